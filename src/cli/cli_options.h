@@ -1,0 +1,51 @@
+#pragma once
+// The command line of tabulome-cli.
+
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/record_splitting.h"
+
+namespace tabulome::cli {
+
+// A wrong command line; main() prints it with the usage hint and exits with 2.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct CliOptions {
+    std::vector<std::string> paths;
+    std::string pattern = "*final_protein.csv";
+    std::string id_column = "protein.name";
+    std::string value_column = "protein.fmolOnColumn";
+    SeparatorOptions separators;
+    bool keep_quant_errors = false;
+    std::optional<std::string> decimal_separator;  // none: the locale's
+    std::optional<std::string> output;             // none: standard output
+    std::string delimiter = ";";
+    bool quiet = false;
+    bool help = false;
+    bool version = false;
+};
+
+std::string usage_text();
+
+// Throws UsageError.
+CliOptions parse_cli_options(std::span<const std::string> args);
+
+// "\t" stands for a tab and "\\" for a backslash; any other text is taken as
+// it stands.
+std::string unescape_option_text(std::string_view text);
+
+// The position of a column given as a header name (exact, else under the
+// a-to-z folding) or as "#N" (0-based). Throws UsageError naming the flag and
+// listing the header's names.
+std::size_t resolve_column(std::string_view flag, std::string_view column, const std::vector<std::string>& names,
+                           std::string_view file);
+
+}  // namespace tabulome::cli

@@ -1,0 +1,146 @@
+// tabulome-cli: the batch form of the road from result tables to a matrix.
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <langinfo.h>
+#include <locale.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "cli/cli_options.h"
+#include "cli/progress_bar.h"
+#include "core/conversion.h"
+#include "core/input_file_search.h"
+#include "core/quantification_errors.h"
+#include "core/text_file.h"
+#include "output/csv_export.h"
+
+namespace tabulome::cli {
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+void print_error(const std::string& text) { std::fprintf(stderr, "tabulome-cli: %s\n", text.c_str()); }
+
+std::string locale_decimal_separator() {
+    const locale_t loc = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
+    if (loc == static_cast<locale_t>(nullptr)) return ".";
+    std::string separator = nl_langinfo_l(RADIXCHAR, loc);
+    freelocale(loc);
+    return separator.empty() ? "." : separator;
+}
+
+class CliObserver : public ProgressObserver {
+public:
+    CliObserver(bool quiet, ProgressBar& bar) : quiet_(quiet), bar_(bar) {}
+    void message(std::string_view text) override {
+        if (quiet_) return;
+        bar_.clear();
+        std::string line(text);
+        for (char& ch : line)
+            if (ch == '\r' || ch == '\n') ch = ' ';  // the window's multi-line boxes become one line
+        std::fprintf(stderr, "tabulome-cli: warning: %s\n", line.c_str());
+    }
+    void progress(std::size_t position, std::size_t maximum) override { bar_.update(position, maximum); }
+
+private:
+    bool quiet_;
+    ProgressBar& bar_;
+};
+
+std::vector<std::string> collect_files(const CliOptions& options) {
+    std::vector<std::string> files;
+    for (const std::string& path : options.paths) {
+        std::error_code ec;
+        const auto status = std::filesystem::status(path, ec);
+        if (ec || !std::filesystem::exists(status)) throw FileError(path, "no such file or folder");
+        if (std::filesystem::is_directory(status)) {
+            auto found = search_input_files(path, options.pattern);
+            files.insert(files.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+        } else {
+            files.push_back(path);
+        }
+    }
+    return files;
+}
+
+int run(const CliOptions& options) {
+    const std::vector<std::string> files = collect_files(options);
+    if (files.empty()) {
+        print_error("No files found.");
+        return kExitFailure;
+    }
+
+    // The columns are chosen from the first file's header, as in the window.
+    std::string first = read_text_file(files.front());
+    const std::vector<std::string> lines_of_first = [&] {
+        std::vector<std::string> header;
+        for_each_line(first, [&](std::span<char> line) {
+            if (header.empty()) header.emplace_back(line.data(), line.size());
+        });
+        return header;
+    }();
+    const std::vector<std::string> names = list_header_names(lines_of_first.front(), options.separators);
+    if (names.size() < 2)
+        throw UsageError(files.front() +
+                         ": only one column found in the header; choose the right column separator (--separator)");
+
+    ConversionRequest request;
+    request.files = files;
+    request.column_count = names.size();
+    request.identifier_position = resolve_column("--id", options.id_column, names, files.front());
+    request.value_position = resolve_column("--value", options.value_column, names, files.front());
+    if (request.identifier_position == request.value_position)
+        throw UsageError("--id and --value name the same column #" + std::to_string(request.value_position));
+    request.separators = options.separators;
+
+    ProgressBar bar(!options.quiet && ::isatty(STDERR_FILENO));
+    CliObserver observer(options.quiet, bar);
+    OutputMatrix matrix = convert_files(request, observer);
+    bar.clear();
+    if (!options.keep_quant_errors) {
+        const std::string separator = options.decimal_separator.value_or(locale_decimal_separator());
+        delete_quantification_errors(matrix, separator, true, observer);
+    }
+
+    if (options.output) {
+        export_csv(matrix, *options.output, options.delimiter);
+    } else {
+        FdWriter out(STDOUT_FILENO, "standard output");
+        write_csv(matrix, options.delimiter, out);
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace tabulome::cli
+
+int main(int argc, char** argv) {
+    using namespace tabulome::cli;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        const CliOptions options = parse_cli_options(args);
+        if (options.help) {
+            std::fputs(usage_text().c_str(), stdout);
+            return 0;
+        }
+        if (options.version) {
+            std::printf("tabulome-cli %s\n", TABULOME_VERSION);
+            return 0;
+        }
+        return run(options);
+    } catch (const UsageError& error) {
+        print_error(error.what());
+        std::fputs("Try 'tabulome-cli --help'.\n", stderr);
+        return kExitUsage;
+    } catch (const tabulome::FileError& error) {
+        print_error(error.what());
+        return kExitFailure;
+    } catch (const std::exception& error) {
+        print_error(error.what());
+        return kExitFailure;
+    }
+}

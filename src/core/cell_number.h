@@ -1,0 +1,23 @@
+#pragma once
+// Reading a cell of the matrix as a number. The matrix holds texts; where a
+// rule needs a number, a cell counts as one only when it is written exactly as
+// one: optional blanks, an optional sign, digits with the decimal separator
+// given (the user's locale), an optional exponent, optional blanks.
+
+#include <optional>
+#include <string_view>
+
+namespace tabulome {
+
+// The value of the cell, or nothing when it does not read as a number
+// (including a value too large for extended precision).
+std::optional<long double> read_cell_number(std::string_view text, std::string_view decimal_separator);
+
+// Whether the cell reads as a number below zero; cheaper than reading the
+// value, as only a minus sign needs one.
+bool reads_as_negative_number(std::string_view text, std::string_view decimal_separator);
+
+// Rounding to a whole number, halves away from zero.
+long double round_half_away_from_zero(long double value);
+
+}  // namespace tabulome

@@ -1,0 +1,46 @@
+#pragma once
+// Turning the selected input tables into the output matrix: a row per sample,
+// a column per identifier, the sample's value in each cell.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/output_matrix.h"
+#include "core/progress.h"
+#include "core/record_splitting.h"
+
+namespace tabulome {
+
+struct ConversionRequest {
+    // Full paths; their order is the order of the samples.
+    std::vector<std::string> files;
+    // The number of names in the column list: the width of the read buffer,
+    // beyond which record fields are dropped.
+    std::size_t column_count = 0;
+    std::size_t identifier_position = 0;
+    std::size_t value_position = 1;
+    SeparatorOptions separators;
+};
+
+// The identifier and value positions from the two selected items of the
+// column list (first and second from the top) and the order of items.
+struct ColumnChoice {
+    std::size_t identifier_position;
+    std::size_t value_position;
+};
+ColumnChoice choose_columns(std::size_t first_selected, std::size_t second_selected, bool value_first);
+
+// "File X is empty."
+std::string empty_file_message(std::string_view sample_name);
+
+// Builds the matrix. Later records of a file overwrite earlier ones for the
+// same identifier; a file without records gets the empty-file message and "0"
+// everywhere. Throws FileError when a file cannot be read; nothing else is
+// changed then. When `read_buffer` is given it receives the last file's lines,
+// split into the cells of the record rule.
+OutputMatrix convert_files(const ConversionRequest& request, ProgressObserver& observer,
+                           StringGrid* read_buffer = nullptr);
+
+}  // namespace tabulome

@@ -1,0 +1,29 @@
+#pragma once
+// Finding the input tables in a folder tree.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tabulome {
+
+// Whether a file name matches a pattern: "*" stands for any run of
+// characters, "?" for one character, letters a to z match regardless of case,
+// and the pattern must match the whole name.
+bool matches_file_pattern(std::string_view name, std::string_view pattern);
+
+// Orders names naturally: runs of digits by their value, other text with the
+// a-to-z folding; names equal under that are ordered by their bytes.
+bool natural_less(std::string_view a, std::string_view b);
+
+// The full paths of the files under `folder`, at any depth, whose names match
+// the pattern. Within a folder, entries are taken in natural order; the files
+// of a folder come before its subfolders, and each subfolder's whole tree
+// before the next. Symbolic links to folders are not followed; folders that
+// cannot be read are skipped. An empty folder text finds nothing.
+std::vector<std::string> search_input_files(const std::string& folder, std::string_view pattern);
+
+// The sample name of an input file: its name without the folder.
+std::string sample_name_of(std::string_view path);
+
+}  // namespace tabulome

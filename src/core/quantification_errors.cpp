@@ -1,0 +1,45 @@
+#include "core/quantification_errors.h"
+
+#include <vector>
+
+#include "core/cell_number.h"
+
+namespace tabulome {
+
+std::string quantification_error_message(std::size_t row, std::string_view sample_name) {
+    std::string text = "Error found in row ";
+    text += std::to_string(row);
+    text += ".\rValue less than 0. Deleting Row.\rSample name is ";
+    text += sample_name;
+    return text;
+}
+
+void delete_quantification_errors(OutputMatrix& matrix, std::string_view decimal_separator, bool show_messages,
+                                  ProgressObserver& observer) {
+    const std::size_t rows = matrix.row_count();
+    const std::size_t columns = matrix.column_count();
+    observer.status(kSearchingForErrors);
+
+    // Column by column, the way the cells are stored; the verdicts are then
+    // reported row by row.
+    std::vector<bool> faulty(rows, false);
+    for (std::size_t c = kFirstIdentifierColumn; c < columns; ++c)
+        for (std::size_t r = 1; r < rows; ++r)
+            if (!faulty[r] && reads_as_negative_number(matrix.cell(c, r), decimal_separator)) faulty[r] = true;
+
+    for (std::size_t r = 1; r < rows; ++r) {
+        observer.progress(r, rows - 1);
+        if (!faulty[r]) continue;
+        if (show_messages) observer.message(quantification_error_message(r, matrix.cell(kSampleColumn, r)));
+        for (std::size_t c = 0; c < columns; ++c) matrix.set_cell(c, r, {});
+    }
+
+    observer.status(kDeletingErrors);
+    std::vector<bool> remove(rows, false);
+    for (std::size_t r = 1; r < rows; ++r) remove[r] = matrix.cell(kFirstIdentifierColumn, r).empty();
+    matrix.remove_rows(remove);
+    observer.progress(rows - 1, rows - 1);
+    observer.status(kStartConverting);
+}
+
+}  // namespace tabulome

@@ -1,0 +1,28 @@
+#pragma once
+// A sample whose quantification failed carries negative values; such samples
+// are left out of the matrix.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "core/output_matrix.h"
+#include "core/progress.h"
+
+namespace tabulome {
+
+inline constexpr std::string_view kSearchingForErrors = "Searching for errors";
+inline constexpr std::string_view kDeletingErrors = "Deleting errors";
+inline constexpr std::string_view kStartConverting = "Start converting";
+
+// The message for a faulty sample row (row number as before any removal).
+std::string quantification_error_message(std::size_t row, std::string_view sample_name);
+
+// Empties every sample row holding a value that reads as a number below zero
+// (with one message each when `show_messages`), then removes every sample row
+// whose first identifier cell is empty. The remaining rows keep their order
+// and their running numbers.
+void delete_quantification_errors(OutputMatrix& matrix, std::string_view decimal_separator, bool show_messages,
+                                  ProgressObserver& observer);
+
+}  // namespace tabulome

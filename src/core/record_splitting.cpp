@@ -1,0 +1,142 @@
+#include "core/record_splitting.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tabulome {
+
+namespace {
+
+constexpr std::string_view kEmptyFieldCell = " ";
+
+inline bool is_blank(char ch) {
+    const auto code = static_cast<unsigned char>(ch);
+    return code >= 1 && code <= 32;
+}
+
+}  // namespace
+
+void split_record_in_place(std::span<char> line, std::vector<std::string_view>& fields, std::size_t max_fields) {
+    fields.clear();
+    if (max_fields == 0) return;
+    char* const s = line.data();
+    const std::size_t n = line.size();
+    std::size_t i = 0;
+    auto skip_blanks = [&] {
+        while (i < n && is_blank(s[i])) ++i;
+    };
+
+    skip_blanks();
+    while (i < n) {
+        std::size_t start = i;
+        std::size_t end;
+        if (s[i] == '"') {
+            // The unquoted text is written from the opening quote on; it is
+            // never longer than what was read, so it never overtakes the reader.
+            std::size_t out = i;
+            ++i;
+            while (i < n) {
+                if (s[i] == '"') {
+                    if (i + 1 < n && s[i + 1] == '"') {
+                        s[out++] = '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                s[out++] = s[i++];
+            }
+            end = out;
+        } else {
+            while (i < n && !is_blank(s[i]) && s[i] != ',') ++i;
+            end = i;
+        }
+        fields.emplace_back(s + start, end - start);
+        if (fields.size() == max_fields) return;
+        skip_blanks();
+        if (i < n && s[i] == ',') {
+            if (i == n - 1) {
+                fields.emplace_back();
+                return;
+            }
+            ++i;
+            skip_blanks();
+        }
+    }
+}
+
+std::vector<std::string> split_record(std::string_view line) {
+    std::string copy(line);
+    std::vector<std::string_view> views;
+    split_record_in_place(copy, views);
+    return {views.begin(), views.end()};
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+    if (from.empty()) return;
+    std::size_t pos = text.find(from);
+    if (pos == std::string::npos) return;
+    if (from.size() == to.size()) {
+        for (; pos != std::string::npos; pos = text.find(from, pos + to.size())) text.replace(pos, from.size(), to);
+        return;
+    }
+    std::string out;
+    out.reserve(text.size());
+    std::size_t done = 0;
+    for (; pos != std::string::npos; pos = text.find(from, done)) {
+        out.append(text, done, pos - done);
+        out.append(to);
+        done = pos + from.size();
+    }
+    out.append(text, done, std::string::npos);
+    text = std::move(out);
+}
+
+std::vector<std::string> list_header_names(std::string_view header_line, const SeparatorOptions& options) {
+    std::string line(header_line);
+    if (options.replace_header_commas) replace_all(line, ",", options.header_comma_replacer);
+    if (options.use_diff_sep) replace_all(line, options.diff_separator, ",");
+    return split_record(line);
+}
+
+RecordSplitter::RecordSplitter(SeparatorOptions options, std::size_t column_count)
+    : options_(std::move(options)), column_count_(column_count) {}
+
+std::span<const std::string_view> RecordSplitter::split(std::span<char> line, std::size_t max_cells) {
+    const std::size_t limit = std::min(max_cells, column_count_);
+    std::span<char> prepared = line;
+    if (options_.use_diff_sep) {
+        scratch_.assign(line.data(), line.size());
+        replace_all(scratch_, ",", kCommaPlaceholder);
+        replace_all(scratch_, options_.diff_separator, ",");
+        prepared = scratch_;
+    }
+    // Spaces stay inside a record's fields.
+    std::replace(prepared.begin(), prepared.end(), ' ', '_');
+    split_record_in_place(prepared, fields_, limit);
+
+    for (auto& field : fields_) {
+        if (field.empty()) {
+            field = kEmptyFieldCell;
+            continue;
+        }
+        if (options_.use_diff_sep && field.find(kCommaPlaceholder) != std::string_view::npos) {
+            // Back to commas, in place: the field only shrinks.
+            char* const data = const_cast<char*>(field.data());
+            std::size_t out = 0;
+            for (std::size_t i = 0; i < field.size();) {
+                if (field.substr(i).starts_with(kCommaPlaceholder)) {
+                    data[out++] = ',';
+                    i += kCommaPlaceholder.size();
+                } else {
+                    data[out++] = data[i++];
+                }
+            }
+            field = std::string_view(data, out);
+        }
+    }
+    return fields_;
+}
+
+}  // namespace tabulome

@@ -1,0 +1,73 @@
+#pragma once
+// How a line of an input table becomes fields: the field rule itself, the
+// listing of the header's column names, and the preparation of record lines,
+// with the two separator options.
+
+#include <cstddef>
+#include <limits>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tabulome {
+
+struct SeparatorOptions {
+    // The tables separate their columns by `diff_separator` instead of a comma.
+    bool use_diff_sep = false;
+    std::string diff_separator = ";";
+    // Commas in the header line are replaced before it is split.
+    bool replace_header_commas = false;
+    std::string header_comma_replacer = ".";
+};
+
+// Stands in for the commas of a record line while it is split at another
+// separator.
+inline constexpr std::string_view kCommaPlaceholder = "§§§KommaErsetzung§§§";
+
+// The item shown after the names when a header gives fewer than two.
+inline constexpr std::string_view kOneColumnHint =
+    "\rOnly one column found. Choose the right column separator in Expert options.";
+
+// Comma-delimited fields; blanks (codes 1 to 32) separate fields too, a run
+// of them counting once; double quotes quote a field, doubled inside.
+std::vector<std::string> split_record(std::string_view line);
+
+// The same rule in place: the fields are views into `line`, whose bytes are
+// rewritten where quoted fields lose their quotes. Stops after `max_fields`.
+void split_record_in_place(std::span<char> line, std::vector<std::string_view>& fields,
+                           std::size_t max_fields = std::numeric_limits<std::size_t>::max());
+
+// The column names of a header line, as the column list shows them.
+std::vector<std::string> list_header_names(std::string_view header_line, const SeparatorOptions& options);
+
+// Replaces every occurrence of `from` (when not empty) by `to`, left to right,
+// without re-scanning replaced text.
+void replace_all(std::string& text, std::string_view from, std::string_view to);
+
+// Splits record lines into the cells of a read-buffer row: an empty field
+// becomes " " so that it keeps its place, fields beyond the column count are
+// dropped, cells beyond the last field are empty.
+class RecordSplitter {
+public:
+    RecordSplitter(SeparatorOptions options, std::size_t column_count);
+
+    // The row's cells up to the last field (at most `max_cells`); a cell past
+    // the end of the result is empty. The views stay valid until the next call
+    // and may point into `line`, which is changed.
+    std::span<const std::string_view> split(std::span<char> line,
+                                            std::size_t max_cells = std::numeric_limits<std::size_t>::max());
+
+private:
+    SeparatorOptions options_;
+    std::size_t column_count_;
+    std::string scratch_;
+    std::vector<std::string_view> fields_;
+};
+
+// The cell of a split row at a position, empty past its end.
+inline std::string_view cell_at(std::span<const std::string_view> cells, std::size_t position) {
+    return position < cells.size() ? cells[position] : std::string_view{};
+}
+
+}  // namespace tabulome

@@ -1,0 +1,73 @@
+#pragma once
+// A grid of texts, C columns by R rows. This is the store of the output matrix
+// and of its read buffer and backup.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tabulome {
+
+// Both sizes are at least 1; any read outside the current size gives the empty
+// text. Cells are kept as (offset, length) handles into one text arena, so a
+// matrix of millions of cells costs 8 bytes a cell plus its text and no heap
+// allocation per cell. Columns are stored apart because the filters work column
+// by column and add or drop whole columns.
+class StringGrid {
+public:
+    explicit StringGrid(std::size_t columns = 1, std::size_t rows = 1);
+
+    std::size_t column_count() const { return columns_.size(); }
+    std::size_t row_count() const { return rows_; }
+
+    // A size below 1 becomes 1. Cells outside the new size are dropped; growing
+    // again gives empty cells.
+    void set_column_count(std::size_t columns);
+    void set_row_count(std::size_t rows);
+
+    // The view stays valid until the grid is next changed.
+    std::string_view cell(std::size_t column, std::size_t row) const;
+    // Writing outside the current size throws std::out_of_range.
+    void set_cell(std::size_t column, std::size_t row, std::string_view text);
+
+    // Empties every cell of the row, then puts the fields into cells 0, 1, ...;
+    // fields beyond the column count are dropped.
+    void fill_row(std::size_t row, std::span<const std::string_view> fields);
+    // Copies the first min(C of source, C of this) cells of the row.
+    void copy_row_from(const StringGrid& source, std::size_t row);
+
+    // Adds a column at the end whose header (row 0) is `header` and whose other
+    // cells are `fill`; returns its index.
+    std::size_t append_column(std::string_view header, std::string_view fill);
+
+    // Removes the rows (columns) whose entry in `remove` is true; the others
+    // keep their order. Entries beyond the mask are kept. Never leaves fewer
+    // than one row (column).
+    void remove_rows(const std::vector<bool>& remove);
+    void remove_columns(const std::vector<bool>& remove);
+
+    // Bytes of text held, live and dead; for tests of the arena's upkeep.
+    std::size_t arena_size() const { return arena_.size(); }
+
+private:
+    struct Cell {
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+    };
+
+    Cell store(std::string_view text);
+    bool owns(std::string_view text) const;
+    void forget(Cell cell);
+    void compact_if_wasteful();
+    void compact();
+
+    std::vector<std::vector<Cell>> columns_;
+    std::size_t rows_;
+    std::string arena_;
+    std::size_t dead_bytes_ = 0;
+};
+
+}  // namespace tabulome

@@ -1,0 +1,68 @@
+#include "core/text_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/text_decoding.h"
+
+namespace tabulome {
+
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+std::string read_text_file(const std::string& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) throw FileError(path, std::strerror(errno));
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) throw FileError(path, std::strerror(errno));
+    if (S_ISDIR(info.st_mode)) throw FileError(path, "is a folder, not a file");
+    if (!S_ISREG(info.st_mode)) throw FileError(path, "is not a regular file");
+
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) bytes.resize(bytes.size() + 65536);  // the file grew meanwhile
+        const ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw FileError(path, std::strerror(errno));
+        }
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    bytes.resize(filled);
+
+    if (const auto eof = bytes.find('\x1A'); eof != std::string::npos) bytes.resize(eof);
+    if (bytes.find('\0') != std::string::npos)
+        throw FileError(path, "holds NUL bytes; it is not a text table");
+    decode_input_text(bytes);
+    return bytes;
+}
+
+std::vector<std::string> split_lines(std::string_view text) {
+    std::string copy(text);
+    std::vector<std::string> lines;
+    for_each_line(copy, [&](std::span<char> line) { lines.emplace_back(line.data(), line.size()); });
+    return lines;
+}
+
+}  // namespace tabulome

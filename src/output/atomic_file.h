@@ -1,0 +1,64 @@
+#pragma once
+// Writing a file so that it is never half-written: the text goes to a
+// temporary file in the target's folder, which replaces the target only once
+// everything is written. On any error the old file stays as it was.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/file_error.h"
+
+namespace tabulome {
+
+// Buffered writing to a file descriptor; throws FileError naming `label`.
+class FdWriter {
+public:
+    FdWriter(int fd, std::string label);
+    ~FdWriter();
+    FdWriter(const FdWriter&) = delete;
+    FdWriter& operator=(const FdWriter&) = delete;
+
+    void append(std::string_view bytes) {
+        if (buffer_.size() + bytes.size() > kFlushSize) flush_buffer(bytes);
+        else buffer_.append(bytes);
+    }
+    void append(char ch) {
+        if (buffer_.size() >= kFlushSize) flush();
+        buffer_.push_back(ch);
+    }
+    void flush();
+
+private:
+    static constexpr std::size_t kFlushSize = 1 << 20;
+    void flush_buffer(std::string_view more);
+    void write_all(std::string_view bytes);
+
+    int fd_;
+    std::string label_;
+    std::string buffer_;
+};
+
+class AtomicFile {
+public:
+    // Creates the temporary file; throws FileError when the folder does not
+    // exist or cannot be written, or when the target is a folder.
+    explicit AtomicFile(std::string target);
+    // Removes the temporary file unless commit() succeeded.
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    FdWriter& writer() { return *writer_; }
+    // Flushes, syncs and closes the temporary file and moves it over the
+    // target; throws FileError.
+    void commit();
+
+private:
+    std::string target_;
+    std::string temporary_;
+    int fd_ = -1;
+    std::unique_ptr<FdWriter> writer_;
+};
+
+}  // namespace tabulome

@@ -1,0 +1,30 @@
+#pragma once
+// The matrix as a CSV file: one line per row, every cell followed by the
+// delimiter (any text, possibly empty), CRLF after every line, UTF-8 without a
+// byte-order mark. A cell holding the delimiter, a double quote, CR or LF is
+// quoted, its double quotes doubled, so that no cell shifts the ones after it.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/output_matrix.h"
+#include "output/atomic_file.h"
+
+namespace tabulome {
+
+inline constexpr std::string_view kDefaultCsvDelimiter = ";";
+
+// Called with (row, rows) every tenth row.
+using RowProgress = std::function<void(std::size_t, std::size_t)>;
+
+void write_csv(const OutputMatrix& matrix, std::string_view delimiter, FdWriter& out,
+               const RowProgress& progress = {});
+
+// Writes the whole file or nothing: an existing file is replaced only after
+// everything was written. Throws FileError.
+void export_csv(const OutputMatrix& matrix, const std::string& path, std::string_view delimiter,
+                const RowProgress& progress = {});
+
+}  // namespace tabulome
