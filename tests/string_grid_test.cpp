@@ -1,2 +1,112 @@
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
 #include "core/string_grid.h"
+#include "test_support.h"
+
+namespace tabulome {
+namespace {
+
+using testing::row_text;
+
+TEST(StringGrid, SizesNeverFallBelowOneAndOutsideReadsAreEmpty) {
+    StringGrid grid(0, 0);
+    EXPECT_EQ(grid.column_count(), 1u);
+    EXPECT_EQ(grid.row_count(), 1u);
+    grid.set_cell(0, 0, "x");
+    EXPECT_EQ(grid.cell(5, 0), "");
+    EXPECT_EQ(grid.cell(0, 5), "");
+    grid.set_column_count(0);
+    grid.set_row_count(0);
+    EXPECT_EQ(grid.column_count(), 1u);
+    EXPECT_EQ(grid.row_count(), 1u);
+    EXPECT_EQ(grid.cell(0, 0), "x");
+    EXPECT_THROW(grid.set_cell(1, 0, "y"), std::out_of_range);
+}
+
+TEST(StringGrid, ShrinkingDropsCellsSoGrowingGivesEmptyOnes) {
+    StringGrid grid(3, 3);
+    grid.set_cell(2, 2, "corner");
+    grid.set_cell(1, 1, "middle");
+    grid.set_column_count(2);
+    grid.set_row_count(2);
+    grid.set_column_count(3);
+    grid.set_row_count(3);
+    EXPECT_EQ(grid.cell(2, 2), "");
+    EXPECT_EQ(grid.cell(1, 1), "middle");
+}
+
+TEST(StringGrid, FillRowEmptiesTheRowAndDropsSurplusFields) {
+    StringGrid grid(3, 2);
+    for (std::size_t c = 0; c < 3; ++c) grid.set_cell(c, 1, "old");
+    const std::vector<std::string_view> one = {"a"};
+    grid.fill_row(1, one);
+    EXPECT_EQ(row_text(grid, 1), "a||");
+    const std::vector<std::string_view> four = {"a", "b", "c", "d"};
+    grid.fill_row(1, four);
+    EXPECT_EQ(row_text(grid, 1), "a|b|c");
+}
+
+TEST(StringGrid, CopyRowTakesTheNarrowerWidth) {
+    StringGrid wide(4, 2), narrow(2, 2);
+    const std::vector<std::string_view> fields = {"p", "q", "r", "s"};
+    wide.fill_row(1, fields);
+    narrow.copy_row_from(wide, 1);
+    EXPECT_EQ(row_text(narrow, 1), "p|q");
+    StringGrid target(3, 2);
+    target.set_cell(2, 1, "kept");
+    target.copy_row_from(narrow, 1);
+    EXPECT_EQ(row_text(target, 1), "p|q|kept");
+}
+
+TEST(StringGrid, CopyingAGridsOwnCellsIsSafe) {
+    // The source text lives in the grid itself; storing it must not read
+    // freed memory when the grid's text store grows.
+    StringGrid grid(2, 2);
+    grid.set_cell(0, 0, std::string(100, 'a'));
+    for (int i = 0; i < 1000; ++i) grid.set_cell(1, 1, grid.cell(0, 0));
+    EXPECT_EQ(grid.cell(1, 1), std::string(100, 'a'));
+    const std::vector<std::string_view> own = {grid.cell(0, 0), "new text that grows the store"};
+    grid.fill_row(1, own);
+    EXPECT_EQ(row_text(grid, 1), std::string(100, 'a') + "|new text that grows the store");
+}
+
+TEST(StringGrid, OverwrittenTextIsReclaimedWithoutLosingLiveCells) {
+    StringGrid grid(2, 2);
+    grid.set_cell(0, 1, "keep me");
+    const std::string big(4096, 'z');
+    for (int i = 0; i < 2000; ++i) grid.set_cell(1, 1, big + std::to_string(i));
+    EXPECT_EQ(grid.cell(0, 1), "keep me");
+    EXPECT_EQ(grid.cell(1, 1), big + "1999");
+    EXPECT_LT(grid.arena_size(), 4u << 20);  // 8 MB were written over the same cell
+}
+
+TEST(StringGrid, RemovingRowsAndColumnsKeepsTheOrderOfTheRest) {
+    StringGrid grid(3, 5);
+    for (std::size_t r = 0; r < 5; ++r)
+        for (std::size_t c = 0; c < 3; ++c) grid.set_cell(c, r, std::to_string(c) + std::to_string(r));
+    grid.remove_rows({false, true, true});  // entries past the mask stay
+    EXPECT_EQ(grid.row_count(), 3u);
+    EXPECT_EQ(row_text(grid, 1), "03|13|23");
+    EXPECT_EQ(row_text(grid, 2), "04|14|24");
+    grid.remove_columns({false, true});
+    EXPECT_EQ(row_text(grid, 0), "00|20");
+    grid.remove_columns({true, true});
+    EXPECT_EQ(grid.column_count(), 1u);
+    grid.remove_rows({true, true, true});
+    EXPECT_EQ(grid.row_count(), 1u);
+}
+
+TEST(StringGrid, AppendColumnFillsEveryRowButTheHeader) {
+    StringGrid grid(2, 3);
+    const std::size_t c = grid.append_column("P1", "0");
+    EXPECT_EQ(c, 2u);
+    EXPECT_EQ(grid.cell(2, 0), "P1");
+    EXPECT_EQ(grid.cell(2, 1), "0");
+    EXPECT_EQ(grid.cell(2, 2), "0");
+}
+
+}  // namespace
+}  // namespace tabulome

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "cli/cli_options.h"
+#include "test_support.h"
+
+namespace tabulome {
+namespace {
+
+struct CliRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string quoted(const std::string& arg) {
+    std::string q = "'";
+    for (char ch : arg) {
+        if (ch == '\'') q += "'\\''";
+        else q += ch;
+    }
+    return q + "'";
+}
+
+// Runs the real binary with the arguments (each quoted for the shell).
+CliRun run_cli(const std::vector<std::string>& args, const testing::TempFolder& scratch) {
+    std::string command = std::string("LC_ALL=C ") + quoted(TABULOME_CLI_PATH);
+    for (const auto& a : args) command += " " + quoted(a);
+    const auto err_path = scratch.path() / "stderr.txt";
+    command += " 2>" + quoted(err_path.string());
+    CliRun run{};
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::array<char, 4096> buffer{};
+    std::size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), n);
+    const int raw = ::pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.err = testing::read_bytes(err_path);
+    return run;
+}
+
+const char* kHeader = "protein.Entry,protein.name,protein.fmolOnColumn\r\n";
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        study.write("study/c1/a_final_protein.csv", std::string(kHeader) + "1,\"Keratin, type I\",12.5\r\n2,ALB,-0.5\r\n");
+        study.write("study/c2/b_final_protein.csv", std::string(kHeader) + "1,ALB,3\r\n");
+        study.write("study/c2/empty_final_protein.csv", kHeader);
+        study.write("study/notes.txt", "not a table");
+        root = (study.path() / "study").string();
+    }
+    testing::TempFolder study;
+    testing::TempFolder scratch;
+    std::string root;
+};
+
+TEST_F(Cli, ConvertsAFolderToCsvOnStandardOutput) {
+    const CliRun run = run_cli({"--decimal-separator", ",", root}, scratch);
+    EXPECT_EQ(run.status, 0) << run.err;
+    // a_final_protein.csv holds -0,5 and is removed as a failed quantification.
+    EXPECT_EQ(run.out,
+              "Sample;ID;Keratin,_type_I;ALB;\r\n"
+              "b_final_protein.csv;2;0;3;\r\n"
+              "empty_final_protein.csv;3;0;0;\r\n");
+    EXPECT_NE(run.err.find("warning: File empty_final_protein.csv is empty."), std::string::npos);
+    EXPECT_NE(run.err.find("warning: Error found in row 1. Value less than 0. Deleting Row. Sample name is a_final"),
+              std::string::npos);
+}
+
+TEST_F(Cli, OptionsShapeTheMatrixAndTheFile) {
+    const std::string out = (scratch.path() / "m.csv").string();
+    const CliRun run = run_cli({"-q", "--keep-quant-errors", "--id", "#1", "--value", "PROTEIN.FMOLONCOLUMN",
+                             "--delimiter", "\\t", "-o", out, root + "/c1/a_final_protein.csv"},
+                            scratch);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(testing::read_bytes(out), "Sample\tID\tKeratin,_type_I\tALB\t\r\na_final_protein.csv\t1\t12,5\t-0,5\t\r\n");
+}
+
+TEST_F(Cli, SeparatorOptionReadsSemicolonTables) {
+    const std::string file = study.write("semi.csv", "name;value\r\nKeratin, type I;1.5\r\n");
+    const CliRun run = run_cli({"--separator", ";", "--id", "name", "--value", "value", file}, scratch);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Sample;ID;Keratin,_type_I;\r\nsemi.csv;1;1,5;\r\n");
+}
+
+TEST_F(Cli, FailuresAndUsageErrorsHaveTheirExitStatus) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {{root, "--pattern", "*.xyz"}, 1, "No files found."},
+        {{root + "/nothing-here"}, 1, "no such file or folder"},
+        {{"-o", root + "/missing/out.csv", root}, 1, "does not exist"},
+        {{}, 2, "no input file or folder given"},
+        {{"--bogus", root}, 2, "unknown option --bogus"},
+        {{root, "--id"}, 2, "option --id needs a value"},
+        {{"--id", "nope", root}, 2, "no column \"nope\" in the header of"},
+        {{"--id", "#9", root}, 2, "past the last column"},
+        {{"--id", "#1", "--value", "protein.name", root}, 2, "same column"},
+        {{"--separator", ";", "--header-comma-replacer", ".", root}, 2, "only one column found"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = run_cli(c.args, scratch);
+        EXPECT_EQ(run.status, c.status) << c.message << ": " << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "") << c.message;
+    }
+    const CliRun listing = run_cli({"--value", "x", root}, scratch);
+    EXPECT_NE(listing.err.find("#2 \"protein.fmolOnColumn\""), std::string::npos) << listing.err;
+}
+
+TEST_F(Cli, AFailedRunLeavesTheOldOutputFile) {
+    const std::string out = study.write("keep.csv", "old matrix");
+    const std::string binary = study.write("study/c3/z_final_protein.csv", std::string("x\0y", 3));
+    const CliRun run = run_cli({"-o", out, root}, scratch);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(binary), std::string::npos) << run.err;
+    EXPECT_EQ(testing::read_bytes(out), "old matrix");
+}
+
+TEST(CliOptions, EscapesAndDefaults) {
+    EXPECT_EQ(cli::unescape_option_text("\\t"), "\t");
+    EXPECT_EQ(cli::unescape_option_text("a\\\\tb"), "a\\tb");
+    EXPECT_EQ(cli::unescape_option_text("\\n"), "\\n");
+    const std::vector<std::string> args = {"--separator=\\t", "--header-comma-replacer", "", "dir"};
+    const cli::CliOptions options = cli::parse_cli_options(args);
+    EXPECT_TRUE(options.separators.use_diff_sep);
+    EXPECT_EQ(options.separators.diff_separator, "\t");
+    EXPECT_TRUE(options.separators.replace_header_commas);
+    EXPECT_EQ(options.separators.header_comma_replacer, "");
+    EXPECT_EQ(options.pattern, "*final_protein.csv");
+    EXPECT_EQ(options.delimiter, ";");
+    EXPECT_FALSE(options.output.has_value());
+}
+
+}  // namespace
+}  // namespace tabulome

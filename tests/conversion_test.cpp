@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/conversion.h"
+#include "core/file_error.h"
+#include "test_support.h"
+
+namespace tabulome {
+namespace {
+
+using testing::row_text;
+
+class RecordingObserver : public ProgressObserver {
+public:
+    void message(std::string_view text) override { messages.emplace_back(text); }
+    void progress(std::size_t position, std::size_t maximum) override {
+        last_progress = position;
+        progress_maximum = maximum;
+    }
+    std::vector<std::string> messages;
+    std::size_t last_progress = 0;
+    std::size_t progress_maximum = 0;
+};
+
+class Conversion : public ::testing::Test {
+protected:
+    // Writes files named f1.csv, f2.csv, ... and converts them.
+    OutputMatrix convert(const std::vector<std::string>& contents, std::size_t identifier = 0, std::size_t value = 1,
+                         std::size_t columns = 2, SeparatorOptions separators = {}) {
+        ConversionRequest request;
+        for (std::size_t i = 0; i < contents.size(); ++i)
+            request.files.push_back(folder.write("f" + std::to_string(i + 1) + ".csv", contents[i]));
+        request.column_count = columns;
+        request.identifier_position = identifier;
+        request.value_position = value;
+        request.separators = std::move(separators);
+        return convert_files(request, observer);
+    }
+
+    testing::TempFolder folder;
+    RecordingObserver observer;
+};
+
+TEST_F(Conversion, BuildsTheMatrixWithZerosForMissingIdentifiers) {
+    const auto m = convert({"name,value\nA,1\nB,2\n", "name,value\nB,3\nC,4\n", "name,value\n"});
+    ASSERT_EQ(m.row_count(), 4u);
+    EXPECT_EQ(row_text(m, 0), "Sample|ID|A|B|C");
+    EXPECT_EQ(row_text(m, 1), "f1.csv|1|1|2|0");
+    EXPECT_EQ(row_text(m, 2), "f2.csv|2|0|3|4");
+    EXPECT_EQ(row_text(m, 3), "f3.csv|3|0|0|0");
+    EXPECT_EQ(observer.messages, std::vector<std::string>{"File f3.csv is empty."});
+    EXPECT_EQ(observer.last_progress, 3u);
+    EXPECT_EQ(observer.progress_maximum, 3u);
+}
+
+TEST_F(Conversion, IdentifiersMatchWithATextZFolding) {
+    const auto m = convert({"n,v\nKeratin,1\n\xC3\xA9tat,2\n", "n,v\nKERATIN,5\n\xC3\x89TAT,6\n"});
+    // Keratin and KERATIN share a column; accented letters do not fold.
+    EXPECT_EQ(row_text(m, 0), "Sample|ID|Keratin|\xC3\xA9tat|\xC3\x89TAT");
+    EXPECT_EQ(row_text(m, 2), "f2.csv|2|5|0|6");
+}
+
+TEST_F(Conversion, LaterRecordOfAFileOverwritesAndValuesGetDecimalCommas) {
+    const auto m = convert({"n,v\nA,12.5\nB,0.001\nA,7\nC,1.234.5\n"});
+    EXPECT_EQ(row_text(m, 0), "Sample|ID|A|B|C");
+    EXPECT_EQ(row_text(m, 1), "f1.csv|1|7|0,001|1,234,5");
+}
+
+TEST_F(Conversion, EmptyLastLineIsARecordWithEmptyFields) {
+    const auto m = convert({"n,v\r\nA,1\r\n\r\n", "n,v\r\nA,2\r\n"});
+    EXPECT_EQ(row_text(m, 0), "Sample|ID|A|");
+    EXPECT_EQ(row_text(m, 1), "f1.csv|1|1|");
+    EXPECT_EQ(row_text(m, 2), "f2.csv|2|2|0");
+}
+
+TEST_F(Conversion, MissingAndEmptyFields) {
+    // A record too short for the value gives an empty cell, an empty field " ".
+    const auto m = convert({"n,x,v\nA,1\nB,1,\n,1,3\n"}, 0, 2, 3);
+    EXPECT_EQ(row_text(m, 0), "Sample|ID|A|B| ");
+    EXPECT_EQ(row_text(m, 1), "f1.csv|1|| |3");
+}
+
+TEST_F(Conversion, ValueFirstTakesTheLowerItemAsIdentifier) {
+    const ColumnChoice choice = choose_columns(7, 3, true);
+    EXPECT_EQ(choice.identifier_position, 7u);
+    EXPECT_EQ(choice.value_position, 3u);
+    const ColumnChoice plain = choose_columns(7, 3, false);
+    EXPECT_EQ(plain.identifier_position, 3u);
+    const auto m = convert({"0,1,2,3,4,5,6,7\na,b,c,4.5,e,f,g,P9\n"}, 7, 3, 8);
+    EXPECT_EQ(row_text(m, 0), "Sample|ID|P9");
+    EXPECT_EQ(row_text(m, 1), "f1.csv|1|4,5");
+}
+
+TEST_F(Conversion, DifferentSeparatorKeepsCommasInsideFields) {
+    SeparatorOptions semicolons;
+    semicolons.use_diff_sep = true;
+    semicolons.diff_separator = ";";
+    const auto m = convert({"name;desc;value\nKeratin, type I;long text, here;1.5\n"}, 0, 2, 3, semicolons);
+    EXPECT_EQ(row_text(m, 0), "Sample|ID|Keratin,_type_I");
+    EXPECT_EQ(row_text(m, 1), "f1.csv|1|1,5");
+}
+
+TEST_F(Conversion, AFileThatCannotBeReadStopsWithItsName) {
+    ConversionRequest request;
+    request.files = {folder.write("good.csv", "n,v\nA,1\n"), (folder.path() / "gone.csv").string()};
+    request.column_count = 2;
+    try {
+        convert_files(request, observer);
+        FAIL() << "a missing file was converted";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.path(), request.files[1]);
+    }
+}
+
+TEST_F(Conversion, ReadBufferHoldsTheLastFilesLines) {
+    ConversionRequest request;
+    request.files = {folder.write("a.csv", "n,v,w\nX,1,9\n"), folder.write("b.csv", "n,v,w\nY,2\n\"Z q\",3,4,5\n")};
+    request.column_count = 3;
+    StringGrid buffer;
+    convert_files(request, observer, &buffer);
+    ASSERT_EQ(buffer.row_count(), 3u);
+    ASSERT_EQ(buffer.column_count(), 3u);
+    EXPECT_EQ(row_text(buffer, 0), "n|v|w");
+    EXPECT_EQ(row_text(buffer, 1), "Y|2|");
+    EXPECT_EQ(row_text(buffer, 2), "Z_q|3|4");
+}
+
+TEST_F(Conversion, NoRecordsAtAllLeavesSampleAndIdColumns) {
+    const auto m = convert({"", "n,v\n"});
+    EXPECT_EQ(m.column_count(), 2u);
+    EXPECT_EQ(m.row_count(), 3u);
+    EXPECT_EQ(observer.messages.size(), 2u);
+}
+
+TEST_F(Conversion, Windows1252FilesAreDecoded) {
+    const auto m = convert({"n,v\nProt\xE9ine,1\n"});
+    EXPECT_EQ(m.cell(2, 0), "Prot\xC3\xA9ine");
+}
+
+}  // namespace
+}  // namespace tabulome

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "output/csv_export.h"
+#include "test_support.h"
+
+namespace tabulome {
+namespace {
+
+namespace fs = std::filesystem;
+
+OutputMatrix example_matrix() {
+    OutputMatrix m(4, 3);
+    const char* cells[3][4] = {{"Sample", "ID", "P1", "P2"}, {"s1", "1", "0,5", "0"}, {"s2", "2", "1,25", "3"}};
+    for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t c = 0; c < 4; ++c) m.set_cell(c, r, cells[r][c]);
+    return m;
+}
+
+std::string exported(const OutputMatrix& m, std::string_view delimiter) {
+    testing::TempFolder folder;
+    const auto path = folder.path() / "out.csv";
+    export_csv(m, path.string(), delimiter);
+    return testing::read_bytes(path);
+}
+
+TEST(CsvExport, EveryCellFollowedByTheDelimiterEveryLineByCrLf) {
+    EXPECT_EQ(exported(example_matrix(), ";"), "Sample;ID;P1;P2;\r\ns1;1;0,5;0;\r\ns2;2;1,25;3;\r\n");
+    EXPECT_EQ(exported(example_matrix(), ""), "SampleIDP1P2\r\ns110,50\r\ns221,253\r\n");
+    EXPECT_EQ(exported(example_matrix(), ", "), "Sample, ID, P1, P2, \r\ns1, 1, 0,5, 0, \r\ns2, 2, 1,25, 3, \r\n");
+    EXPECT_EQ(exported(OutputMatrix(2, 1), "\t"), "\t\t\r\n");
+}
+
+TEST(CsvExport, QuotesCellsThatWouldShiftTheLine) {
+    OutputMatrix m(4, 1);
+    m.set_cell(0, 0, "a;b");
+    m.set_cell(1, 0, "say \"hi\"");
+    m.set_cell(2, 0, "line\nbreak");
+    m.set_cell(3, 0, "0,5");
+    EXPECT_EQ(exported(m, ";"), "\"a;b\";\"say \"\"hi\"\"\";\"line\nbreak\";0,5;\r\n");
+    // Under a comma delimiter the decimal comma needs quotes; under none, nothing does but quotes.
+    EXPECT_EQ(exported(m, ","), "a;b,\"say \"\"hi\"\"\",\"line\nbreak\",\"0,5\",\r\n");
+    EXPECT_EQ(exported(m, ""), "a;b\"say \"\"hi\"\"\"\"line\nbreak\"0,5\r\n");
+    OutputMatrix multi(1, 1);
+    multi.set_cell(0, 0, "x<>y");
+    EXPECT_EQ(exported(multi, "<>"), "\"x<>y\"<>\r\n");
+}
+
+TEST(CsvExport, NonAsciiTextIsWrittenAsUtf8WithoutAByteOrderMark) {
+    OutputMatrix m(1, 1);
+    m.set_cell(0, 0, "Prot\xC3\xA9ine");
+    EXPECT_EQ(exported(m, ";"), "Prot\xC3\xA9ine;\r\n");
+}
+
+std::size_t entries_in(const fs::path& folder) {
+    std::size_t n = 0;
+    for (auto it = fs::directory_iterator(folder); it != fs::directory_iterator(); ++it) ++n;
+    return n;
+}
+
+TEST(CsvExport, AFailedExportLeavesTheOldFileAndNoTemporaryFile) {
+    testing::TempFolder folder;
+    const auto target = folder.path() / "old.csv";
+    folder.write("old.csv", "precious");
+
+    EXPECT_THROW(export_csv(example_matrix(), (folder.path() / "missing" / "out.csv").string(), ";"), FileError);
+    EXPECT_THROW(export_csv(example_matrix(), folder.path().string(), ";"), FileError);  // a folder
+    {
+        // An error after part of the text was written: the writer is dropped
+        // without commit, as an exception out of the export does.
+        AtomicFile file(target.string());
+        file.writer().append(std::string(3 << 20, 'x'));
+    }
+    if (::geteuid() != 0) {  // root writes into read-only folders
+        fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_THROW(export_csv(example_matrix(), target.string(), ";"), FileError);
+        fs::permissions(folder.path(), fs::perms::owner_all);
+    }
+    EXPECT_EQ(testing::read_bytes(target), "precious");
+    EXPECT_EQ(entries_in(folder.path()), 1u);
+
+    export_csv(example_matrix(), target.string(), ";");
+    EXPECT_EQ(testing::read_bytes(target).substr(0, 7), "Sample;");
+    EXPECT_EQ(entries_in(folder.path()), 1u);
+}
+
+TEST(CsvExport, WriteErrorsAreReported) {
+    const int fd = ::open("/dev/full", O_WRONLY);
+    if (fd < 0) GTEST_SKIP() << "no /dev/full";
+    FdWriter full(fd, "/dev/full");
+    EXPECT_THROW(write_csv(example_matrix(), ";", full), FileError);
+    ::close(fd);
+}
+
+TEST(CsvExport, ReplacesAnExistingFileKeepingItsMode) {
+    testing::TempFolder folder;
+    const std::string path = folder.write("out.csv", "old");
+    ::chmod(path.c_str(), 0640);
+    export_csv(example_matrix(), path, ";");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+}  // namespace
+}  // namespace tabulome

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/quantification_errors.h"
+#include "test_support.h"
+
+namespace tabulome {
+namespace {
+
+using testing::row_text;
+
+class Recorder : public ProgressObserver {
+public:
+    void message(std::string_view text) override { messages.emplace_back(text); }
+    void status(std::string_view text) override { statuses.emplace_back(text); }
+    std::vector<std::string> messages;
+    std::vector<std::string> statuses;
+};
+
+// Builds a matrix with one row per sample: name, running number, values.
+OutputMatrix matrix_of(const std::vector<std::vector<std::string>>& samples, std::size_t identifiers) {
+    OutputMatrix m(2 + identifiers, samples.size() + 1);
+    m.set_cell(0, 0, "Sample");
+    m.set_cell(1, 0, "ID");
+    for (std::size_t c = 0; c < identifiers; ++c) m.set_cell(2 + c, 0, "P" + std::to_string(c + 1));
+    for (std::size_t r = 0; r < samples.size(); ++r)
+        for (std::size_t c = 0; c < samples[r].size(); ++c) m.set_cell(c, r + 1, samples[r][c]);
+    return m;
+}
+
+std::vector<std::string> remaining_samples(const OutputMatrix& m) {
+    std::vector<std::string> names;
+    for (std::size_t r = 1; r < m.row_count(); ++r) names.push_back(row_text(m, r));
+    return names;
+}
+
+TEST(QuantificationErrors, RemovesSamplesWithValuesBelowZero) {
+    const struct {
+        const char* what;
+        std::vector<std::vector<std::string>> samples;
+        std::string separator;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"negative anywhere", {{"s1", "1", "1", "-0,5"}, {"s2", "2", "1", "2"}}, ",", {"s2|2|1|2"}},
+        {"minus zero and text stay", {{"s1", "1", "-0", "-x"}}, ",", {"s1|1|-0|-x"}},
+        {"comma value not a number under a period locale",
+         {{"s1", "1", "1", "-0,5"}, {"s2", "2", "-1", "3"}},
+         ".",
+         {"s1|1|1|-0,5"}},
+        {"first rows faulty, numbers keep their gaps",
+         {{"a", "1", "-1", "0"}, {"b", "2", "-2", "0"}, {"c", "3", "1", "0"}, {"d", "4", "1", "0"}, {"e", "5", "1", "0"}},
+         ",",
+         {"c|3|1|0", "d|4|1|0", "e|5|1|0"}},
+        {"only the last faulty", {{"a", "1", "1", "1"}, {"b", "2", "1", "-3"}}, ",", {"a|1|1|1"}},
+        {"all faulty", {{"a", "1", "-1", "1"}, {"b", "2", "1", "-1"}}, ",", {}},
+        {"empty first identifier cell goes too", {{"a", "1", "", "1"}, {"b", "2", "1", "1"}}, ",", {"b|2|1|1"}},
+    };
+    for (const auto& c : cases) {
+        OutputMatrix m = matrix_of(c.samples, 2);
+        Recorder recorder;
+        delete_quantification_errors(m, c.separator, true, recorder);
+        EXPECT_EQ(remaining_samples(m), c.kept) << c.what;
+        EXPECT_EQ(row_text(m, 0), "Sample|ID|P1|P2") << c.what;
+    }
+}
+
+TEST(QuantificationErrors, MessagesNameTheOriginalRowsBeforeAnyRemoval) {
+    OutputMatrix m = matrix_of({{"ok", "1", "1"}, {"bad1", "2", "-1"}, {"bad2", "3", "-2"}}, 1);
+    Recorder recorder;
+    delete_quantification_errors(m, ",", true, recorder);
+    const std::vector<std::string> expected = {
+        "Error found in row 2.\rValue less than 0. Deleting Row.\rSample name is bad1",
+        "Error found in row 3.\rValue less than 0. Deleting Row.\rSample name is bad2",
+    };
+    EXPECT_EQ(recorder.messages, expected);
+    const std::vector<std::string> stages = {"Searching for errors", "Deleting errors", "Start converting"};
+    EXPECT_EQ(recorder.statuses, stages);
+
+    OutputMatrix silent = matrix_of({{"ok", "1", "1"}, {"bad", "2", "-1"}}, 1);
+    Recorder quiet;
+    delete_quantification_errors(silent, ",", false, quiet);
+    EXPECT_TRUE(quiet.messages.empty());
+    EXPECT_EQ(silent.row_count(), 2u);
+}
+
+TEST(QuantificationErrors, WithoutIdentifierColumnsOnlyTheHeaderRowStays) {
+    OutputMatrix m = matrix_of({{"a", "1"}, {"b", "2"}}, 0);
+    Recorder recorder;
+    delete_quantification_errors(m, ",", true, recorder);
+    EXPECT_EQ(m.row_count(), 1u);
+    EXPECT_TRUE(recorder.messages.empty());
+}
+
+}  // namespace
+}  // namespace tabulome

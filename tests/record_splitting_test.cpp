@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/record_splitting.h"
+
+namespace tabulome {
+namespace {
+
+using Fields = std::vector<std::string>;
+
+TEST(SplitRecord, FieldRule) {
+    const struct {
+        std::string line;
+        Fields fields;
+    } cases[] = {
+        {"a,b,c", {"a", "b", "c"}},
+        {"a,,b", {"a", "", "b"}},
+        {",a", {"", "a"}},
+        {"a,", {"a", ""}},                       // a trailing comma gives an empty last field
+        {"a, ", {"a"}},                          // but not when blanks follow it
+        {"a b\tc", {"a", "b", "c"}},              // blanks separate fields
+        {"a   b", {"a", "b"}},                    // a run of blanks counts once
+        {"  a , b  ", {"a", "b"}},
+        {"a\x01" "b", {"a", "b"}},                // codes 1 to 32 are blanks
+        {"\"Keratin, type I\",12", {"Keratin, type I", "12"}},
+        {"\"say \"\"hi\"\"\",x", {"say \"hi\"", "x"}},
+        {"\"\",x", {"", "x"}},
+        {"\"open field, to the end", {"open field, to the end"}},
+        {"\"ab\"cd,e", {"ab", "cd", "e"}},        // text after a closing quote starts a field
+        {"a\"b,c", {"a\"b", "c"}},                // a quote inside an unquoted field is ordinary
+        {"", {}},
+        {"   ", {}},
+        {",", {"", ""}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(split_record(c.line), c.fields) << c.line;
+}
+
+TEST(SplitRecord, StopsAfterTheFieldsAskedFor) {
+    std::string line = "\"a\"\"b\",c,d,e";
+    std::vector<std::string_view> fields;
+    split_record_in_place(line, fields, 2);
+    ASSERT_EQ(fields.size(), 2u);
+    EXPECT_EQ(fields[0], "a\"b");
+    EXPECT_EQ(fields[1], "c");
+}
+
+SeparatorOptions with_separator(std::string separator) {
+    SeparatorOptions options;
+    options.use_diff_sep = true;
+    options.diff_separator = std::move(separator);
+    return options;
+}
+
+TEST(HeaderListing, NamesUnderTheSeparatorOptions) {
+    SeparatorOptions replacing = with_separator(";");
+    replacing.replace_header_commas = true;
+    SeparatorOptions commas_only;
+    commas_only.replace_header_commas = true;
+    const struct {
+        std::string line;
+        SeparatorOptions options;
+        Fields names;
+    } cases[] = {
+        {"protein.Entry,protein.name,protein.fmolOnColumn", {}, {"protein.Entry", "protein.name", "protein.fmolOnColumn"}},
+        {"protein.Entry;protein.name", {}, {"protein.Entry;protein.name"}},
+        {"a b,c", {}, {"a", "b", "c"}},  // spaces split header names
+        {"x,1;y", with_separator(";"), {"x", "1", "y"}},
+        {"x,1;y", replacing, {"x.1", "y"}},
+        {"a,b,c", commas_only, {"a.b.c"}},  // with commas as separators it joins the header
+        {"a\tb\t\tc", {}, {"a", "b", "c"}},
+        {"a\tb\t\tc", with_separator("\t"), {"a", "b", "", "c"}},
+        {"", {}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(list_header_names(c.line, c.options), c.names) << c.line;
+}
+
+Fields split_cells(const std::string& line, const SeparatorOptions& options, std::size_t columns) {
+    RecordSplitter splitter(options, columns);
+    std::string copy = line;
+    const auto cells = splitter.split(copy);
+    return {cells.begin(), cells.end()};
+}
+
+TEST(RecordSplitter, PreparesRecordLines) {
+    const struct {
+        std::string line;
+        SeparatorOptions options;
+        std::size_t columns;
+        Fields cells;
+    } cases[] = {
+        {"a b,c", {}, 5, {"a_b", "c"}},  // spaces stay inside a record's field
+        {"a,,b", {}, 5, {"a", " ", "b"}},  // an empty field keeps its place as " "
+        {"x,1;y", with_separator(";"), 5, {"x,1", "y"}},
+        {"a,b c;d", with_separator(""), 5, {"a,b_c;d"}},  // an empty separator replaces nothing
+        {"a\tb\t\tc", {}, 5, {"a", "b", "c"}},
+        {"a\tb\t\tc", with_separator("\t"), 5, {"a", "b", " ", "c"}},
+        {"\"Keratin, type I\",12", {}, 5, {"Keratin,_type_I", "12"}},
+        {"a,b,c,d", {}, 2, {"a", "b"}},  // fields beyond the buffer's width are dropped
+        {"", {}, 3, {}},
+        {"p;\"q;r\",s", with_separator(";"), 5, {"p", "q,r", ",s"}},  // text after the closing quote is a new field
+    };
+    for (const auto& c : cases) EXPECT_EQ(split_cells(c.line, c.options, c.columns), c.cells) << c.line;
+}
+
+TEST(ReplaceAll, LeftToRightWithoutRescanning) {
+    std::string text = "aaa";
+    replace_all(text, "a", "aa");
+    EXPECT_EQ(text, "aaaaaa");
+    text = "abab";
+    replace_all(text, "ab", "b");
+    EXPECT_EQ(text, "bb");
+    text = "x";
+    replace_all(text, "", "y");
+    EXPECT_EQ(text, "x");
+}
+
+}  // namespace
+}  // namespace tabulome
