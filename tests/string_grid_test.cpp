@@ -99,13 +99,14 @@ TEST(StringGrid, RemovingRowsAndColumnsKeepsTheOrderOfTheRest) {
     EXPECT_EQ(grid.row_count(), 1u);
 }
 
-TEST(StringGrid, AppendColumnFillsEveryRowButTheHeader) {
-    StringGrid grid(2, 3);
-    const std::size_t c = grid.append_column("P1", "0");
-    EXPECT_EQ(c, 2u);
-    EXPECT_EQ(grid.cell(2, 0), "P1");
-    EXPECT_EQ(grid.cell(2, 1), "0");
-    EXPECT_EQ(grid.cell(2, 2), "0");
+TEST(StringGrid, StoredTextsArePlacedLater) {
+    StringGrid grid(1, 2);
+    const StringGrid::Text value = grid.store_text("12,5");
+    grid.set_column_count(3);
+    grid.set_cell(2, 1, value);
+    grid.set_cell(1, 1, value);
+    EXPECT_EQ(row_text(grid, 1), "|12,5|12,5");
+    EXPECT_THROW(grid.set_cell(3, 1, value), std::out_of_range);
 }
 
 }  // namespace

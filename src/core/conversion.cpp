@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 
-#include "core/identifier_rule.h"
+#include "core/identifier_index.h"
 #include "core/input_file_search.h"
 #include "core/text_file.h"
 
@@ -31,21 +30,32 @@ OutputMatrix convert_files(const ConversionRequest& request, ProgressObserver& o
     for (std::size_t r = 1; r <= n; ++r) {
         sample_names.push_back(sample_name_of(request.files[r - 1]));
         matrix.set_cell(kSampleColumn, r, sample_names.back());
+        matrix.set_cell(kRunningNumberColumn, r, std::to_string(r));
     }
 
-    // Identifier -> column, under the identifier rule; the header row itself
-    // is never scanned.
-    std::unordered_map<std::string, std::size_t, IdentifierHash, IdentifierEqual> columns;
+    // The matrix's width is known only after the last file, so each sample's
+    // values are kept as (identifier number, stored text) in record order and
+    // placed once every row has its final width: no column is ever added to
+    // a grid of hundreds of rows one at a time.
+    struct Placement {
+        std::uint32_t identifier;
+        StringGrid::Text value;
+    };
+    std::vector<std::vector<Placement>> placements(n + 1);
+
+    IdentifierIndex index;
     RecordSplitter splitter(request.separators, request.column_count);
     const std::size_t needed = std::max(request.identifier_position, request.value_position) + 1;
+    std::string text;
     std::string value;
     StringGrid last_buffer;
 
     for (std::size_t r = 1; r <= n; ++r) {
-        matrix.set_cell(kRunningNumberColumn, r, std::to_string(r));
-        std::string text = read_text_file(request.files[r - 1]);
+        read_text_file(request.files[r - 1], text);
         const bool keep_lines = read_buffer && r == n;  // the buffer ends up holding the last file
         if (keep_lines) last_buffer = StringGrid(request.column_count, 1);
+        // Sample tables are alike in length; the previous one is a good guess.
+        placements[r].reserve(r > 1 ? placements[r - 1].size() + 16 : 0);
 
         std::size_t line_index = 0;
         for_each_line(text, [&](std::span<char> line) {
@@ -57,22 +67,28 @@ OutputMatrix convert_files(const ConversionRequest& request, ProgressObserver& o
             }
             if (l == 0) return;  // the header line
 
-            const std::string_view identifier = cell_at(cells, request.identifier_position);
+            bool added = false;
+            const std::size_t number = index.find_or_add(cell_at(cells, request.identifier_position), added);
             value.assign(cell_at(cells, request.value_position));
             std::replace(value.begin(), value.end(), '.', ',');
-            std::size_t column;
-            if (const auto found = columns.find(identifier); found != columns.end()) {
-                column = found->second;
-            } else {
-                column = matrix.append_column(identifier, kMissingValue);
-                columns.emplace(std::string(identifier), column);
-            }
-            matrix.set_cell(column, r, value);
+            placements[r].push_back({static_cast<std::uint32_t>(number), matrix.store_text(value)});
         });
         if (line_index < 2) observer.message(empty_file_message(sample_names[r - 1]));
         observer.progress(r, n);
     }
     if (read_buffer) *read_buffer = std::move(last_buffer);
+
+    const auto& identifiers = index.identifiers();
+    matrix.set_column_count(kFirstIdentifierColumn + identifiers.size());
+    for (std::size_t k = 0; k < identifiers.size(); ++k)
+        matrix.set_cell(kFirstIdentifierColumn + k, kHeaderRow, identifiers[k]);
+    const StringGrid::Text missing = matrix.store_text(kMissingValue);
+    for (std::size_t r = 1; r <= n; ++r) {
+        for (std::size_t c = kFirstIdentifierColumn; c < matrix.column_count(); ++c) matrix.set_cell(c, r, missing);
+        // In record order, so that a later record of the file overwrites an earlier one.
+        for (const Placement& p : placements[r]) matrix.set_cell(kFirstIdentifierColumn + p.identifier, r, p.value);
+        std::vector<Placement>().swap(placements[r]);
+    }
     return matrix;
 }
 

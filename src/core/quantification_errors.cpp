@@ -20,18 +20,14 @@ void delete_quantification_errors(OutputMatrix& matrix, std::string_view decimal
     const std::size_t columns = matrix.column_count();
     observer.status(kSearchingForErrors);
 
-    // Column by column, the way the cells are stored; the verdicts are then
-    // reported row by row.
-    std::vector<bool> faulty(rows, false);
-    for (std::size_t c = kFirstIdentifierColumn; c < columns; ++c)
-        for (std::size_t r = 1; r < rows; ++r)
-            if (!faulty[r] && reads_as_negative_number(matrix.cell(c, r), decimal_separator)) faulty[r] = true;
-
     for (std::size_t r = 1; r < rows; ++r) {
         observer.progress(r, rows - 1);
-        if (!faulty[r]) continue;
+        bool faulty = false;
+        for (std::size_t c = kFirstIdentifierColumn; c < columns && !faulty; ++c)
+            faulty = reads_as_negative_number(matrix.cell(c, r), decimal_separator);
+        if (!faulty) continue;
         if (show_messages) observer.message(quantification_error_message(r, matrix.cell(kSampleColumn, r)));
-        for (std::size_t c = 0; c < columns; ++c) matrix.set_cell(c, r, {});
+        for (std::size_t c = 0; c < columns; ++c) matrix.set_cell(c, r, std::string_view{});
     }
 
     observer.status(kDeletingErrors);

@@ -9,21 +9,25 @@ namespace {
 
 constexpr std::string_view kEmptyFieldCell = " ";
 
-inline bool is_blank(char ch) {
+// Codes 1 to 32, or 1 to 31 when spaces count as text.
+inline bool is_blank(char ch, unsigned last_blank) {
     const auto code = static_cast<unsigned char>(ch);
-    return code >= 1 && code <= 32;
+    return code >= 1 && code <= last_blank;
 }
 
 }  // namespace
 
-void split_record_in_place(std::span<char> line, std::vector<std::string_view>& fields, std::size_t max_fields) {
+void split_record_in_place(std::span<char> line, std::vector<std::string_view>& fields, std::size_t max_fields,
+                           bool spaces_to_underscores) {
     fields.clear();
     if (max_fields == 0) return;
     char* const s = line.data();
     const std::size_t n = line.size();
+    const unsigned last_blank = spaces_to_underscores ? 31 : 32;
+    const char space_becomes = spaces_to_underscores ? '_' : ' ';
     std::size_t i = 0;
     auto skip_blanks = [&] {
-        while (i < n && is_blank(s[i])) ++i;
+        while (i < n && is_blank(s[i], last_blank)) ++i;
     };
 
     skip_blanks();
@@ -45,11 +49,13 @@ void split_record_in_place(std::span<char> line, std::vector<std::string_view>& 
                     ++i;
                     break;
                 }
-                s[out++] = s[i++];
+                const char ch = s[i++];
+                s[out++] = ch == ' ' ? space_becomes : ch;
             }
             end = out;
         } else {
-            while (i < n && !is_blank(s[i]) && s[i] != ',') ++i;
+            for (; i < n && !is_blank(s[i], last_blank) && s[i] != ','; ++i)
+                if (s[i] == ' ') s[i] = '_';  // only reached when spaces are text
             end = i;
         }
         fields.emplace_back(s + start, end - start);
@@ -112,9 +118,8 @@ std::span<const std::string_view> RecordSplitter::split(std::span<char> line, st
         replace_all(scratch_, options_.diff_separator, ",");
         prepared = scratch_;
     }
-    // Spaces stay inside a record's fields.
-    std::replace(prepared.begin(), prepared.end(), ' ', '_');
-    split_record_in_place(prepared, fields_, limit);
+    // Spaces stay inside a record's fields, as "_".
+    split_record_in_place(prepared, fields_, limit, true);
 
     for (auto& field : fields_) {
         if (field.empty()) {

@@ -35,8 +35,11 @@ std::vector<std::string> split_record(std::string_view line);
 
 // The same rule in place: the fields are views into `line`, whose bytes are
 // rewritten where quoted fields lose their quotes. Stops after `max_fields`.
+// With `spaces_to_underscores` the line is split as if every space had first
+// been replaced by "_" (the record rule), in the same pass.
 void split_record_in_place(std::span<char> line, std::vector<std::string_view>& fields,
-                           std::size_t max_fields = std::numeric_limits<std::size_t>::max());
+                           std::size_t max_fields = std::numeric_limits<std::size_t>::max(),
+                           bool spaces_to_underscores = false);
 
 // The column names of a header line, as the column list shows them.
 std::vector<std::string> list_header_names(std::string_view header_line, const SeparatorOptions& options);

@@ -14,29 +14,30 @@ constexpr std::size_t kArenaLimit = std::numeric_limits<std::uint32_t>::max();
 }  // namespace
 
 StringGrid::StringGrid(std::size_t columns, std::size_t rows)
-    : columns_(std::max<std::size_t>(columns, 1), std::vector<Cell>(std::max<std::size_t>(rows, 1))),
-      rows_(std::max<std::size_t>(rows, 1)),
+    : rows_(std::max<std::size_t>(rows, 1), std::vector<Cell>(std::max<std::size_t>(columns, 1))),
+      columns_(std::max<std::size_t>(columns, 1)),
       arena_(kArenaPrefix) {}
 
 void StringGrid::set_column_count(std::size_t columns) {
     columns = std::max<std::size_t>(columns, 1);
-    for (std::size_t c = columns; c < columns_.size(); ++c)
-        for (Cell cell : columns_[c]) forget(cell);
-    columns_.resize(columns, std::vector<Cell>(rows_));
+    for (auto& row : rows_) {
+        for (std::size_t c = columns; c < row.size(); ++c) forget(row[c]);
+        row.resize(columns);
+        row.shrink_to_fit();  // exact widths: no slack on a large matrix
+    }
+    columns_ = columns;
 }
 
 void StringGrid::set_row_count(std::size_t rows) {
     rows = std::max<std::size_t>(rows, 1);
-    for (auto& column : columns_) {
-        for (std::size_t r = rows; r < column.size(); ++r) forget(column[r]);
-        column.resize(rows);
-    }
-    rows_ = rows;
+    for (std::size_t r = rows; r < rows_.size(); ++r)
+        for (Cell cell : rows_[r]) forget(cell);
+    rows_.resize(rows, std::vector<Cell>(columns_));
 }
 
 std::string_view StringGrid::cell(std::size_t column, std::size_t row) const {
-    if (column >= columns_.size() || row >= rows_) return {};
-    const Cell cell = columns_[column][row];
+    if (column >= columns_ || row >= rows_.size()) return {};
+    const Cell cell = rows_[row][column];
     return std::string_view(arena_.data() + cell.offset, cell.length);
 }
 
@@ -68,18 +69,33 @@ void StringGrid::forget(Cell cell) {
     if (cell.offset >= kArenaPrefix.size()) dead_bytes_ += cell.length;
 }
 
+void StringGrid::place(std::size_t column, std::size_t row, Cell cell) {
+    Cell& slot = rows_[row][column];
+    forget(slot);
+    slot = cell;
+}
+
 void StringGrid::set_cell(std::size_t column, std::size_t row, std::string_view text) {
-    if (column >= columns_.size() || row >= rows_)
-        throw std::out_of_range("cell outside the grid");
-    const Cell cell = store(text);
-    forget(columns_[column][row]);
-    columns_[column][row] = cell;
+    if (column >= columns_ || row >= rows_.size()) throw std::out_of_range("cell outside the grid");
+    place(column, row, store(text));
     compact_if_wasteful();
 }
 
+StringGrid::Text StringGrid::store_text(std::string_view text) {
+    Text stored;
+    stored.cell_ = store(text);
+    return stored;
+}
+
+void StringGrid::set_cell(std::size_t column, std::size_t row, Text text) {
+    if (column >= columns_ || row >= rows_.size()) throw std::out_of_range("cell outside the grid");
+    place(column, row, text.cell_);
+    // No compaction here: other stored texts may still wait to be placed.
+}
+
 void StringGrid::fill_row(std::size_t row, std::span<const std::string_view> fields) {
-    if (row >= rows_) throw std::out_of_range("row outside the grid");
-    const std::size_t n = std::min(fields.size(), columns_.size());
+    if (row >= rows_.size()) throw std::out_of_range("row outside the grid");
+    const std::size_t n = std::min(fields.size(), columns_);
     std::size_t total = 0;
     for (std::size_t c = 0; c < n; ++c) {
         if (owns(fields[c])) {
@@ -93,65 +109,52 @@ void StringGrid::fill_row(std::size_t row, std::span<const std::string_view> fie
         total += fields[c].size();
     }
     arena_.reserve(arena_.size() + total);
-    for (std::size_t c = 0; c < columns_.size(); ++c) {
-        const Cell cell = c < n ? store(fields[c]) : Cell{};
-        forget(columns_[c][row]);
-        columns_[c][row] = cell;
-    }
+    for (std::size_t c = 0; c < columns_; ++c) place(c, row, c < n ? store(fields[c]) : Cell{});
     compact_if_wasteful();
 }
 
 void StringGrid::copy_row_from(const StringGrid& source, std::size_t row) {
-    if (row >= rows_) throw std::out_of_range("row outside the grid");
+    if (row >= rows_.size()) throw std::out_of_range("row outside the grid");
     const std::size_t n = std::min(source.column_count(), column_count());
-    for (std::size_t c = 0; c < n; ++c) {
-        const Cell cell = store(source.cell(c, row));
-        forget(columns_[c][row]);
-        columns_[c][row] = cell;
-    }
+    for (std::size_t c = 0; c < n; ++c) place(c, row, store(source.cell(c, row)));
     compact_if_wasteful();
 }
 
-std::size_t StringGrid::append_column(std::string_view header, std::string_view fill) {
-    const Cell fill_cell = store(fill);
-    columns_.emplace_back(rows_, fill_cell);
-    columns_.back()[0] = store(header);
-    return columns_.size() - 1;
-}
-
 void StringGrid::remove_rows(const std::vector<bool>& remove) {
-    std::size_t kept = 0;
-    for (std::size_t r = 0; r < rows_; ++r)
-        if (r >= remove.size() || !remove[r]) ++kept;
-    if (kept == 0) kept = 1;  // the grid never has fewer than one row
-    for (auto& column : columns_) {
-        std::size_t out = 0;
-        for (std::size_t r = 0; r < rows_; ++r) {
-            if ((r < remove.size() && remove[r]) || out == kept) {
-                forget(column[r]);
-                continue;
-            }
-            column[out++] = column[r];
+    std::size_t out = 0;
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+        if (r < remove.size() && remove[r]) {
+            for (Cell cell : rows_[r]) forget(cell);
+            continue;
         }
-        for (; out < kept; ++out) column[out] = Cell{};
-        column.resize(kept);
+        if (out != r) rows_[out] = std::move(rows_[r]);
+        ++out;
     }
-    rows_ = kept;
+    rows_.resize(out);
+    if (rows_.empty()) rows_.emplace_back(columns_);  // the grid never has fewer than one row
     compact_if_wasteful();
 }
 
 void StringGrid::remove_columns(const std::vector<bool>& remove) {
-    std::size_t out = 0;
-    for (std::size_t c = 0; c < columns_.size(); ++c) {
-        if (c < remove.size() && remove[c]) {
-            for (Cell cell : columns_[c]) forget(cell);
-            continue;
+    std::size_t kept = 0;
+    for (std::size_t c = 0; c < columns_; ++c)
+        if (c >= remove.size() || !remove[c]) ++kept;
+    const bool none_left = kept == 0;
+    if (none_left) kept = 1;
+    for (auto& row : rows_) {
+        std::size_t out = 0;
+        for (std::size_t c = 0; c < columns_; ++c) {
+            if (c < remove.size() && remove[c]) {
+                forget(row[c]);
+                continue;
+            }
+            row[out++] = row[c];
         }
-        if (out != c) columns_[out] = std::move(columns_[c]);
-        ++out;
+        row.resize(kept);
+        if (none_left) row[0] = Cell{};
+        row.shrink_to_fit();
     }
-    columns_.resize(out);
-    if (columns_.empty()) columns_.emplace_back(rows_);
+    columns_ = kept;
     compact_if_wasteful();
 }
 
@@ -162,8 +165,8 @@ void StringGrid::compact_if_wasteful() {
 
 void StringGrid::compact() {
     std::string fresh(kArenaPrefix);
-    for (auto& column : columns_)
-        for (Cell& cell : column) {
+    for (auto& row : rows_)
+        for (Cell& cell : row) {
             if (cell.offset < kArenaPrefix.size()) continue;
             const std::size_t offset = fresh.size();
             fresh.append(arena_, cell.offset, cell.length);

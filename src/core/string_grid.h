@@ -14,14 +14,27 @@ namespace tabulome {
 // Both sizes are at least 1; any read outside the current size gives the empty
 // text. Cells are kept as (offset, length) handles into one text arena, so a
 // matrix of millions of cells costs 8 bytes a cell plus its text and no heap
-// allocation per cell. Columns are stored apart because the filters work column
-// by column and add or drop whole columns.
+// allocation per cell. Each row is stored contiguously: a sample's values are
+// written together, exported together, and column counts are gathered in one
+// pass row by row.
 class StringGrid {
+    struct Cell {
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+    };
+
 public:
+    // A text stored in this grid's arena, to be placed into cells later
+    // (building a matrix before its width is known). Valid for this grid only.
+    class Text {
+        friend class StringGrid;
+        Cell cell_;
+    };
+
     explicit StringGrid(std::size_t columns = 1, std::size_t rows = 1);
 
-    std::size_t column_count() const { return columns_.size(); }
-    std::size_t row_count() const { return rows_; }
+    std::size_t column_count() const { return columns_; }
+    std::size_t row_count() const { return rows_.size(); }
 
     // A size below 1 becomes 1. Cells outside the new size are dropped; growing
     // again gives empty cells.
@@ -32,16 +45,14 @@ public:
     std::string_view cell(std::size_t column, std::size_t row) const;
     // Writing outside the current size throws std::out_of_range.
     void set_cell(std::size_t column, std::size_t row, std::string_view text);
+    Text store_text(std::string_view text);
+    void set_cell(std::size_t column, std::size_t row, Text text);
 
     // Empties every cell of the row, then puts the fields into cells 0, 1, ...;
     // fields beyond the column count are dropped.
     void fill_row(std::size_t row, std::span<const std::string_view> fields);
     // Copies the first min(C of source, C of this) cells of the row.
     void copy_row_from(const StringGrid& source, std::size_t row);
-
-    // Adds a column at the end whose header (row 0) is `header` and whose other
-    // cells are `fill`; returns its index.
-    std::size_t append_column(std::string_view header, std::string_view fill);
 
     // Removes the rows (columns) whose entry in `remove` is true; the others
     // keep their order. Entries beyond the mask are kept. Never leaves fewer
@@ -53,19 +64,16 @@ public:
     std::size_t arena_size() const { return arena_.size(); }
 
 private:
-    struct Cell {
-        std::uint32_t offset = 0;
-        std::uint32_t length = 0;
-    };
-
     Cell store(std::string_view text);
     bool owns(std::string_view text) const;
     void forget(Cell cell);
     void compact_if_wasteful();
     void compact();
 
-    std::vector<std::vector<Cell>> columns_;
-    std::size_t rows_;
+    void place(std::size_t column, std::size_t row, Cell cell);
+
+    std::vector<std::vector<Cell>> rows_;  // each exactly columns_ long
+    std::size_t columns_;
     std::string arena_;
     std::size_t dead_bytes_ = 0;
 };

@@ -29,6 +29,12 @@ private:
 }  // namespace
 
 std::string read_text_file(const std::string& path) {
+    std::string text;
+    read_text_file(path, text);
+    return text;
+}
+
+void read_text_file(const std::string& path, std::string& bytes) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) throw FileError(path, std::strerror(errno));
     struct stat info {};
@@ -36,7 +42,6 @@ std::string read_text_file(const std::string& path) {
     if (S_ISDIR(info.st_mode)) throw FileError(path, "is a folder, not a file");
     if (!S_ISREG(info.st_mode)) throw FileError(path, "is not a regular file");
 
-    std::string bytes;
     bytes.resize(static_cast<std::size_t>(info.st_size));
     std::size_t filled = 0;
     for (;;) {
@@ -51,11 +56,11 @@ std::string read_text_file(const std::string& path) {
     }
     bytes.resize(filled);
 
-    if (const auto eof = bytes.find('\x1A'); eof != std::string::npos) bytes.resize(eof);
-    if (bytes.find('\0') != std::string::npos)
+    if (const void* eof = std::memchr(bytes.data(), '\x1A', bytes.size()))
+        bytes.resize(static_cast<std::size_t>(static_cast<const char*>(eof) - bytes.data()));
+    if (std::memchr(bytes.data(), '\0', bytes.size()))
         throw FileError(path, "holds NUL bytes; it is not a text table");
     decode_input_text(bytes);
-    return bytes;
 }
 
 std::vector<std::string> split_lines(std::string_view text) {

@@ -16,6 +16,8 @@ namespace tabulome {
 // (decode_input_text). Throws FileError when it cannot be read or holds NUL
 // bytes (a binary file, not a table).
 std::string read_text_file(const std::string& path);
+// The same into a buffer that keeps its memory from file to file.
+void read_text_file(const std::string& path, std::string& text);
 
 // Calls on_line(std::span<char>) for every line of the text, in order. A line
 // ends at a line feed; carriage returns are not part of a line's text. A final
@@ -31,6 +33,7 @@ void for_each_line(std::string& text, OnLine&& on_line) {
         const std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : size;
         std::size_t length = end - pos;
         char* line = data + pos;
+        if (length > 0 && line[length - 1] == '\r') --length;  // the CRLF of Windows tables
         if (std::memchr(line, '\r', length)) {
             std::size_t out = 0;
             for (std::size_t i = 0; i < length; ++i)
