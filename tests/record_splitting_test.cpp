@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,73 @@ TEST(SplitRecord, FieldRule) {
         {",", {"", ""}},
     };
     for (const auto& c : cases) EXPECT_EQ(split_record(c.line), c.fields) << c.line;
+}
+
+// The field rule written plainly, character by character, to check the fast
+// splitter (which scans eight bytes at a time) against.
+Fields reference_split(std::string line, bool spaces_to_underscores) {
+    if (spaces_to_underscores)
+        for (char& ch : line)
+            if (ch == ' ') ch = '_';
+    auto blank = [](char ch) { return ch >= 1 && ch <= 32; };
+    Fields fields;
+    std::size_t i = 0;
+    const std::size_t n = line.size();
+    while (i < n && blank(line[i])) ++i;
+    while (i < n) {
+        std::string field;
+        if (line[i] == '"') {
+            ++i;
+            while (i < n) {
+                if (line[i] == '"' && i + 1 < n && line[i + 1] == '"') {
+                    field += '"';
+                    i += 2;
+                } else if (line[i] == '"') {
+                    ++i;
+                    break;
+                } else {
+                    field += line[i++];
+                }
+            }
+        } else {
+            while (i < n && !blank(line[i]) && line[i] != ',') field += line[i++];
+        }
+        fields.push_back(field);
+        while (i < n && blank(line[i])) ++i;
+        if (i < n && line[i] == ',') {
+            if (i == n - 1) fields.emplace_back();
+            ++i;
+            while (i < n && blank(line[i])) ++i;
+        }
+    }
+    return fields;
+}
+
+TEST(SplitRecord, AgreesWithThePlainRuleOnLongAndOddLines) {
+    // Runs of ordinary characters longer than eight bytes, with every kind of
+    // special character at every offset.
+    const std::string alphabet[] = {"a", "b", " ", ",", "\"", "\t", "\x01", "_", "\xC3\xA9", "!", "~", "\x7F", "\xFF"};
+    std::uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        std::string line;
+        const std::size_t length = next() % 40;
+        for (std::size_t k = 0; k < length; ++k) {
+            // Mostly ordinary letters, so that long runs occur.
+            const auto pick = next() % 30;
+            line += pick < 18 ? alphabet[pick % 2] : alphabet[pick % 13];
+        }
+        for (const bool spaces : {false, true}) {
+            std::string copy = line;
+            std::vector<std::string_view> views;
+            split_record_in_place(copy, views, SIZE_MAX, spaces);
+            const Fields fast(views.begin(), views.end());
+            ASSERT_EQ(fast, reference_split(line, spaces)) << ::testing::PrintToString(line) << " spaces " << spaces;
+        }
+    }
 }
 
 TEST(SplitRecord, StopsAfterTheFieldsAskedFor) {

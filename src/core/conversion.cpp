@@ -78,10 +78,11 @@ OutputMatrix convert_files(const ConversionRequest& request, ProgressObserver& o
     }
     if (read_buffer) *read_buffer = std::move(last_buffer);
 
-    const auto& identifiers = index.identifiers();
-    matrix.set_column_count(kFirstIdentifierColumn + identifiers.size());
-    for (std::size_t k = 0; k < identifiers.size(); ++k)
-        matrix.set_cell(kFirstIdentifierColumn + k, kHeaderRow, identifiers[k]);
+    // Headers go in before any stored value is placed: the grid has no dead
+    // text yet, so writing them reclaims nothing and the stored values stay put.
+    matrix.set_column_count(kFirstIdentifierColumn + index.size());
+    for (std::size_t k = 0; k < index.size(); ++k)
+        matrix.set_cell(kFirstIdentifierColumn + k, kHeaderRow, index.identifier(k));
     const StringGrid::Text missing = matrix.store_text(kMissingValue);
     for (std::size_t r = 1; r <= n; ++r) {
         for (std::size_t c = kFirstIdentifierColumn; c < matrix.column_count(); ++c) matrix.set_cell(c, r, missing);

@@ -48,17 +48,20 @@ IdentifierIndex::IdentifierIndex() : slots_(1024), mask_(1023) {}
 
 std::size_t IdentifierIndex::find_or_add(std::string_view identifier, bool& added) {
     const std::uint64_t hash = folded_hash(identifier);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
-        Slot& slot = slots_[i];
+        const Slot slot = slots_[i];
         if (slot.number_plus_one == 0) {
-            keys_.emplace_back(identifier);
-            slot = {hash, static_cast<std::uint32_t>(keys_.size())};
+            keys_.push_back({key_text_.size(), identifier.size()});
+            key_text_.append(identifier);
+            hashes_.push_back(hash);
+            slots_[i] = {tag, static_cast<std::uint32_t>(keys_.size())};
             added = true;
             const std::size_t number = keys_.size() - 1;
-            if (keys_.size() * 2 > slots_.size()) grow();  // keep probes short
+            if (keys_.size() * 4 > slots_.size() * 3) grow();  // keep probes short
             return number;
         }
-        if (slot.hash == hash && same_identifier(keys_[slot.number_plus_one - 1], identifier)) {
+        if (slot.tag == tag && same_identifier(this->identifier(slot.number_plus_one - 1), identifier)) {
             added = false;
             return slot.number_plus_one - 1;
         }
@@ -66,14 +69,12 @@ std::size_t IdentifierIndex::find_or_add(std::string_view identifier, bool& adde
 }
 
 void IdentifierIndex::grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.size() * 2, Slot{});
+    slots_.assign(slots_.size() * 2, Slot{});
     mask_ = slots_.size() - 1;
-    for (const Slot& slot : old) {
-        if (slot.number_plus_one == 0) continue;
-        std::size_t i = slot.hash & mask_;
+    for (std::size_t number = 0; number < hashes_.size(); ++number) {
+        std::size_t i = hashes_[number] & mask_;
         while (slots_[i].number_plus_one != 0) i = (i + 1) & mask_;
-        slots_[i] = slot;
+        slots_[i] = {static_cast<std::uint32_t>(hashes_[number] >> 32), static_cast<std::uint32_t>(number + 1)};
     }
 }
 

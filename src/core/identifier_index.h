@@ -25,18 +25,30 @@ public:
     // adding it when it is new; `added` tells which.
     std::size_t find_or_add(std::string_view identifier, bool& added);
 
-    // The identifiers in the form first met, by number.
-    const std::vector<std::string>& identifiers() const { return keys_; }
+    std::size_t size() const { return keys_.size(); }
+    // The identifier of a number, in the form first met.
+    std::string_view identifier(std::size_t number) const {
+        const Key key = keys_[number];
+        return std::string_view(key_text_.data() + key.offset, key.length);
+    }
 
 private:
+    // Eight bytes a slot and the keys' text in one block keep the table small
+    // enough to stay in the processor's cache while the files stream past.
     struct Slot {
-        std::uint64_t hash = 0;
+        std::uint32_t tag = 0;              // the hash's upper half
         std::uint32_t number_plus_one = 0;  // 0: empty
+    };
+    struct Key {
+        std::size_t offset;
+        std::size_t length;
     };
     void grow();
 
     std::vector<Slot> slots_;
-    std::vector<std::string> keys_;
+    std::vector<std::uint64_t> hashes_;  // by number, for growing
+    std::vector<Key> keys_;
+    std::string key_text_;
     std::size_t mask_;
 };
 

@@ -23,8 +23,10 @@ void delete_quantification_errors(OutputMatrix& matrix, std::string_view decimal
     for (std::size_t r = 1; r < rows; ++r) {
         observer.progress(r, rows - 1);
         bool faulty = false;
-        for (std::size_t c = kFirstIdentifierColumn; c < columns && !faulty; ++c)
-            faulty = reads_as_negative_number(matrix.cell(c, r), decimal_separator);
+        std::size_t c = 0;
+        matrix.for_each_cell_in_row(r, [&](std::string_view cell) {
+            if (c++ >= kFirstIdentifierColumn && !faulty) faulty = reads_as_negative_number(cell, decimal_separator);
+        });
         if (!faulty) continue;
         if (show_messages) observer.message(quantification_error_message(r, matrix.cell(kSampleColumn, r)));
         for (std::size_t c = 0; c < columns; ++c) matrix.set_cell(c, r, std::string_view{});

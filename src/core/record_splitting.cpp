@@ -1,6 +1,7 @@
 #include "core/record_splitting.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace tabulome {
@@ -14,6 +15,31 @@ inline bool is_blank(char ch, unsigned last_blank) {
     const auto code = static_cast<unsigned char>(ch);
     return code >= 1 && code <= last_blank;
 }
+
+// Eight bytes at a time through the long runs of ordinary characters; the
+// exact byte masks below set the high bit of every byte that matches.
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+
+inline std::uint64_t bytes_equal(std::uint64_t w, unsigned char c) {
+    const std::uint64_t x = w ^ (kOnes * c);
+    return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+// Bytes below n (n at most 128).
+inline std::uint64_t bytes_below(std::uint64_t w, unsigned n) {
+    return ~(((w & kLow7) + kOnes * (0x80 - n)) | w) & kHigh;
+}
+
+inline std::uint64_t load_word(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+// Turns the spaces of a word into underscores.
+inline std::uint64_t underscore_spaces(std::uint64_t w) { return w + (bytes_equal(w, ' ') >> 7) * ('_' - ' '); }
 
 }  // namespace
 
@@ -39,6 +65,12 @@ void split_record_in_place(std::span<char> line, std::vector<std::string_view>& 
             // never longer than what was read, so it never overtakes the reader.
             std::size_t out = i;
             ++i;
+            for (; i + 8 <= n; i += 8, out += 8) {
+                std::uint64_t w = load_word(s + i);
+                if (bytes_equal(w, '"')) break;
+                if (spaces_to_underscores) w = underscore_spaces(w);
+                std::memcpy(s + out, &w, 8);
+            }
             while (i < n) {
                 if (s[i] == '"') {
                     if (i + 1 < n && s[i + 1] == '"') {
@@ -54,6 +86,14 @@ void split_record_in_place(std::span<char> line, std::vector<std::string_view>& 
             }
             end = out;
         } else {
+            for (; i + 8 <= n; i += 8) {
+                std::uint64_t w = load_word(s + i);
+                if (bytes_below(w, last_blank + 1) | bytes_equal(w, ',')) break;
+                if (spaces_to_underscores) {
+                    w = underscore_spaces(w);
+                    std::memcpy(s + i, &w, 8);
+                }
+            }
             for (; i < n && !is_blank(s[i], last_blank) && s[i] != ','; ++i)
                 if (s[i] == ' ') s[i] = '_';  // only reached when spaces are text
             end = i;

@@ -14,32 +14,40 @@ constexpr std::size_t kArenaLimit = std::numeric_limits<std::uint32_t>::max();
 }  // namespace
 
 StringGrid::StringGrid(std::size_t columns, std::size_t rows)
-    : rows_(std::max<std::size_t>(rows, 1), std::vector<Cell>(std::max<std::size_t>(columns, 1))),
+    : cells_(std::max<std::size_t>(columns, 1) * std::max<std::size_t>(rows, 1)),
       columns_(std::max<std::size_t>(columns, 1)),
-      arena_(kArenaPrefix) {}
+      rows_(std::max<std::size_t>(rows, 1)),
+      arena_(kArenaPrefix.begin(), kArenaPrefix.end()) {}
 
 void StringGrid::set_column_count(std::size_t columns) {
     columns = std::max<std::size_t>(columns, 1);
-    for (auto& row : rows_) {
-        for (std::size_t c = columns; c < row.size(); ++c) forget(row[c]);
-        row.resize(columns);
-        row.shrink_to_fit();  // exact widths: no slack on a large matrix
+    if (columns == columns_) return;
+    decltype(cells_) resized(columns * rows_);
+    const std::size_t kept = std::min(columns, columns_);
+    for (std::size_t r = 0; r < rows_; ++r) {
+        const Cell* from = row_cells(r);
+        for (std::size_t c = kept; c < columns_; ++c) forget(from[c]);
+        std::copy(from, from + kept, resized.data() + r * columns);
     }
+    cells_ = std::move(resized);
     columns_ = columns;
 }
 
 void StringGrid::set_row_count(std::size_t rows) {
     rows = std::max<std::size_t>(rows, 1);
-    for (std::size_t r = rows; r < rows_.size(); ++r)
-        for (Cell cell : rows_[r]) forget(cell);
-    rows_.resize(rows, std::vector<Cell>(columns_));
+    for (std::size_t r = rows; r < rows_; ++r)
+        for (std::size_t c = 0; c < columns_; ++c) forget(row_cells(r)[c]);
+    cells_.resize(rows * columns_);
+    rows_ = rows;
 }
 
 std::string_view StringGrid::cell(std::size_t column, std::size_t row) const {
-    if (column >= columns_ || row >= rows_.size()) return {};
-    const Cell cell = rows_[row][column];
+    if (column >= columns_ || row >= rows_) return {};
+    const Cell cell = row_cells(row)[column];
     return std::string_view(arena_.data() + cell.offset, cell.length);
 }
+
+void StringGrid::append_to_arena(std::string_view text) { arena_.insert(arena_.end(), text.begin(), text.end()); }
 
 StringGrid::Cell StringGrid::store(std::string_view text) {
     if (text.empty()) return {};
@@ -50,13 +58,10 @@ StringGrid::Cell StringGrid::store(std::string_view text) {
     // arena under the caller's view.
     if (owns(text))
         return {static_cast<std::uint32_t>(text.data() - arena_.data()), static_cast<std::uint32_t>(text.size())};
-    if (arena_.size() + text.size() > kArenaLimit) {
-        compact();
-        if (arena_.size() + text.size() > kArenaLimit)
-            throw std::length_error("the matrix holds more text than 4 GiB");
-    }
+    // No compaction here: it would drop texts stored but not yet placed.
+    if (arena_.size() + text.size() > kArenaLimit) throw std::length_error("the matrix holds more than 4 GiB of text");
     const Cell cell{static_cast<std::uint32_t>(arena_.size()), static_cast<std::uint32_t>(text.size())};
-    arena_.append(text);
+    append_to_arena(text);
     return cell;
 }
 
@@ -70,13 +75,13 @@ void StringGrid::forget(Cell cell) {
 }
 
 void StringGrid::place(std::size_t column, std::size_t row, Cell cell) {
-    Cell& slot = rows_[row][column];
+    Cell& slot = row_cells(row)[column];
     forget(slot);
     slot = cell;
 }
 
 void StringGrid::set_cell(std::size_t column, std::size_t row, std::string_view text) {
-    if (column >= columns_ || row >= rows_.size()) throw std::out_of_range("cell outside the grid");
+    if (column >= columns_ || row >= rows_) throw std::out_of_range("cell outside the grid");
     place(column, row, store(text));
     compact_if_wasteful();
 }
@@ -88,13 +93,13 @@ StringGrid::Text StringGrid::store_text(std::string_view text) {
 }
 
 void StringGrid::set_cell(std::size_t column, std::size_t row, Text text) {
-    if (column >= columns_ || row >= rows_.size()) throw std::out_of_range("cell outside the grid");
+    if (column >= columns_ || row >= rows_) throw std::out_of_range("cell outside the grid");
     place(column, row, text.cell_);
     // No compaction here: other stored texts may still wait to be placed.
 }
 
 void StringGrid::fill_row(std::size_t row, std::span<const std::string_view> fields) {
-    if (row >= rows_.size()) throw std::out_of_range("row outside the grid");
+    if (row >= rows_) throw std::out_of_range("row outside the grid");
     const std::size_t n = std::min(fields.size(), columns_);
     std::size_t total = 0;
     for (std::size_t c = 0; c < n; ++c) {
@@ -114,7 +119,7 @@ void StringGrid::fill_row(std::size_t row, std::span<const std::string_view> fie
 }
 
 void StringGrid::copy_row_from(const StringGrid& source, std::size_t row) {
-    if (row >= rows_.size()) throw std::out_of_range("row outside the grid");
+    if (row >= rows_) throw std::out_of_range("row outside the grid");
     const std::size_t n = std::min(source.column_count(), column_count());
     for (std::size_t c = 0; c < n; ++c) place(c, row, store(source.cell(c, row)));
     compact_if_wasteful();
@@ -122,16 +127,21 @@ void StringGrid::copy_row_from(const StringGrid& source, std::size_t row) {
 
 void StringGrid::remove_rows(const std::vector<bool>& remove) {
     std::size_t out = 0;
-    for (std::size_t r = 0; r < rows_.size(); ++r) {
+    for (std::size_t r = 0; r < rows_; ++r) {
+        Cell* row = row_cells(r);
         if (r < remove.size() && remove[r]) {
-            for (Cell cell : rows_[r]) forget(cell);
+            for (std::size_t c = 0; c < columns_; ++c) forget(row[c]);
             continue;
         }
-        if (out != r) rows_[out] = std::move(rows_[r]);
+        if (out != r) std::copy(row, row + columns_, row_cells(out));
         ++out;
     }
-    rows_.resize(out);
-    if (rows_.empty()) rows_.emplace_back(columns_);  // the grid never has fewer than one row
+    if (out == 0) {  // the grid never has fewer than one row
+        std::fill(cells_.begin(), cells_.begin() + static_cast<std::ptrdiff_t>(columns_), Cell{});
+        out = 1;
+    }
+    rows_ = out;
+    cells_.resize(rows_ * columns_);
     compact_if_wasteful();
 }
 
@@ -141,20 +151,22 @@ void StringGrid::remove_columns(const std::vector<bool>& remove) {
         if (c >= remove.size() || !remove[c]) ++kept;
     const bool none_left = kept == 0;
     if (none_left) kept = 1;
-    for (auto& row : rows_) {
-        std::size_t out = 0;
-        for (std::size_t c = 0; c < columns_; ++c) {
-            if (c < remove.size() && remove[c]) {
-                forget(row[c]);
-                continue;
-            }
-            row[out++] = row[c];
+    // Compacted in place: row r's kept cells never overtake row r's old place.
+    Cell* out = cells_.data();
+    for (std::size_t r = 0; r < rows_; ++r) {
+        const Cell* row = row_cells(r);
+        if (none_left) {
+            for (std::size_t c = 0; c < columns_; ++c) forget(row[c]);
+            *out++ = Cell{};
+            continue;
         }
-        row.resize(kept);
-        if (none_left) row[0] = Cell{};
-        row.shrink_to_fit();
+        for (std::size_t c = 0; c < columns_; ++c) {
+            if (c < remove.size() && remove[c]) forget(row[c]);
+            else *out++ = row[c];
+        }
     }
     columns_ = kept;
+    cells_.resize(rows_ * columns_);
     compact_if_wasteful();
 }
 
@@ -164,14 +176,13 @@ void StringGrid::compact_if_wasteful() {
 }
 
 void StringGrid::compact() {
-    std::string fresh(kArenaPrefix);
-    for (auto& row : rows_)
-        for (Cell& cell : row) {
-            if (cell.offset < kArenaPrefix.size()) continue;
-            const std::size_t offset = fresh.size();
-            fresh.append(arena_, cell.offset, cell.length);
-            cell.offset = static_cast<std::uint32_t>(offset);
-        }
+    decltype(arena_) fresh(kArenaPrefix.begin(), kArenaPrefix.end());
+    for (Cell& cell : cells_) {
+        if (cell.offset < kArenaPrefix.size()) continue;
+        const std::size_t offset = fresh.size();
+        fresh.insert(fresh.end(), arena_.begin() + cell.offset, arena_.begin() + cell.offset + cell.length);
+        cell.offset = static_cast<std::uint32_t>(offset);
+    }
     arena_ = std::move(fresh);
     dead_bytes_ = 0;
 }

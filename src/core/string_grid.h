@@ -9,14 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "core/large_block_allocator.h"
+
 namespace tabulome {
 
 // Both sizes are at least 1; any read outside the current size gives the empty
 // text. Cells are kept as (offset, length) handles into one text arena, so a
 // matrix of millions of cells costs 8 bytes a cell plus its text and no heap
-// allocation per cell. Each row is stored contiguously: a sample's values are
-// written together, exported together, and column counts are gathered in one
-// pass row by row.
+// allocation per cell. The cells lie in one block, row after row: a sample's
+// values are written together and exported together, and the filters gather
+// their column counts in one pass row by row.
 class StringGrid {
     struct Cell {
         std::uint32_t offset = 0;
@@ -25,7 +27,9 @@ class StringGrid {
 
 public:
     // A text stored in this grid's arena, to be placed into cells later
-    // (building a matrix before its width is known). Valid for this grid only.
+    // (building a matrix before its width is known). Valid for this grid only,
+    // and only until a text is written by set_cell(std::string_view), fill_row
+    // or copy_row_from, which may reclaim the arena's dead space.
     class Text {
         friend class StringGrid;
         Cell cell_;
@@ -34,7 +38,7 @@ public:
     explicit StringGrid(std::size_t columns = 1, std::size_t rows = 1);
 
     std::size_t column_count() const { return columns_; }
-    std::size_t row_count() const { return rows_.size(); }
+    std::size_t row_count() const { return rows_; }
 
     // A size below 1 becomes 1. Cells outside the new size are dropped; growing
     // again gives empty cells.
@@ -60,6 +64,16 @@ public:
     void remove_rows(const std::vector<bool>& remove);
     void remove_columns(const std::vector<bool>& remove);
 
+    // Calls visit(std::string_view) for the cells of a row, in column order;
+    // the fast way to read a whole row.
+    template <class Visit>
+    void for_each_cell_in_row(std::size_t row, Visit&& visit) const {
+        if (row >= rows_) return;
+        const Cell* cell = row_cells(row);
+        const char* text = arena_.data();
+        for (std::size_t c = 0; c < columns_; ++c) visit(std::string_view(text + cell[c].offset, cell[c].length));
+    }
+
     // Bytes of text held, live and dead; for tests of the arena's upkeep.
     std::size_t arena_size() const { return arena_.size(); }
 
@@ -69,12 +83,16 @@ private:
     void forget(Cell cell);
     void compact_if_wasteful();
     void compact();
+    void append_to_arena(std::string_view text);
 
     void place(std::size_t column, std::size_t row, Cell cell);
+    Cell* row_cells(std::size_t row) { return cells_.data() + row * columns_; }
+    const Cell* row_cells(std::size_t row) const { return cells_.data() + row * columns_; }
 
-    std::vector<std::vector<Cell>> rows_;  // each exactly columns_ long
+    std::vector<Cell, LargeBlockAllocator<Cell>> cells_;  // rows_ * columns_, row by row
     std::size_t columns_;
-    std::string arena_;
+    std::size_t rows_;
+    std::vector<char, LargeBlockAllocator<char>> arena_;
     std::size_t dead_bytes_ = 0;
 };
 

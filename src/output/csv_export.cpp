@@ -28,15 +28,13 @@ void append_quoted(FdWriter& out, std::string_view cell) {
 
 void write_csv(const OutputMatrix& matrix, std::string_view delimiter, FdWriter& out, const RowProgress& progress) {
     const std::size_t rows = matrix.row_count();
-    const std::size_t columns = matrix.column_count();
     for (std::size_t r = 0; r < rows; ++r) {
         if (progress && r % 10 == 0) progress(r, rows);
-        for (std::size_t c = 0; c < columns; ++c) {
-            const std::string_view cell = matrix.cell(c, r);
+        matrix.for_each_cell_in_row(r, [&](std::string_view cell) {
             if (needs_quotes(cell, delimiter)) append_quoted(out, cell);
             else out.append(cell);
             out.append(delimiter);
-        }
+        });
         out.append("\r\n");
     }
     out.flush();
