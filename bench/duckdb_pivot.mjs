@@ -1,0 +1,46 @@
+// The tabulome-cli job done with DuckDB, as a lab with SQL at hand would do it:
+// read every table under a glob, drop samples with a negative amount,
+// pivot to samples x identifiers (0 where missing), write ";"-CSV with
+// decimal commas.
+//
+// Usage: node duckdb_pivot.mjs GLOB OUTPUT [ID_COLUMN] [VALUE_COLUMN]
+//   GLOB e.g. 'work/study/**/*final_protein.csv'
+import { DuckDBInstance } from '@duckdb/node-api';
+
+const [glob, output, idCol = 'protein.name', valueCol = 'protein.fmolOnColumn'] =
+  process.argv.slice(2);
+if (!glob || !output) {
+  console.error('usage: node duckdb_pivot.mjs GLOB OUTPUT [ID_COLUMN] [VALUE_COLUMN]');
+  process.exit(2);
+}
+
+// Names and paths come from the command line, so they are quoted here
+// rather than pasted into SQL; the glob goes in as a bound parameter.
+const ident = (s) => '"' + s.replaceAll('"', '""') + '"';
+const literal = (s) => "'" + s.replaceAll("'", "''") + "'";
+
+const instance = await DuckDBInstance.create(':memory:');
+const con = await instance.connect();
+
+// all_varchar skips type sniffing; the value column is cast once here.
+await con.run(
+  `CREATE TEMP TABLE long AS
+     SELECT filename AS sample, ${ident(idCol)} AS id,
+            CAST(${ident(valueCol)} AS DOUBLE) AS v
+     FROM read_csv($glob, filename = true, header = true, delim = ',',
+                   quote = '"', all_varchar = true)`,
+  { glob },
+);
+await con.run(
+  `DELETE FROM long WHERE sample IN (SELECT sample FROM long WHERE v < 0)`,
+);
+// Pivoting doubles is faster than pivoting text; the decimal comma is put in
+// afterwards since the CSV writer has no option for it.
+await con.run(
+  `COPY (
+     SELECT sample, replace(CAST(COLUMNS(* EXCLUDE (sample)) AS VARCHAR), '.', ',')
+     FROM (PIVOT long ON id USING first(v) GROUP BY sample)
+     ORDER BY sample
+   ) TO ${literal(output)} (FORMAT csv, DELIMITER ';', NULLSTR '0', HEADER)`,
+);
+con.closeSync();
