@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "core/file_error.h"
 #include "core/record_splitting.h"
+#include "test_support.h"
 
 namespace tabulome {
 namespace {
@@ -170,6 +172,14 @@ TEST(RecordSplitter, PreparesRecordLines) {
         {"p;\"q;r\",s", with_separator(";"), 5, {"p", "q,r", ",s"}},  // text after the closing quote is a new field
     };
     for (const auto& c : cases) EXPECT_EQ(split_cells(c.line, c.options, c.columns), c.cells) << c.line;
+}
+
+TEST(HeaderListing, ReadsTheFirstLineOfAFile) {
+    testing::TempFolder folder;
+    const std::string file = folder.write("t.csv", "\xEF\xBB\xBFprotein.name,prot\xC3\xA9in\r,x\r\nA,1\r\n");
+    EXPECT_EQ(read_header_names(file, {}), (Fields{"protein.name", "prot\xC3\xA9in", "x"}));
+    EXPECT_EQ(read_header_names(folder.write("e.csv", ""), {}), Fields{});
+    EXPECT_THROW(read_header_names((folder.path() / "none.csv").string(), {}), FileError);
 }
 
 TEST(ReplaceAll, LeftToRightWithoutRescanning) {

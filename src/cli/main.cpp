@@ -14,7 +14,6 @@
 #include "core/conversion.h"
 #include "core/input_file_search.h"
 #include "core/quantification_errors.h"
-#include "core/text_file.h"
 #include "output/csv_export.h"
 
 namespace tabulome::cli {
@@ -75,15 +74,7 @@ int run(const CliOptions& options) {
     }
 
     // The columns are chosen from the first file's header, as in the window.
-    std::string first = read_text_file(files.front());
-    const std::vector<std::string> lines_of_first = [&] {
-        std::vector<std::string> header;
-        for_each_line(first, [&](std::span<char> line) {
-            if (header.empty()) header.emplace_back(line.data(), line.size());
-        });
-        return header;
-    }();
-    const std::vector<std::string> names = list_header_names(lines_of_first.front(), options.separators);
+    const std::vector<std::string> names = read_header_names(files.front(), options.separators);
     if (names.size() < 2)
         throw UsageError(files.front() +
                          ": only one column found in the header; choose the right column separator (--separator)");

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/text_file.h"
+
 namespace tabulome {
 
 namespace {
@@ -144,6 +146,13 @@ std::vector<std::string> list_header_names(std::string_view header_line, const S
     if (options.replace_header_commas) replace_all(line, ",", options.header_comma_replacer);
     if (options.use_diff_sep) replace_all(line, options.diff_separator, ",");
     return split_record(line);
+}
+
+std::vector<std::string> read_header_names(const std::string& path, const SeparatorOptions& options) {
+    const std::string text = read_text_file(path);
+    std::string first_line = text.substr(0, text.find('\n'));
+    std::erase(first_line, '\r');  // carriage returns are never part of a line
+    return list_header_names(first_line, options);
 }
 
 RecordSplitter::RecordSplitter(SeparatorOptions options, std::size_t column_count)

@@ -44,6 +44,9 @@ void split_record_in_place(std::span<char> line, std::vector<std::string_view>& 
 // The column names of a header line, as the column list shows them.
 std::vector<std::string> list_header_names(std::string_view header_line, const SeparatorOptions& options);
 
+// The column names of a table's first line (throws FileError).
+std::vector<std::string> read_header_names(const std::string& path, const SeparatorOptions& options);
+
 // Replaces every occurrence of `from` (when not empty) by `to`, left to right,
 // without re-scanning replaced text.
 void replace_all(std::string& text, std::string_view from, std::string_view to);
