@@ -101,7 +101,6 @@ void StringGrid::set_cell(std::size_t column, std::size_t row, Text text) {
 void StringGrid::fill_row(std::size_t row, std::span<const std::string_view> fields) {
     if (row >= rows_) throw std::out_of_range("row outside the grid");
     const std::size_t n = std::min(fields.size(), columns_);
-    std::size_t total = 0;
     for (std::size_t c = 0; c < n; ++c) {
         if (owns(fields[c])) {
             // Fields taken from this grid's own cells: copy them out first, as
@@ -111,9 +110,7 @@ void StringGrid::fill_row(std::size_t row, std::span<const std::string_view> fie
             fill_row(row, views);
             return;
         }
-        total += fields[c].size();
     }
-    arena_.reserve(arena_.size() + total);
     for (std::size_t c = 0; c < columns_; ++c) place(c, row, c < n ? store(fields[c]) : Cell{});
     compact_if_wasteful();
 }
