@@ -70,7 +70,6 @@ TEST(TextDecoding, Utf8Validation) {
     EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));      // surrogate
     EXPECT_FALSE(is_valid_utf8("abc\xE2\x82"));       // cut short
     EXPECT_FALSE(is_valid_utf8("\xF4\x90\x80\x80"));  // past U+10FFFF
-    EXPECT_EQ(utf8_length("a\xC3\xA9\xE2\x82\xAC"), 3u);
 }
 
 }  // namespace

@@ -107,11 +107,4 @@ void decode_input_text(std::string& bytes) {
     bytes = windows1252_to_utf8(bytes);
 }
 
-std::size_t utf8_length(std::string_view text) {
-    std::size_t n = 0;
-    for (char ch : text)
-        if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++n;
-    return n;
-}
-
 }  // namespace tabulome

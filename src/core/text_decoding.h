@@ -16,7 +16,4 @@ std::string windows1252_to_utf8(std::string_view bytes);
 // mark), converts anything else from Windows-1252.
 void decode_input_text(std::string& bytes);
 
-// The number of Unicode characters in valid UTF-8 text.
-std::size_t utf8_length(std::string_view text);
-
 }  // namespace tabulome
