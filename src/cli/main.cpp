@@ -43,7 +43,10 @@ public:
             if (ch == '\r' || ch == '\n') ch = ' ';  // the window's multi-line boxes become one line
         std::fprintf(stderr, "tabulome-cli: warning: %s\n", line.c_str());
     }
-    void progress(std::size_t position, std::size_t maximum) override { bar_.update(position, maximum); }
+    void progress(std::size_t position, std::size_t maximum) override {
+        if (converting) bar_.update(position, maximum);
+    }
+    bool converting = true;  // the bar shows the files read, nothing after
 
 private:
     bool quiet_;
@@ -91,6 +94,7 @@ int run(const CliOptions& options) {
     ProgressBar bar(!options.quiet && ::isatty(STDERR_FILENO));
     CliObserver observer(options.quiet, bar);
     OutputMatrix matrix = convert_files(request, observer);
+    observer.converting = false;
     bar.clear();
     if (!options.keep_quant_errors) {
         const std::string separator = options.decimal_separator.value_or(locale_decimal_separator());
