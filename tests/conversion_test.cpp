@@ -114,6 +114,35 @@ TEST_F(Conversion, AFileThatCannotBeReadStopsWithItsName) {
     }
 }
 
+TEST_F(Conversion, ManyTablesKeepTheirOrderAndAnErrorStopsAtItsTable) {
+    // More tables than are read ahead, so the read-ahead ring wraps around.
+    ConversionRequest request;
+    request.column_count = 2;
+    for (int i = 1; i <= 10; ++i) {
+        const std::string name = "t" + std::to_string(i) + ".csv";
+        const bool empty = i == 2 || i == 4;
+        request.files.push_back(i == 7 ? (folder.path() / "vanished.csv").string()
+                                       : folder.write(name, empty ? "n,v\n" : "n,v\nID" + std::to_string(i % 3) + "," + std::to_string(i) + "\n"));
+    }
+    try {
+        convert_files(request, observer);
+        FAIL() << "a missing table was converted";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.path(), request.files[6]);
+    }
+    const std::vector<std::string> expected = {"File t2.csv is empty.", "File t4.csv is empty."};
+    EXPECT_EQ(observer.messages, expected);
+    EXPECT_EQ(observer.last_progress, 6u);
+
+    request.files[6] = folder.write("t7.csv", "n,v\nID1,7.5\n");
+    const auto m = convert_files(request, observer);
+    EXPECT_EQ(row_text(m, 0), "Sample|ID|ID1|ID0|ID2");  // first met in t1, t3 and t5
+    for (std::size_t r = 1; r <= 10; ++r) EXPECT_EQ(m.cell(1, r), std::to_string(r));
+    EXPECT_EQ(row_text(m, 7), "t7.csv|7|7,5|0|0");
+    EXPECT_EQ(row_text(m, 9), "t9.csv|9|0|9|0");
+    EXPECT_EQ(row_text(m, 4), "t4.csv|4|0|0|0");
+}
+
 TEST_F(Conversion, ReadBufferHoldsTheLastFilesLines) {
     ConversionRequest request;
     request.files = {folder.write("a.csv", "n,v,w\nX,1,9\n"), folder.write("b.csv", "n,v,w\nY,2\n\"Z q\",3,4,5\n")};

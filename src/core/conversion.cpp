@@ -6,7 +6,7 @@
 
 #include "core/identifier_index.h"
 #include "core/input_file_search.h"
-#include "core/text_file.h"
+#include "core/table_reader.h"
 
 namespace tabulome {
 
@@ -44,39 +44,22 @@ OutputMatrix convert_files(const ConversionRequest& request, ProgressObserver& o
     std::vector<std::vector<Placement>> placements(n + 1);
 
     IdentifierIndex index;
-    RecordSplitter splitter(request.separators, request.column_count);
-    const std::size_t needed = std::max(request.identifier_position, request.value_position) + 1;
-    std::string text;
-    std::string value;
-    StringGrid last_buffer;
-
+    TableReader reader(request.files,
+                       {request.column_count, request.identifier_position, request.value_position, request.separators},
+                       read_buffer != nullptr);
     for (std::size_t r = 1; r <= n; ++r) {
-        read_text_file(request.files[r - 1], text);
-        const bool keep_lines = read_buffer && r == n;  // the buffer ends up holding the last file
-        if (keep_lines) last_buffer = StringGrid(request.column_count, 1);
-        // Sample tables are alike in length; the previous one is a good guess.
-        placements[r].reserve(r > 1 ? placements[r - 1].size() + 16 : 0);
-
-        std::size_t line_index = 0;
-        for_each_line(text, [&](std::span<char> line) {
-            const std::size_t l = line_index++;
-            const auto cells = splitter.split(line, keep_lines ? SIZE_MAX : (l == 0 ? 0 : needed));
-            if (keep_lines) {
-                if (l >= last_buffer.row_count()) last_buffer.set_row_count(l + 1);
-                last_buffer.fill_row(l, cells);
-            }
-            if (l == 0) return;  // the header line
-
+        ParsedTable& table = reader.next();
+        std::vector<Placement>& row = placements[r];
+        row.reserve(table.records.size());
+        for (const ParsedTable::Record& record : table.records) {
             bool added = false;
-            const std::size_t number = index.find_or_add(cell_at(cells, request.identifier_position), added);
-            value.assign(cell_at(cells, request.value_position));
-            std::replace(value.begin(), value.end(), '.', ',');
-            placements[r].push_back({static_cast<std::uint32_t>(number), matrix.store_text(value)});
-        });
-        if (line_index < 2) observer.message(empty_file_message(sample_names[r - 1]));
+            const std::size_t number = index.find_or_add(table.identifier(record), added);
+            row.push_back({static_cast<std::uint32_t>(number), matrix.store_text(table.value(record))});
+        }
+        if (table.line_count < 2) observer.message(empty_file_message(sample_names[r - 1]));
+        if (read_buffer && r == n) *read_buffer = std::move(table.lines);
         observer.progress(r, n);
     }
-    if (read_buffer) *read_buffer = std::move(last_buffer);
 
     // Headers go in before any stored value is placed: the grid has no dead
     // text yet, so writing them reclaims nothing and the stored values stay put.
