@@ -52,8 +52,7 @@ OutputMatrix convert_files(const ConversionRequest& request, ProgressObserver& o
         std::vector<Placement>& row = placements[r];
         row.reserve(table.records.size());
         for (const ParsedTable::Record& record : table.records) {
-            bool added = false;
-            const std::size_t number = index.find_or_add(table.identifier(record), added);
+            const std::size_t number = index.find_or_add(table.identifier(record));
             row.push_back({static_cast<std::uint32_t>(number), matrix.store_text(table.value(record))});
         }
         if (table.line_count < 2) observer.message(empty_file_message(sample_names[r - 1]));

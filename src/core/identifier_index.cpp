@@ -46,7 +46,7 @@ std::uint64_t folded_hash(std::string_view text) {
 
 IdentifierIndex::IdentifierIndex() : slots_(1024), mask_(1023) {}
 
-std::size_t IdentifierIndex::find_or_add(std::string_view identifier, bool& added) {
+std::size_t IdentifierIndex::find_or_add(std::string_view identifier) {
     const std::uint64_t hash = folded_hash(identifier);
     const auto tag = static_cast<std::uint32_t>(hash >> 32);
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
@@ -56,13 +56,11 @@ std::size_t IdentifierIndex::find_or_add(std::string_view identifier, bool& adde
             key_text_.append(identifier);
             hashes_.push_back(hash);
             slots_[i] = {tag, static_cast<std::uint32_t>(keys_.size())};
-            added = true;
             const std::size_t number = keys_.size() - 1;
             if (keys_.size() * 4 > slots_.size() * 3) grow();  // keep probes short
             return number;
         }
         if (slot.tag == tag && same_identifier(this->identifier(slot.number_plus_one - 1), identifier)) {
-            added = false;
             return slot.number_plus_one - 1;
         }
     }

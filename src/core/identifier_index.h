@@ -22,8 +22,8 @@ public:
     IdentifierIndex();
 
     // The number of the identifier (0, 1, ... in order of first appearance),
-    // adding it when it is new; `added` tells which.
-    std::size_t find_or_add(std::string_view identifier, bool& added);
+    // adding it when it is new.
+    std::size_t find_or_add(std::string_view identifier);
 
     std::size_t size() const { return keys_.size(); }
     // The identifier of a number, in the form first met.
