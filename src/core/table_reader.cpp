@@ -16,8 +16,7 @@ std::uint32_t to_u32(std::size_t n) {
     return static_cast<std::uint32_t>(n);
 }
 
-}  // namespace
-
+// Reads a table into `table` (reusing its memory); throws FileError.
 void parse_table(const std::string& path, const TableLayout& layout, bool keep_lines, std::string& file_buffer,
                  RecordSplitter& splitter, ParsedTable& table) {
     table.text.clear();
@@ -52,6 +51,8 @@ void parse_table(const std::string& path, const TableLayout& layout, bool keep_l
         table.records.push_back(record);
     });
 }
+
+}  // namespace
 
 TableReader::TableReader(const std::vector<std::string>& files, TableLayout layout, bool keep_last_lines)
     : files_(files),

@@ -42,10 +42,6 @@ struct TableLayout {
     SeparatorOptions separators;
 };
 
-// Reads a table into `table` (reusing its memory); throws FileError.
-void parse_table(const std::string& path, const TableLayout& layout, bool keep_lines, std::string& file_buffer,
-                 RecordSplitter& splitter, ParsedTable& table);
-
 class TableReader {
 public:
     // `keep_last_lines`: the last table also gets all its lines split.
