@@ -74,6 +74,16 @@ public:
         for (std::size_t c = 0; c < columns_; ++c) visit(std::string_view(text + cell[c].offset, cell[c].length));
     }
 
+    // The same for the cells of columns [first, last) of a row.
+    template <class Visit>
+    void for_each_cell_in_row(std::size_t row, std::size_t first, std::size_t last, Visit&& visit) const {
+        if (row >= rows_) return;
+        const Cell* cell = row_cells(row);
+        const char* text = arena_.data();
+        for (std::size_t c = first; c < last && c < columns_; ++c)
+            visit(std::string_view(text + cell[c].offset, cell[c].length));
+    }
+
     // Bytes of text held, live and dead; for tests of the arena's upkeep.
     std::size_t arena_size() const { return arena_.size(); }
 

@@ -1,0 +1,62 @@
+#include "filters/column_deletion.h"
+
+namespace tabulome {
+
+void copy_column(StringGrid& grid, std::size_t source, std::size_t target, ProgressObserver& observer) {
+    if (source >= grid.column_count() || target >= grid.column_count()) {
+        observer.message(kIndexOutOfRangeMessage);
+        return;
+    }
+    for (std::size_t r = 0; r < grid.row_count(); ++r) grid.set_cell(target, r, std::string(grid.cell(source, r)));
+}
+
+std::vector<std::string> delete_marked_columns(OutputMatrix& matrix, ColumnMarks& marks, ProgressObserver& observer,
+                                               std::vector<std::string>* columns_alongside) {
+    observer.status("deleting columns...");
+    const std::size_t before = matrix.column_count();
+    observer.progress(0, before);
+    // The grid moves the survivors in place, each once, keeping their order.
+    std::vector<bool> remove(before, false);
+    std::size_t kept = 0;
+    for (std::size_t c = 0; c < before; ++c) {
+        remove[c] = c < marks.delete_marks.size() && marks.delete_marks[c];
+        kept += !remove[c];
+    }
+    if (kept == 0) {
+        // A grid keeps at least one column; columns 0 and 1 are never marked,
+        // so this only guards against a mark array written by hand.
+        remove[0] = false;
+        kept = 1;
+    }
+    matrix.remove_columns(remove);
+    if (columns_alongside) {
+        std::size_t target = 0;
+        for (std::size_t c = 0; c < columns_alongside->size(); ++c) {
+            if (c < before && remove[c]) continue;
+            if (target != c) (*columns_alongside)[target] = std::move((*columns_alongside)[c]);
+            ++target;
+        }
+        columns_alongside->resize(target);
+    }
+    observer.progress(0, before);
+    observer.status("status: idle");
+
+    std::vector<std::string> states;
+    states.reserve(before);
+    for (std::size_t k = 0; k < before; ++k) states.emplace_back(k < kept ? "0" : "-1");
+    reset_column_marks(marks, matrix.column_count());
+    return states;
+}
+
+std::string deletion_trace(const std::vector<std::string>& states) {
+    std::string trace;
+    for (std::size_t k = 0; k < states.size(); ++k) {
+        trace += std::to_string(k);
+        trace += ' ';
+        trace += states[k];
+        trace += '\n';
+    }
+    return trace;
+}
+
+}  // namespace tabulome

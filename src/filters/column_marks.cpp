@@ -1,0 +1,26 @@
+#include "filters/column_marks.h"
+
+#include <algorithm>
+
+namespace tabulome {
+
+void ColumnMarks::resize(std::size_t count) {
+    threshold_marks.resize(count, 0);
+    replicate_marks.resize(count, 0);
+    homolog_links.resize(count, HomologLink{});
+    delete_marks.resize(count, 0);
+}
+
+void ColumnMarks::clear_delete_marks() { std::fill(delete_marks.begin(), delete_marks.end(), 0); }
+
+void reset_column_marks(ColumnMarks& marks, std::size_t column_count) {
+    marks.resize(column_count);
+    for (std::size_t c = 1; c < column_count; ++c) {
+        marks.delete_marks[c] = 0;
+        marks.threshold_marks[c] = 0;
+        marks.replicate_marks[c] = 0;
+        marks.homolog_links[c].is_duplicate = false;
+    }
+}
+
+}  // namespace tabulome

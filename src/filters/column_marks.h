@@ -1,0 +1,47 @@
+#pragma once
+// Each filter records its verdict per column in an array of its own; only the
+// preview refresh combines them into the delete marks, and only applying the
+// filters removes columns. Index 0 is the sample-name column, 1 the running
+// numbers, identifier columns start at 2; columns 0 and 1 are never marked.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tabulome {
+
+struct HomologLink {
+    bool is_duplicate = false;
+    // The earlier column that survives the merging; -1 when the last search
+    // did not mark the column. Meaningful only while is_duplicate is set.
+    std::int32_t duplicate_of = 0;
+};
+
+struct ColumnMarks {
+    // One byte per flag rather than vector<bool>: the builders write them in
+    // tight loops.
+    std::vector<char> threshold_marks;
+    std::vector<char> replicate_marks;
+    std::vector<HomologLink> homolog_links;
+    std::vector<char> delete_marks = std::vector<char>(10, 0);
+
+    // Keeps the entries below `count` and adds cleared ones at the end.
+    void resize(std::size_t count);
+    void clear_delete_marks();
+    std::size_t size() const { return delete_marks.size(); }
+};
+
+// After the column deletion: sizes the arrays to the column count and clears
+// every entry from column 1 on; entry 0 and every duplicate_of stay.
+void reset_column_marks(ColumnMarks& marks, std::size_t column_count);
+
+// The texts of the filters applied since the last reset; the Excel export
+// proposes them as the file name.
+struct FilterParameters {
+    std::string threshold_text;
+    std::string replicate_text;
+    std::string merge_text;
+};
+
+}  // namespace tabulome

@@ -1,0 +1,51 @@
+#pragma once
+// The replicate threshold filter: a column is kept when, in at least one
+// replicate group, enough members hold a value above the threshold T; enough
+// is an absolute count R or a percentage P of the group's size.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/output_matrix.h"
+#include "core/progress.h"
+#include "filters/replicate_groups.h"
+
+namespace tabulome {
+
+struct ReplicateRequirement {
+    long double threshold = 10;     // T: a member counts when its value is strictly greater
+    bool absolute = false;          // absolute mode: `count` members; otherwise `percentage` of the group
+    long double count = 2;          // R, compared as a real number: 2.5 needs 3 members
+    long double percentage = 66;    // P
+};
+
+// Members needed in a group of `size` in percentage mode: P × size / 100,
+// rounded half away from zero.
+long double members_needed(long double percentage, std::size_t size);
+
+// Sizes of the groups 1..groups (index 0 unused); rows with other numbers
+// are in no group.
+std::vector<std::size_t> group_sizes(const std::vector<Replicate>& replicates, std::int32_t groups);
+
+// "g size\r" for every group; shown in debug mode.
+std::string group_sizes_text(const std::vector<std::size_t>& sizes);
+
+// Rewrites `marks` for the matrix's columns (set: no group shows the column
+// clearly). A member whose cell is not a number keeps its column. Rows with a
+// group number below 1 are never looked at.
+void build_replicate_marks(const OutputMatrix& matrix, const std::vector<Replicate>& replicates,
+                           const ReplicateRequirement& requirement, std::string_view decimal_separator,
+                           std::vector<char>& marks, ProgressObserver& observer);
+
+// The trace memo's text: "c mark" per column, the mark as "-1" or "0".
+std::string replicate_trace(const std::vector<char>& marks);
+
+// The tooltip of the percentage field: the members needed in groups of 1 to
+// 10 samples. `percentage` is empty while the text is not a number.
+std::string percentage_hint_table(std::string_view field_text, std::optional<long double> percentage);
+
+}  // namespace tabulome

@@ -1,0 +1,27 @@
+#pragma once
+// The absolute threshold filter: a column survives when at most the allowed
+// number of its samples hold a value below x, or when one of its cells does
+// not read as a number before that count is passed.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/output_matrix.h"
+#include "core/progress.h"
+
+namespace tabulome {
+
+// The allowed count A: (1 - y/100) × samples at double precision, rounded
+// half away from zero. Nothing when it does not fit 32 bits.
+std::optional<std::int32_t> allowed_below_count(long double percentage, std::size_t samples);
+
+// Rewrites every entry of `marks` (set: the column fails); entries 0 and 1
+// are cleared. Cells are read with the given decimal separator.
+void build_threshold_list(const OutputMatrix& matrix, long double threshold, std::int32_t allowed,
+                          std::string_view decimal_separator, std::vector<char>& marks,
+                          ProgressObserver& observer);
+
+}  // namespace tabulome
