@@ -117,7 +117,7 @@ bool WorkingModel::build_threshold_list() {
     const auto allowed = allowed_below_count(percentage, matrix_.row_count() - 1);
     if (!allowed) {
         observer_.message("The percentage " + controls_.field(NumericField::threshold_percentage) +
-                          " allows more samples below the threshold than can be counted.");
+                          " is out of range for the threshold filter.");
         return false;
     }
     tabulome::build_threshold_list(matrix_, threshold, *allowed, decimal_separator_, marks_.threshold_marks, observer_);

@@ -101,6 +101,7 @@ public:
     void select_feature(FeatureSelection selection);
     // The group column's cells, rows 0..N+1; the window edits rows 1..N.
     std::vector<std::string>& group_column() { return group_column_; }
+    const std::vector<std::string>& group_column() const { return group_column_; }
     // The group column lost the focus: take over the numbers typed into it.
     void leave_group_column();
 
