@@ -127,6 +127,80 @@ TEST_F(Cli, AFailedRunLeavesTheOldOutputFile) {
     EXPECT_EQ(testing::read_bytes(out), "old matrix");
 }
 
+// Four samples, two replicates each of two conditions (the digit after "s_").
+class CliFilters : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* values[4][4] = {{"20", "20", "1", "20"}, {"20", "20", "1", "0.5"}, {"0", "0", "1", "0"}, {"0", "0", "1", "0"}};
+        const char* names[4] = {"s_1r1", "s_1r2", "s_2r1", "s_2r2"};
+        for (int s = 0; s < 4; ++s) {
+            std::string table = kHeader;
+            for (int p = 0; p < 4; ++p)
+                table += std::to_string(p) + "," + std::string(1, static_cast<char>('A' + p)) + "," + values[s][p] + "\r\n";
+            study.write(std::string("study/") + names[s] + "_final_protein.csv", table);
+        }
+        root = (study.path() / "study").string();
+    }
+    CliRun run(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--decimal-separator", ","});
+        args.push_back(root);
+        return run_cli(args, scratch);
+    }
+    testing::TempFolder study;
+    testing::TempFolder scratch;
+    std::string root;
+};
+
+TEST_F(CliFilters, FiltersAreAppliedTogetherThenNamesAreTrimmed) {
+    // At least two of four samples must reach 10: C and D go; B repeats A.
+    CliRun r = run({"--threshold", "10", "--threshold-percent", "50", "--merge", "--trim-samples", "0:18"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Sample;ID;A«!»B;\r\ns_1r1;1;20;\r\ns_1r2;2;20;\r\ns_2r1;3;0;\r\ns_2r2;4;0;\r\n");
+
+    // The default percentage 20 lets three of four lie below 10: D stays.
+    r = run({"--threshold", "10", "--trim-headers", "1:0"});
+    EXPECT_EQ(r.out.substr(0, r.out.find('\r')), "Sample;ID;;;;");
+    r = run({"--threshold", "10.5"});
+    EXPECT_EQ(r.out.substr(0, r.out.find('\r')), "Sample;ID;A;B;D;") << "a period on the command line";
+}
+
+TEST_F(CliFilters, ReplicateGroupsComeFromTheNamesOrFromAGivenFeature) {
+    // Automatic: groups s_1 and s_2; only condition 1 shows A and B in both replicates.
+    CliRun r = run({"--rep-threshold", "10", "--rep-count", "2"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\r')), "Sample;ID;A;B;");
+    // Grouped by the replicate number instead, no group shows anything twice.
+    r = run({"--rep-threshold", "10", "--rep-count", "2", "--rep-feature", "4:1"});
+    EXPECT_EQ(r.out.substr(0, r.out.find('\r')), "Sample;ID;");
+    // Percentage mode: 50 % of a group of two is one member.
+    r = run({"--rep-threshold", "10", "--rep-percent", "50", "--rep-feature", "4:1"});
+    EXPECT_EQ(r.out.substr(0, r.out.find('\r')), "Sample;ID;A;B;D;");
+}
+
+TEST_F(CliFilters, BadFilterValuesAreRefused) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {{"--threshold", "ten"}, 2, "--threshold: \"ten\" is not a number"},
+        {{"--threshold", "1,5"}, 2, "is not a number"},
+        {{"--threshold-percent", "20"}, 2, "--threshold-percent needs --threshold"},
+        {{"--rep-count", "2"}, 2, "need --rep-threshold"},
+        {{"--rep-threshold", "1", "--rep-count", "2", "--rep-percent", "50"}, 2, "exclude each other"},
+        {{"--trim-samples", "1:101"}, 2, "from 0 to 100"},
+        {{"--trim-headers", "3"}, 2, "as A:B"},
+        {{"--rep-threshold", "1", "--rep-feature", "22:2"}, 2, "outside the first sample name"},
+        {{"--threshold", "10", "--threshold-percent", "1e12"}, 1, "The percentage 1e12 is out of range"},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.message << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << c.message;
+    }
+}
+
 TEST(CliOptions, EscapesAndDefaults) {
     EXPECT_EQ(cli::unescape_option_text("\\t"), "\t");
     EXPECT_EQ(cli::unescape_option_text("a\\\\tb"), "a\\tb");

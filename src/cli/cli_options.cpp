@@ -2,7 +2,9 @@
 
 #include <charconv>
 
+#include "core/cell_number.h"
 #include "core/identifier_rule.h"
+#include "output/name_trimming.h"
 
 namespace tabulome::cli {
 
@@ -20,6 +22,21 @@ identifier, the sample's value in each cell ("0" where a sample lacks one).
   --header-comma-replacer T  replace commas in the header line by T before listing its names
   --keep-quant-errors        do not remove samples with negative values
   --decimal-separator C      decimal separator for reading cells as numbers (default: the locale's)
+
+Filters, marked on the converted matrix and applied together; then trimming:
+  --threshold X              absolute threshold filter with threshold X ...
+  --threshold-percent Y      ... and percentage Y (default 20)
+  --rep-threshold T          replicate threshold filter with threshold T
+  --rep-count R              absolute mode: R members per group
+  --rep-percent P            percentage mode: P % of a group (the default mode, P = 66)
+  --rep-feature START:LEN    replicate defining feature: 0-based start and length in the sample names;
+                             without it the automatic selection
+  --merge                    merge identical columns
+  --trim-samples FRONT:BACK  trim sample names (0 to 100 characters at each end)
+  --trim-headers FRONT:BACK  trim column headers
+  Numbers on the command line are written with a period; cells are read with
+  --decimal-separator.
+
   -o, --output FILE          write the matrix there (.csv); without it, CSV on standard output
   --delimiter TEXT           CSV delimiter (default ";"; \t for a tab)
   -q, --quiet                no warnings on standard error
@@ -29,6 +46,43 @@ identifier, the sample's value in each cell ("0" where a sample lacks one).
 Exit status: 0 success (warnings allowed), 1 the work failed, 2 usage error.
 )";
 }
+
+namespace {
+
+// A number as the filters' fields take it, written with a period.
+std::string number_value(const std::string& flag, const std::string& text) {
+    if (!read_cell_number(text, ".")) throw UsageError("option " + flag + ": \"" + text + "\" is not a number");
+    return text;
+}
+
+// "A:B" with two whole numbers from 0 to `maximum`.
+std::pair<std::size_t, std::size_t> pair_value(const std::string& flag, const std::string& text, std::size_t maximum) {
+    const auto colon = text.find(':');
+    auto part = [&](std::string_view digits) {
+        std::size_t value = 0;
+        const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size() || value > maximum)
+            throw UsageError("option " + flag + " needs two whole numbers from 0 to " + std::to_string(maximum) +
+                             " as A:B, not \"" + text + "\"");
+        return value;
+    };
+    if (colon == std::string::npos) part({});
+    return {part(std::string_view(text).substr(0, colon)), part(std::string_view(text).substr(colon + 1))};
+}
+
+std::pair<int, int> trim_value(const std::string& flag, const std::string& text) {
+    const auto [front, back] = pair_value(flag, text, kMaxTrimCount);
+    return {static_cast<int>(front), static_cast<int>(back)};
+}
+
+void check_filter_options(const FilterOptions& f) {
+    if (f.threshold_percent && !f.threshold) throw UsageError("--threshold-percent needs --threshold");
+    if ((f.rep_count || f.rep_percent || f.rep_feature) && !f.rep_threshold)
+        throw UsageError("--rep-count, --rep-percent and --rep-feature need --rep-threshold");
+    if (f.rep_count && f.rep_percent) throw UsageError("--rep-count and --rep-percent exclude each other");
+}
+
+}  // namespace
 
 std::string unescape_option_text(std::string_view text) {
     std::string out;
@@ -94,6 +148,17 @@ CliOptions parse_cli_options(std::span<const std::string> args) {
             if (path.empty()) throw UsageError("option " + arg + " needs a file name");
             options.output = path;
         } else if (arg == "--delimiter") options.delimiter = unescape_option_text(value());
+        else if (arg == "--threshold") options.filters.threshold = number_value(arg, value());
+        else if (arg == "--threshold-percent") options.filters.threshold_percent = number_value(arg, value());
+        else if (arg == "--rep-threshold") options.filters.rep_threshold = number_value(arg, value());
+        else if (arg == "--rep-count") options.filters.rep_count = number_value(arg, value());
+        else if (arg == "--rep-percent") options.filters.rep_percent = number_value(arg, value());
+        else if (arg == "--rep-feature") options.filters.rep_feature = pair_value(arg, value(), 1u << 20);
+        else if (arg == "--merge") {
+            no_value();
+            options.filters.merge = true;
+        } else if (arg == "--trim-samples") options.filters.trim_samples = trim_value(arg, value());
+        else if (arg == "--trim-headers") options.filters.trim_headers = trim_value(arg, value());
         else if (arg == "-q" || arg == "--quiet") {
             no_value();
             options.quiet = true;
@@ -107,6 +172,7 @@ CliOptions parse_cli_options(std::span<const std::string> args) {
             throw UsageError("unknown option " + arg);
         }
     }
+    check_filter_options(options.filters);
     if (options.paths.empty() && !options.help && !options.version)
         throw UsageError("no input file or folder given");
     return options;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/record_splitting.h"
@@ -18,6 +19,23 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The filters and trimming, with their values as given on the command line
+// (numbers with a period, checked when parsed).
+struct FilterOptions {
+    std::optional<std::string> threshold;
+    std::optional<std::string> threshold_percent;
+    std::optional<std::string> rep_threshold;
+    std::optional<std::string> rep_count;
+    std::optional<std::string> rep_percent;
+    std::optional<std::pair<std::size_t, std::size_t>> rep_feature;  // start, length
+    bool merge = false;
+    std::optional<std::pair<int, int>> trim_samples;  // front, back
+    std::optional<std::pair<int, int>> trim_headers;
+
+    bool filters_any() const { return threshold || rep_threshold || merge; }
+    bool any() const { return filters_any() || trim_samples || trim_headers; }
+};
+
 struct CliOptions {
     std::vector<std::string> paths;
     std::string pattern = "*final_protein.csv";
@@ -28,6 +46,7 @@ struct CliOptions {
     std::optional<std::string> decimal_separator;  // none: the locale's
     std::optional<std::string> output;             // none: standard output
     std::string delimiter = ";";
+    FilterOptions filters;
     bool quiet = false;
     bool help = false;
     bool version = false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "cli/filter_steps.h"
 #include "cli/progress_bar.h"
 #include "core/conversion.h"
 #include "core/input_file_search.h"
@@ -96,10 +97,9 @@ int run(const CliOptions& options) {
     OutputMatrix matrix = convert_files(request, observer);
     observer.converting = false;
     bar.clear();
-    if (!options.keep_quant_errors) {
-        const std::string separator = options.decimal_separator.value_or(locale_decimal_separator());
-        delete_quantification_errors(matrix, separator, true, observer);
-    }
+    const std::string separator = options.decimal_separator.value_or(locale_decimal_separator());
+    if (!options.keep_quant_errors) delete_quantification_errors(matrix, separator, true, observer);
+    if (options.filters.any()) matrix = run_filter_steps(std::move(matrix), options.filters, separator, observer);
 
     if (options.output) {
         export_csv(matrix, *options.output, options.delimiter);

@@ -119,6 +119,8 @@ public:
 
     // --- state ---
     const OutputMatrix& matrix() const { return matrix_; }
+    // Hands the matrix over (the batch tool, at the end of its run).
+    OutputMatrix release_matrix() { return std::move(matrix_); }
     const OutputMatrix& backup() const { return backup_; }
     bool has_backup() const { return keep_backup_; }
     const ColumnMarks& marks() const { return marks_; }
