@@ -31,7 +31,9 @@ def read_matrix(path, leading, trailing_delimiter):
             raise SystemExit("%s: line %d does not end with the delimiter" % (path, n))
     if trailing_delimiter:
         rows = [row[:-1] for row in rows]
-    ids = rows[0][leading:]
+    # A merged column is named by all its identifiers joined by "«!»"; the
+    # other tools name it by the first.
+    ids = [name.split("«!»")[0] for name in rows[0][leading:]]
     totals = [0.0] * len(ids)
     for row in rows[1:]:
         for i, cell in enumerate(row[leading:]):

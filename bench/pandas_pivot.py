@@ -6,14 +6,22 @@ the identifier and value columns of each, drops samples with a negative
 value (failed quantification), pivots to samples x identifiers with 0 for
 missing, and writes ";"-separated CSV with decimal commas and CRLF.
 
-Usage: pandas_pivot.py ROOT OUTPUT [--pattern GLOB] [--id COL] [--value COL]
+With --filters it then applies the three filters the way tabulome-cli's
+--threshold 10 --rep-threshold 10 --merge does (threshold 10 for 80 % of the
+samples; a replicate group, named by the sample name before "_rep", keeps a
+column when 66 % of its members exceed 10; identical columns merged), and
+prints the seconds the filters took on standard error.
+
+Usage: pandas_pivot.py ROOT OUTPUT [--pattern GLOB] [--id COL] [--value COL] [--filters]
 """
 
 import argparse
 import fnmatch
 import os
 import sys
+import time
 
+import numpy as np
 import pandas as pd
 
 
@@ -28,6 +36,25 @@ def find_tables(root, pattern):
     return found
 
 
+def half_away(x):
+    return np.floor(np.abs(x) + 0.5) * np.sign(x)
+
+
+def apply_filters(matrix, threshold=10.0, percentage=20.0, rep_threshold=10.0, rep_percent=66.0):
+    samples = len(matrix.index)
+    # Absolute threshold: at most A samples below the threshold.
+    allowed = half_away((1.0 - percentage / 100.0) * samples)
+    keep_threshold = (matrix < threshold).sum(axis=0) <= allowed
+    # Replicate threshold: some group with enough members above it.
+    groups = matrix.index.str.split("_rep").str[0]
+    above = (matrix > rep_threshold).groupby(groups).sum()
+    needed = half_away(rep_percent * pd.Series(groups).value_counts() / 100.0)
+    keep_replicate = above.ge(needed.reindex(above.index), axis=0).any(axis=0)
+    # Merging: a column identical to an earlier one goes.
+    keep_unique = ~matrix.T.duplicated()
+    return matrix.loc[:, keep_threshold & keep_replicate & keep_unique]
+
+
 def main(argv):
     ap = argparse.ArgumentParser()
     ap.add_argument("root")
@@ -35,6 +62,7 @@ def main(argv):
     ap.add_argument("--pattern", default="*final_protein.csv")
     ap.add_argument("--id", default="protein.name")
     ap.add_argument("--value", default="protein.fmolOnColumn")
+    ap.add_argument("--filters", action="store_true")
     args = ap.parse_args(argv)
 
     frames = []
@@ -49,6 +77,10 @@ def main(argv):
     long = pd.concat(frames, ignore_index=True)
     matrix = long.pivot(index="sample", columns=args.id, values=args.value)
     matrix = matrix.fillna(0)
+    if args.filters:
+        started = time.perf_counter()
+        matrix = apply_filters(matrix)
+        print("filter seconds %.3f" % (time.perf_counter() - started), file=sys.stderr)
     matrix.to_csv(args.output, sep=";", decimal=",", lineterminator="\r\n")
     return 0
 

@@ -1,5 +1,6 @@
 #include "core/cell_number.h"
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -60,9 +61,13 @@ std::string_view strip_leading_zeros(std::string_view digits) {
 // Powers of ten that long double holds exactly (5^27 < 2^64).
 constexpr int kExactPowers = 27;
 long double exact_power_of_ten(int k) {
-    long double p = 1.0L;
-    for (int j = 0; j < k; ++j) p *= 10.0L;
-    return p;
+    static const auto powers = [] {
+        std::array<long double, kExactPowers + 1> table{};
+        table[0] = 1.0L;
+        for (int j = 1; j <= kExactPowers; ++j) table[j] = table[j - 1] * 10.0L;
+        return table;
+    }();
+    return powers[static_cast<std::size_t>(k)];
 }
 
 locale_t c_locale() {
@@ -116,9 +121,34 @@ std::optional<long double> value_of(const NumberParts& parts) {
     return value;
 }
 
+// The common shape of a value cell, in one pass: an optional sign, digits,
+// optionally the separator and more digits, at most 19 digits in all. The
+// digits form an exact integer and one division by an exact power of ten
+// rounds once, as the general conversion does. Anything else is left to it.
+std::optional<long double> read_plain_decimal(std::string_view text, std::string_view separator) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    bool negative = false;
+    if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int fraction = 0;
+    for (; p != end && is_digit(*p); ++p, ++digits) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    if (p != end && !separator.empty() && static_cast<std::size_t>(end - p) >= separator.size() &&
+        std::string_view(p, separator.size()) == separator) {
+        p += separator.size();
+        for (; p != end && is_digit(*p); ++p, ++fraction) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    }
+    if (p != end || digits + fraction == 0 || digits + fraction > 19) return std::nullopt;
+    long double value = static_cast<long double>(mantissa);
+    if (fraction > 0) value /= exact_power_of_ten(fraction);
+    return negative ? -value : value;
+}
+
 }  // namespace
 
-std::optional<long double> read_cell_number(std::string_view text, std::string_view decimal_separator) {
+std::optional<long double> read_cell_number_in_full(std::string_view text, std::string_view decimal_separator) {
+    if (const auto value = read_plain_decimal(text, decimal_separator)) return value;
     const auto parts = parse_parts(text, decimal_separator);
     if (!parts) return std::nullopt;
     return value_of(*parts);

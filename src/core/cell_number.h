@@ -11,7 +11,14 @@ namespace tabulome {
 
 // The value of the cell, or nothing when it does not read as a number
 // (including a value too large for extended precision).
-std::optional<long double> read_cell_number(std::string_view text, std::string_view decimal_separator);
+std::optional<long double> read_cell_number_in_full(std::string_view text, std::string_view decimal_separator);
+
+inline std::optional<long double> read_cell_number(std::string_view text, std::string_view decimal_separator) {
+    // Most cells of a sparse study are the "0" of a missing record; the
+    // filters read millions of them, so they cost no call.
+    if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') return static_cast<long double>(text[0] - '0');
+    return read_cell_number_in_full(text, decimal_separator);
+}
 
 // Whether the cell reads as a number below zero; cheaper than reading the
 // value, as only a minus sign needs one.

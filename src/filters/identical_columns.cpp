@@ -33,14 +33,14 @@ void find_identical_columns(const OutputMatrix& matrix, std::vector<HomologLink>
     // One pass row by row gives each column a hash of its folded cells; only
     // columns with equal hashes are compared cell by cell, never all pairs.
     std::vector<std::uint64_t> column_hash(columns, 0x9E3779B97F4A7C15ULL);
-    const IdentifierHash cell_hash;
     for (std::size_t r = 1; r < matrix.row_count(); ++r) {
-        std::size_t c = 0;
-        matrix.for_each_cell_in_row(r, [&](std::string_view cell) {
-            if (c >= 2 && c < columns) {
-                const std::uint64_t h = cell_hash(cell) ^ (cell.size() * 0xFF51AFD7ED558CCDULL);
-                column_hash[c] = (column_hash[c] ^ h) * 0x100000001B3ULL + r;
-            }
+        std::size_t c = 2;
+        matrix.for_each_cell_in_row(r, 2, columns, [&](std::string_view cell) {
+            // FNV-1a over the folded bytes, continued from the column's hash;
+            // the length closes each cell so that cells cannot run together.
+            std::uint64_t h = column_hash[c];
+            for (char ch : cell) h = (h ^ static_cast<unsigned char>(fold_ascii(ch))) * 0x100000001B3ULL;
+            column_hash[c] = (h ^ (cell.size() + 0x100)) * 0x100000001B3ULL;
             ++c;
         });
     }
