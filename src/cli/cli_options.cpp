@@ -37,7 +37,9 @@ Filters, marked on the converted matrix and applied together; then trimming:
   Numbers on the command line are written with a period; cells are read with
   --decimal-separator.
 
-  -o, --output FILE          write the matrix there (.csv); without it, CSV on standard output
+  -o, --output FILE          write the matrix there: an Excel workbook for .xlsx, or for .xls
+                             (Excel 97-2003: the first 256 columns only), else CSV;
+                             without it, CSV on standard output
   --delimiter TEXT           CSV delimiter (default ";"; \t for a tab)
   -q, --quiet                no warnings on standard error
   -h, --help                 show this help

@@ -16,6 +16,7 @@
 #include "core/input_file_search.h"
 #include "core/quantification_errors.h"
 #include "output/csv_export.h"
+#include "output/excel_export.h"
 
 namespace tabulome::cli {
 namespace {
@@ -102,7 +103,16 @@ int run(const CliOptions& options) {
     if (options.filters.any()) matrix = run_filter_steps(std::move(matrix), options.filters, separator, observer);
 
     if (options.output) {
-        export_csv(matrix, *options.output, options.delimiter);
+        if (const auto excel = excel_variant_for_file_name(*options.output)) {
+            if (*excel == ExcelVariant::Excel97) {
+                const std::string warning = excel97_column_warning(matrix.column_count());
+                if (!warning.empty()) observer.message(warning);
+                cut_to_excel97_columns(matrix);
+            }
+            save_matrix_to_excel(matrix, kExcelSheetName, *options.output, *excel, separator);
+        } else {
+            export_csv(matrix, *options.output, options.delimiter);
+        }
     } else {
         FdWriter out(STDOUT_FILENO, "standard output");
         write_csv(matrix, options.delimiter, out);

@@ -1,0 +1,164 @@
+#include "output/excel_export.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "core/cell_number.h"
+#include "output/xls_writer.h"
+#include "output/xlsx_writer.h"
+
+namespace tabulome {
+
+namespace {
+
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// Decodes the code point at `i` and moves past it; a byte that does not start
+// a valid sequence (overlong forms and surrogates included) gives U+FFFD and
+// moves one byte on.
+char32_t next_code_point(std::string_view s, std::size_t& i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    }
+    std::size_t length = 0;
+    char32_t cp = 0;
+    char32_t minimum = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, cp = lead & 0x1F, minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, cp = lead & 0x0F, minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, cp = lead & 0x07, minimum = 0x10000;
+    } else {
+        ++i;
+        return kReplacementCharacter;
+    }
+    if (i + length > s.size()) {
+        ++i;
+        return kReplacementCharacter;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) {
+            ++i;
+            return kReplacementCharacter;
+        }
+        cp = (cp << 6) | (byte(i + k) & 0x3F);
+    }
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return kReplacementCharacter;
+    }
+    i += length;
+    return cp;
+}
+
+}  // namespace
+
+std::string a1_cell_name(std::size_t row, std::size_t column) {
+    if (row == 0 || column == 0) throw std::out_of_range("A1 cell names count rows and columns from 1");
+    std::string letters;
+    for (std::size_t c = column; c > 0; c = (c - 1) / 26) letters.push_back(static_cast<char>('A' + (c - 1) % 26));
+    std::reverse(letters.begin(), letters.end());
+    return letters + std::to_string(row);
+}
+
+std::string proposed_excel_file_name(std::string_view threshold_text, std::string_view replicate_text,
+                                     std::string_view merge_text) {
+    std::string name(threshold_text);
+    name += "___";
+    name += replicate_text;
+    name += "___";
+    name += merge_text;
+    return name;
+}
+
+std::string excel97_column_warning(std::size_t column_count) {
+    if (column_count <= kExcel97MaxColumns) return {};
+    return "Warning: Excel versions lower than 2007 can only save " + std::to_string(kExcel97MaxColumns) +
+           " Columns. The program will not save the last " + std::to_string(column_count - kExcel97MaxColumns) +
+           " columns.";
+}
+
+void cut_to_excel97_columns(OutputMatrix& matrix) {
+    if (matrix.column_count() > kExcel97MaxColumns) matrix.set_column_count(kExcel97MaxColumns);
+}
+
+std::optional<ExcelVariant> excel_variant_for_file_name(std::string_view path) {
+    const auto dot = path.find_last_of("./");
+    if (dot == std::string_view::npos || path[dot] != '.') return std::nullopt;
+    std::string extension(path.substr(dot + 1));
+    for (char& ch : extension)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    if (extension == "xls") return ExcelVariant::Excel97;
+    if (extension == "xlsx") return ExcelVariant::Excel2007;
+    return std::nullopt;
+}
+
+std::optional<double> excel_cell_number(std::string_view text, std::string_view decimal_separator) {
+    const auto value = read_cell_number(text, decimal_separator);
+    if (!value) return std::nullopt;
+    const double number = static_cast<double>(*value);
+    if (!std::isfinite(number)) return std::nullopt;
+    return number;
+}
+
+std::size_t excel_text_length(std::string_view utf8) {
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+            ++i, ++units;
+            continue;
+        }
+        units += next_code_point(utf8, i) >= 0x10000 ? 2 : 1;
+    }
+    return units;
+}
+
+std::u16string to_utf16(std::string_view utf8) {
+    std::u16string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char32_t cp = next_code_point(utf8, i);
+        if (cp >= 0x10000) {
+            out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
+}
+
+void check_excel_sheet_name(std::string_view sheet_name, const std::string& path) {
+    const std::string quoted = "the sheet name \"" + std::string(sheet_name) + "\"";
+    const std::size_t length = excel_text_length(sheet_name);
+    if (length == 0) throw FileError(path, "the sheet name is empty");
+    if (length > 31) throw FileError(path, quoted + " is longer than 31 characters");
+    if (sheet_name.find_first_of(":\\/?*[]") != std::string_view::npos)
+        throw FileError(path, quoted + " holds one of the characters : \\ / ? * [ ]");
+    if (sheet_name.front() == '\'' || sheet_name.back() == '\'')
+        throw FileError(path, quoted + " begins or ends with an apostrophe");
+}
+
+void check_excel_text_length(std::string_view text, std::size_t row, std::size_t column, const std::string& path) {
+    // Most texts are far below the limit in bytes already; only long ones are counted.
+    if (text.size() <= kExcelMaxCellCharacters) return;
+    const std::size_t length = excel_text_length(text);
+    if (length <= kExcelMaxCellCharacters) return;
+    throw FileError(path, "cell " + a1_cell_name(row + 1, column + 1) + " holds " + std::to_string(length) +
+                              " characters; a spreadsheet cell holds at most " +
+                              std::to_string(kExcelMaxCellCharacters));
+}
+
+void save_matrix_to_excel(const OutputMatrix& matrix, std::string_view sheet_name, const std::string& path,
+                          ExcelVariant variant, std::string_view decimal_separator) {
+    check_excel_sheet_name(sheet_name, path);
+    if (variant == ExcelVariant::Excel97) write_xls_workbook(matrix, sheet_name, path, decimal_separator);
+    else write_xlsx_workbook(matrix, sheet_name, path, decimal_separator);
+}
+
+}  // namespace tabulome

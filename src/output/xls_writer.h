@@ -1,0 +1,21 @@
+#pragma once
+// The matrix as an Excel 97-2003 workbook (.xls): BIFF8 records in the
+// "Workbook" stream of a compound file, one worksheet. Numbers go into NUMBER
+// records, texts into the shared string table (UTF-16 where a text has a
+// character beyond Latin-1, one byte a character otherwise).
+
+#include <string>
+#include <string_view>
+
+#include "core/output_matrix.h"
+
+namespace tabulome {
+
+// Throws FileError before anything is written when the matrix has more than
+// 65,536 rows or 256 columns, a text cell more than 32,767 characters, or
+// the sheet name is not one a spreadsheet takes; and when the file cannot be
+// written, leaving the old file as it was.
+void write_xls_workbook(const OutputMatrix& matrix, std::string_view sheet_name, const std::string& path,
+                        std::string_view decimal_separator);
+
+}  // namespace tabulome

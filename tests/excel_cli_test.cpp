@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "excel_readback.h"
+#include "test_support.h"
+
+namespace tabulome {
+namespace {
+
+using testing::ExpectedSheet;
+using testing::number_cell;
+using testing::shell_quoted;
+using testing::text_cell;
+
+struct CliRun {
+    int status;
+    std::string err;
+};
+
+CliRun run_cli(const std::vector<std::string>& args, const testing::TempFolder& scratch) {
+    std::string command = "LC_ALL=C " + shell_quoted(TABULOME_CLI_PATH);
+    for (const auto& a : args) command += " " + shell_quoted(a);
+    const auto err_path = scratch.path() / "stderr.txt";
+    command += " >/dev/null 2>" + shell_quoted(err_path.string());
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, testing::read_bytes(err_path)};
+}
+
+// One sample with 300 identifiers P1..P300 holding k.5: the matrix has 302
+// columns, its values "k,5" after the conversion.
+class ExcelCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string table = "protein.Entry,protein.name,protein.fmolOnColumn\r\n";
+        for (int k = 1; k <= 300; ++k)
+            table += std::to_string(k) + ",P" + std::to_string(k) + "," + std::to_string(k) + ".5\r\n";
+        input = study.write("a_final_protein.csv", table);
+    }
+    ExpectedSheet expected(std::size_t columns) const {
+        ExpectedSheet e;
+        e.cells = {text_cell(0, 0, "Sample"), text_cell(0, 1, "ID"), text_cell(1, 0, "a_final_protein.csv"),
+                   number_cell(1, 1, 1)};
+        for (std::size_t c = 2; c < columns; ++c) {
+            e.cells.push_back(text_cell(0, c, "P" + std::to_string(c - 1)));
+            e.cells.push_back(number_cell(1, c, static_cast<double>(c - 1) + 0.5));
+        }
+        return e;
+    }
+    testing::TempFolder study;
+    testing::TempFolder scratch;
+    std::string input;
+};
+
+TEST_F(ExcelCli, XlsxKeepsEveryColumn) {
+    const auto out = scratch.path() / "m.xlsx";
+    const CliRun run = run_cli({"--decimal-separator", ",", "-o", out.string(), input}, scratch);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    ExpectedSheet e = expected(302);
+    e.range = "A1:KP2";
+    const auto read = testing::read_back(out, e, scratch);
+    EXPECT_EQ(read.status, 0) << read.report;
+}
+
+TEST_F(ExcelCli, XlsKeeps256ColumnsAndSaysSo) {
+    const auto out = scratch.path() / "M.XLS";
+    const CliRun run = run_cli({"--decimal-separator", ",", "-o", out.string(), input}, scratch);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "tabulome-cli: warning: Warning: Excel versions lower than 2007 can only save 256 Columns. The program "
+              "will not save the last 46 columns.\n");
+    ExpectedSheet e = expected(256);
+    e.range = "A1:IV2";
+    const auto read = testing::read_back(out, e, scratch);
+    EXPECT_EQ(read.status, 0) << read.report;
+}
+
+TEST_F(ExcelCli, AnUnwritableWorkbookFailsNamingTheFile) {
+    const std::string out = (scratch.path() / "missing" / "m.xlsx").string();
+    const CliRun run = run_cli({"-q", "-o", out, input}, scratch);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tabulome-cli: " + out + ": the folder " + (scratch.path() / "missing").string() +
+                           " does not exist\n");
+}
+
+}  // namespace
+}  // namespace tabulome

@@ -1,0 +1,375 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "excel_readback.h"
+#include "output/excel_export.h"
+#include "test_support.h"
+
+namespace tabulome {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ExpectedSheet;
+using testing::number_cell;
+using testing::text_cell;
+
+OutputMatrix matrix_of(const std::vector<std::vector<std::string>>& rows) {
+    std::size_t columns = 1;
+    for (const auto& row : rows) columns = std::max(columns, row.size());
+    OutputMatrix m(columns, rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < rows[r].size(); ++c) m.set_cell(c, r, rows[r][c]);
+    return m;
+}
+
+std::string repeated(std::string_view piece, std::size_t times) {
+    std::string s;
+    s.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) s += piece;
+    return s;
+}
+
+std::size_t entries_in(const fs::path& folder) {
+    std::size_t n = 0;
+    for (auto it = fs::directory_iterator(folder); it != fs::directory_iterator(); ++it) ++n;
+    return n;
+}
+
+// A matrix as the conversion shapes it: "Sample", "ID" and identifiers P1,
+// P2, ... in row 0; sample names and running numbers; values "k,5" with a
+// decimal comma. With `kept` columns expected back, read under the comma.
+struct StudyCase {
+    OutputMatrix matrix;
+    ExpectedSheet expected;
+};
+
+StudyCase study(std::size_t rows, std::size_t columns, std::size_t kept) {
+    StudyCase s{OutputMatrix(columns, rows), {}};
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t c = 0; c < columns; ++c) {
+            std::string text;
+            testing::ExpectedCell cell;
+            if (r == 0) {
+                text = c == 0 ? "Sample" : c == 1 ? "ID" : "P" + std::to_string(c - 1);
+                cell = text_cell(r, c, text);
+            } else if (c == 0) {
+                text = "sample_" + std::to_string(r) + ".csv";
+                cell = text_cell(r, c, text);
+            } else if (c == 1) {
+                text = std::to_string(r);
+                cell = number_cell(r, c, static_cast<double>(r));
+            } else {
+                const std::size_t k = r * 1000 + c;
+                text = std::to_string(k) + ",5";
+                cell = number_cell(r, c, static_cast<double>(k) + 0.5);
+            }
+            s.matrix.set_cell(c, r, text);
+            if (c < kept) s.expected.cells.push_back(cell);
+        }
+    }
+    return s;
+}
+
+TEST(ExcelExport, A1CellNamesCountColumnsInBijectiveBase26) {
+    const struct {
+        std::size_t row, column;
+        const char* name;
+    } cases[] = {
+        {1, 1, "A1"},    {1, 26, "Z1"},    {1, 27, "AA1"},   {1, 52, "AZ1"},          {1, 53, "BA1"},
+        {1, 78, "BZ1"},  {7, 256, "IV7"},  {1, 257, "IW1"},  {1, 702, "ZZ1"},         {1, 703, "AAA1"},
+        {25, 300, "KN25"}, {65536, 256, "IV65536"}, {1048576, 16384, "XFD1048576"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(a1_cell_name(c.row, c.column), c.name) << c.row << ", " << c.column;
+    EXPECT_THROW(a1_cell_name(0, 1), std::out_of_range);
+    EXPECT_THROW(a1_cell_name(1, 0), std::out_of_range);
+}
+
+TEST(ExcelExport, ProposedFileNameJoinsTheFilterParameters) {
+    EXPECT_EQ(proposed_excel_file_name("", "", ""), "______");
+    EXPECT_EQ(proposed_excel_file_name("abs_thres_0,5", "", "merged"), "abs_thres_0,5______merged");
+    EXPECT_EQ(proposed_excel_file_name("t", "r", "m"), "t___r___m");
+}
+
+TEST(ExcelExport, TheExcelVariantWarnsAndCutsBeyond256Columns) {
+    EXPECT_EQ(excel97_column_warning(10), "");
+    EXPECT_EQ(excel97_column_warning(256), "");
+    EXPECT_EQ(excel97_column_warning(257),
+              "Warning: Excel versions lower than 2007 can only save 256 Columns. The program will not save the last "
+              "1 columns.");
+    EXPECT_EQ(excel97_column_warning(300),
+              "Warning: Excel versions lower than 2007 can only save 256 Columns. The program will not save the last "
+              "44 columns.");
+
+    OutputMatrix wide = study(2, 257, 257).matrix;
+    cut_to_excel97_columns(wide);
+    EXPECT_EQ(wide.column_count(), 256u);
+    EXPECT_EQ(wide.row_count(), 2u);
+    EXPECT_EQ(wide.cell(255, 0), "P254");
+    EXPECT_EQ(wide.cell(255, 1), "1255,5");
+
+    OutputMatrix fits = study(2, 256, 256).matrix;
+    cut_to_excel97_columns(fits);
+    EXPECT_EQ(fits.column_count(), 256u);
+    EXPECT_EQ(fits.cell(255, 0), "P254");
+}
+
+TEST(ExcelExport, FileNamesAskForAVariantByTheirExtension) {
+    EXPECT_EQ(excel_variant_for_file_name("out.xls"), ExcelVariant::Excel97);
+    EXPECT_EQ(excel_variant_for_file_name("/data/run.2/OUT.XLS"), ExcelVariant::Excel97);
+    EXPECT_EQ(excel_variant_for_file_name("matrix.Xlsx"), ExcelVariant::Excel2007);
+    EXPECT_EQ(excel_variant_for_file_name("matrix.csv"), std::nullopt);
+    EXPECT_EQ(excel_variant_for_file_name("matrix.xlsm"), std::nullopt);
+    EXPECT_EQ(excel_variant_for_file_name("xls"), std::nullopt);
+    EXPECT_EQ(excel_variant_for_file_name("folder.xls/matrix"), std::nullopt);
+}
+
+TEST(ExcelExport, CellsGoInAsNumbersOnlyWhenTheyReadAsOneAndFitADouble) {
+    EXPECT_EQ(excel_cell_number("12,5", ","), 12.5);
+    EXPECT_EQ(excel_cell_number("12,5", "."), std::nullopt);
+    EXPECT_EQ(excel_cell_number("  -7 ", "."), -7.0);
+    EXPECT_EQ(excel_cell_number("1e308", "."), 1e308);
+    // Extended precision reads 1e400, but no spreadsheet cell holds it: it stays text.
+    EXPECT_EQ(excel_cell_number("1e400", "."), std::nullopt);
+    EXPECT_EQ(excel_cell_number("", "."), std::nullopt);
+    EXPECT_EQ(excel_cell_number(" ", "."), std::nullopt);
+}
+
+TEST(ExcelExport, TextsAreCountedAndConvertedAsUtf16) {
+    EXPECT_EQ(excel_text_length("Prot\xC3\xA9ine"), 8u);
+    EXPECT_EQ(excel_text_length("\xCE\xB1-Synuclein"), 11u);
+    EXPECT_EQ(excel_text_length("\xF0\x9F\x98\x80"), 2u);  // one character outside the BMP: a surrogate pair
+    EXPECT_EQ(excel_text_length("a\xFF" "b"), 3u);
+    EXPECT_EQ(to_utf16("\xC3\xA9\xF0\x9F\x98\x80"), std::u16string(u"\u00E9\U0001F600"));
+    EXPECT_EQ(to_utf16("a\xC3(\xED\xA0\x80"), std::u16string(u"a\uFFFD(\uFFFD\uFFFD\uFFFD"));  // cut and surrogate forms
+}
+
+class ExcelWorkbook : public ::testing::TestWithParam<ExcelVariant> {
+protected:
+    std::string file_name() const { return GetParam() == ExcelVariant::Excel97 ? "out.xls" : "out.xlsx"; }
+    fs::path target() const { return folder.path() / file_name(); }
+
+    // Saves as the export handler does, the "Excel" variant's cut included,
+    // and reads the file back.
+    testing::ReadBack save_and_read(OutputMatrix matrix, const ExpectedSheet& expected,
+                                    std::string_view separator = ",") {
+        if (GetParam() == ExcelVariant::Excel97) cut_to_excel97_columns(matrix);
+        save_matrix_to_excel(matrix, kExcelSheetName, target().string(), GetParam(), separator);
+        return testing::read_back(target(), expected, scratch);
+    }
+
+    testing::TempFolder folder;
+    testing::TempFolder scratch;
+};
+
+INSTANTIATE_TEST_SUITE_P(Variants, ExcelWorkbook, ::testing::Values(ExcelVariant::Excel97, ExcelVariant::Excel2007),
+                         [](const auto& info) { return info.param == ExcelVariant::Excel97 ? "xls" : "xlsx"; });
+
+TEST_P(ExcelWorkbook, EveryCellComesBackAsANumberOrAText) {
+    const OutputMatrix m = matrix_of({
+        {"Sample", "ID", "2024", "Keratin,_type_I", "1e3"},
+        {"17", "1", "12,5", "0", " "},
+        {"s2.csv", "2", "-0,25", "", "1,234,5"},
+        {"s3.csv", "3", "  7  ", "+3,5E-2", "12.5"},
+    });
+    ExpectedSheet common;
+    common.cells = {
+        text_cell(0, 0, "Sample"), text_cell(0, 1, "ID"),    number_cell(0, 2, 2024),
+        text_cell(0, 3, "Keratin,_type_I"), number_cell(0, 4, 1000), number_cell(1, 0, 17),
+        number_cell(1, 1, 1),      number_cell(1, 3, 0),     text_cell(1, 4, " "),
+        text_cell(2, 0, "s2.csv"), number_cell(2, 1, 2),     text_cell(2, 4, "1,234,5"),
+        text_cell(3, 0, "s3.csv"), number_cell(3, 1, 3),     number_cell(3, 2, 7),
+    };
+    common.range = "A1:E4";
+
+    ExpectedSheet comma = common;  // the decimal comma of the conversion reads as a number
+    comma.cells.insert(comma.cells.end(), {number_cell(1, 2, 12.5), number_cell(2, 2, -0.25),
+                                           number_cell(3, 3, 0.035), text_cell(3, 4, "12.5")});
+    const auto by_comma = save_and_read(m, comma, ",");
+    EXPECT_EQ(by_comma.status, 0) << by_comma.report;
+
+    ExpectedSheet period = common;  // under a period it is text, kept as it stands
+    period.cells.insert(period.cells.end(), {text_cell(1, 2, "12,5"), text_cell(2, 2, "-0,25"),
+                                             text_cell(3, 3, "+3,5E-2"), number_cell(3, 4, 12.5)});
+    const auto by_period = save_and_read(m, period, ".");
+    EXPECT_EQ(by_period.status, 0) << by_period.report;
+}
+
+TEST_P(ExcelWorkbook, NonAsciiAndLongTextsComeBackWhole) {
+    const std::vector<std::string> texts = {
+        "Prot\xC3\xA9ine \xC3\x84\xC3\x96\xC3\xBC",                  // Latin-1 only
+        "\xCE\xB1-Synuclein",                                        // Greek
+        "\xE8\x9B\x8B\xE7\x99\xBD\xE8\xB4\xA8",                      // CJK
+        "\xF0\x9F\xA7\xAC DNA",                                      // beyond the BMP
+        repeated("abcdefghij", 30),                                  // more than 255 characters
+        repeated("\xC3\xA9", 9000),                                  // Latin-1, beyond one record
+        repeated("\xCE\xB1", 5000),                                  // UTF-16, beyond one record
+        "\xCE\xB1" + repeated("\xF0\x9F\x98\x80", 5000),             // surrogate pairs across records
+        repeated("x", kExcelMaxCellCharacters),                      // the longest a cell holds
+        repeated("\xD0\xB6", kExcelMaxCellCharacters),
+    };
+    OutputMatrix m(2, texts.size() + 1);
+    m.set_cell(0, 0, "Sample");
+    m.set_cell(1, 0, "text");
+    ExpectedSheet expected;
+    expected.cells = {text_cell(0, 0, "Sample"), text_cell(0, 1, "text")};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        m.set_cell(0, i + 1, "s" + std::to_string(i));
+        m.set_cell(1, i + 1, texts[i]);
+        expected.cells.push_back(text_cell(i + 1, 0, "s" + std::to_string(i)));
+        expected.cells.push_back(text_cell(i + 1, 1, texts[i]));
+    }
+    const auto read = save_and_read(m, expected);
+    EXPECT_EQ(read.status, 0) << read.report;
+}
+
+TEST_P(ExcelWorkbook, TextsThatLookLikeEscapesOrHoldControlCharactersStayAsTheyAre) {
+    // The conversion turns blanks into "_", so "Mix x00AB 2" may well become "Mix_x00AB_2".
+    const std::vector<std::string> texts = {
+        "Mix_x00AB_2", "_x0041_", "_x004", "bell\x07", "tab\there", std::string("nul\0byte", 8), "  padded  ",
+    };
+    OutputMatrix m(texts.size() + 1, 1);
+    ExpectedSheet expected;
+    for (std::size_t c = 0; c < texts.size(); ++c) {
+        m.set_cell(c, 0, texts[c]);
+        expected.cells.push_back(text_cell(0, c, texts[c]));
+    }
+    m.set_cell(texts.size(), 0, "bad\xFF" "byte");  // not UTF-8: the byte becomes U+FFFD
+    expected.cells.push_back(text_cell(0, texts.size(), "bad\xEF\xBF\xBD" "byte"));
+    const auto read = save_and_read(m, expected);
+    EXPECT_EQ(read.status, 0) << read.report;
+}
+
+TEST_P(ExcelWorkbook, WideMatricesFillTheRangeTheFormatAllows) {
+    const bool old_format = GetParam() == ExcelVariant::Excel97;
+    struct Width {
+        std::size_t rows, columns;
+        const char* range_xls;
+        const char* range_xlsx;
+    } widths[] = {
+        {3, 256, "A1:IV3", "A1:IV3"},
+        {3, 257, "A1:IV3", "A1:IW3"},
+        {25, 300, "A1:IV25", "A1:KN25"},
+        {1, 703, "A1:IV1", "A1:AAA1"},
+    };
+    for (const Width& w : widths) {
+        StudyCase s = study(w.rows, w.columns, old_format ? std::min<std::size_t>(w.columns, 256) : w.columns);
+        s.expected.range = old_format ? w.range_xls : w.range_xlsx;
+        const auto read = save_and_read(s.matrix, s.expected);
+        EXPECT_EQ(read.status, 0) << w.rows << " x " << w.columns << "\n" << read.report;
+    }
+}
+
+TEST_P(ExcelWorkbook, ReplacesAnExistingFileKeepingItsMode) {
+    const std::string path = folder.write(file_name(), "old");
+    ::chmod(path.c_str(), 0640);
+    StudyCase s = study(2, 3, 3);
+    const auto read = save_and_read(s.matrix, s.expected);
+    EXPECT_EQ(read.status, 0) << read.report;
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(entries_in(folder.path()), 1u);
+}
+
+// Every refusal and failure leaves the old file as it was and nothing beside it.
+class FailedSave : public ExcelWorkbook {
+protected:
+    void SetUp() override { folder.write(file_name(), "precious"); }
+    void expect_old_file_alone() {
+        EXPECT_EQ(testing::read_bytes(target()), "precious");
+        EXPECT_EQ(entries_in(folder.path()), 1u);
+    }
+    // The reason the error gives, or "" when the save succeeded.
+    std::string failure(const OutputMatrix& m, const std::string& path, std::string_view sheet = kExcelSheetName) {
+        try {
+            save_matrix_to_excel(m, sheet, path, GetParam(), ",");
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.path(), path);
+            return error.reason();
+        }
+        return "";
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Variants, FailedSave, ::testing::Values(ExcelVariant::Excel97, ExcelVariant::Excel2007),
+                         [](const auto& info) { return info.param == ExcelVariant::Excel97 ? "xls" : "xlsx"; });
+
+TEST_P(FailedSave, ATargetThatCannotBeWrittenIsReportedWithItsReason) {
+    const OutputMatrix m = study(3, 4, 4).matrix;
+    const std::string in_missing_folder = (folder.path() / "missing" / file_name()).string();
+    EXPECT_EQ(failure(m, in_missing_folder), "the folder " + (folder.path() / "missing").string() + " does not exist");
+    EXPECT_EQ(failure(m, folder.path().string()), "is a folder");
+    EXPECT_NE(failure(m, (target() / "below_a_file.xls").string()), "");
+    if (::geteuid() != 0) {  // root writes into read-only folders
+        fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_EQ(failure(m, target().string()), "Permission denied");
+        fs::permissions(folder.path(), fs::perms::owner_all);
+    }
+    expect_old_file_alone();
+}
+
+TEST_P(FailedSave, AWriteThatFailsHalfwayLeavesTheOldFile) {
+    // Distinct texts, so that neither format comes out small.
+    OutputMatrix m(40, 400);
+    for (std::size_t r = 0; r < 400; ++r)
+        for (std::size_t c = 0; c < 40; ++c) m.set_cell(c, r, "text " + std::to_string(r * 7919 + c * 104729));
+    rlimit old_limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    rlimit small = old_limit;
+    small.rlim_cur = 64 * 1024;  // a file that grows beyond this fails to write, as on a full disk
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string reason = failure(m, target().string());
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    // libxlsxwriter does not see its scratch files fail; the check of the written parts does.
+    EXPECT_EQ(reason, GetParam() == ExcelVariant::Excel97
+                          ? "File too large"
+                          : "the workbook came out incomplete (xl/worksheets/sheet1.xml); is the disk full?");
+    expect_old_file_alone();
+}
+
+TEST_P(FailedSave, ATextLongerThanACellHoldsIsRefusedNamingTheCell) {
+    OutputMatrix m = study(3, 4, 4).matrix;
+    m.set_cell(2, 1, repeated("\xCE\xB1", kExcelMaxCellCharacters + 1));  // 65,536 bytes, 32,768 characters
+    EXPECT_EQ(failure(m, target().string()),
+              "cell C2 holds 32768 characters; a spreadsheet cell holds at most 32767");
+    // A number of any length is no text and is written.
+    m.set_cell(2, 1, repeated("0", 40000) + "1");
+    EXPECT_EQ(failure(m, target().string()), "");
+}
+
+TEST_P(FailedSave, SheetNamesASpreadsheetRefusesAreReported) {
+    const OutputMatrix m = study(2, 3, 3).matrix;
+    EXPECT_EQ(failure(m, target().string(), ""), "the sheet name is empty");
+    EXPECT_EQ(failure(m, target().string(), "a/b"), "the sheet name \"a/b\" holds one of the characters : \\ / ? * [ ]");
+    EXPECT_EQ(failure(m, target().string(), repeated("x", 32)),
+              "the sheet name \"" + repeated("x", 32) + "\" is longer than 31 characters");
+    EXPECT_EQ(failure(m, target().string(), "'Data'"), "the sheet name \"'Data'\" begins or ends with an apostrophe");
+    expect_old_file_alone();
+}
+
+TEST_P(FailedSave, MatricesBeyondTheFormatsSizeAreRefusedBeforeWriting) {
+    const bool old_format = GetParam() == ExcelVariant::Excel97;
+    const std::size_t max_rows = old_format ? kExcel97MaxRows : kExcel2007MaxRows;
+    const std::size_t max_columns = old_format ? kExcel97MaxColumns : kExcel2007MaxColumns;
+    const std::string format = old_format ? "an Excel 97-2003 worksheet" : "an Excel worksheet";
+    const std::string advice = old_format ? " (save as .xlsx instead)" : "";
+    EXPECT_EQ(failure(OutputMatrix(1, max_rows + 1), target().string()),
+              "the matrix has " + std::to_string(max_rows + 1) + " rows; " + format + " holds at most " +
+                  std::to_string(max_rows) + advice);
+    EXPECT_EQ(failure(OutputMatrix(max_columns + 1, 1), target().string()),
+              "the matrix has " + std::to_string(max_columns + 1) + " columns; " + format + " holds at most " +
+                  std::to_string(max_columns) + advice);
+    expect_old_file_alone();
+}
+
+}  // namespace
+}  // namespace tabulome
