@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <langinfo.h>
-#include <locale.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "cli/progress_bar.h"
 #include "core/conversion.h"
 #include "core/input_file_search.h"
+#include "core/locale_number.h"
 #include "core/quantification_errors.h"
 #include "output/csv_export.h"
 #include "output/excel_export.h"
@@ -25,14 +24,6 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 void print_error(const std::string& text) { std::fprintf(stderr, "tabulome-cli: %s\n", text.c_str()); }
-
-std::string locale_decimal_separator() {
-    const locale_t loc = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
-    if (loc == static_cast<locale_t>(nullptr)) return ".";
-    std::string separator = nl_langinfo_l(RADIXCHAR, loc);
-    freelocale(loc);
-    return separator.empty() ? "." : separator;
-}
 
 class CliObserver : public ProgressObserver {
 public:
@@ -98,7 +89,7 @@ int run(const CliOptions& options) {
     OutputMatrix matrix = convert_files(request, observer);
     observer.converting = false;
     bar.clear();
-    const std::string separator = options.decimal_separator.value_or(locale_decimal_separator());
+    const std::string separator = options.decimal_separator.value_or(system_decimal_separator());
     if (!options.keep_quant_errors) delete_quantification_errors(matrix, separator, true, observer);
     if (options.filters.any()) matrix = run_filter_steps(std::move(matrix), options.filters, separator, observer);
 

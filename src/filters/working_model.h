@@ -184,7 +184,7 @@ private:
     std::vector<std::string> group_column_ = std::vector<std::string>(2);
     std::string feature_text_{kFeatureFieldInitialText};
     FeatureSelection selection_;
-    std::string example_text_{kExamplePrefix};
+    std::string example_text_;
     bool manual_groups_ = false;
     std::optional<std::size_t> kept_count_;
     std::string trace_;

@@ -1,0 +1,79 @@
+#include "ui/user_dialogs.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace tabulome::ui {
+
+QString with_line_feeds(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+void StandardDialogs::message(QWidget* parent, const QString& text) {
+    QMessageBox box(parent);
+    box.setWindowTitle(parent ? parent->window()->windowTitle() : QString());
+    box.setText(with_line_feeds(text));
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+std::optional<QString> StandardDialogs::choose_folder(QWidget* parent, const FolderRequest& request) {
+    // A folder tree under a root, an instruction above it, OK and Cancel: no
+    // button for new folders and no field to type a path into.
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QObject::tr("Browse for Folder"));
+    dialog.resize(420, 480);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* instruction = new QLabel(with_line_feeds(request.instruction), &dialog);
+    instruction->setWordWrap(true);
+    layout->addWidget(instruction);
+
+    auto* model = new QFileSystemModel(&dialog);
+    model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QModelIndex root = model->setRootPath(request.root);
+    auto* tree = new QTreeView(&dialog);
+    tree->setModel(model);
+    tree->setRootIndex(root);
+    for (int column = 1; column < model->columnCount(); ++column) tree->hideColumn(column);
+    tree->header()->hide();
+    const QModelIndex marked = model->index(request.marked);
+    if (marked.isValid()) {
+        tree->setCurrentIndex(marked);
+        tree->scrollTo(marked);
+    }
+    layout->addWidget(tree);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(tree, &QTreeView::doubleClicked, tree, [tree](const QModelIndex& index) { tree->expand(index); });
+    layout->addWidget(buttons);
+
+    if (dialog.exec() != QDialog::Accepted || !tree->currentIndex().isValid()) return std::nullopt;
+    return model->filePath(tree->currentIndex());
+}
+
+std::optional<QString> StandardDialogs::save_file(QWidget* parent, const SaveRequest& request) {
+    QFileDialog dialog(parent, request.title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(request.filter_description + QStringLiteral(" (") + request.pattern + QStringLiteral(")"));
+    dialog.setDefaultSuffix(request.default_suffix);
+    // Replacing an existing file is what the user asked for; no question.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.selectFile(request.proposed_name.isEmpty() ? last_saved_ : request.proposed_name);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    last_saved_ = dialog.selectedFiles().front();
+    return last_saved_;
+}
+
+}  // namespace tabulome::ui

@@ -1,0 +1,53 @@
+#pragma once
+// Every message box and file dialog of the window goes through this one
+// interface, so that tests can answer them without a person.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+
+namespace tabulome::ui {
+
+struct FolderRequest {
+    QString root;         // the chooser shows nothing above this folder
+    QString marked;       // marked at the start, when it lies within the root
+    QString instruction;  // above the folder tree; lines separated by "\r"
+};
+
+struct SaveRequest {
+    QString title;
+    QString filter_description;  // "csv"
+    QString pattern;             // "*.csv"
+    QString default_suffix;      // added when the typed name has none
+    QString proposed_name;       // empty: the name chosen last time
+};
+
+class UserDialogs {
+public:
+    virtual ~UserDialogs() = default;
+    // A modal box with one OK button.
+    virtual void message(QWidget* parent, const QString& text) = 0;
+    // The chosen folder, or nothing when the user cancelled.
+    virtual std::optional<QString> choose_folder(QWidget* parent, const FolderRequest& request) = 0;
+    // The chosen file, or nothing when the user cancelled.
+    virtual std::optional<QString> save_file(QWidget* parent, const SaveRequest& request) = 0;
+};
+
+// The real dialogs.
+class StandardDialogs : public UserDialogs {
+public:
+    void message(QWidget* parent, const QString& text) override;
+    std::optional<QString> choose_folder(QWidget* parent, const FolderRequest& request) override;
+    std::optional<QString> save_file(QWidget* parent, const SaveRequest& request) override;
+
+private:
+    QString last_saved_;  // each dialog shows the name chosen before when nothing is proposed
+};
+
+// The window's texts use "\r" for line breaks, as the message texts are
+// quoted; Qt wants "\n".
+QString with_line_feeds(QString text);
+
+}  // namespace tabulome::ui

@@ -1,0 +1,344 @@
+// The window driven as a user drives it, on the offscreen platform: the
+// upper page from the folder search to the conversion, and the workflow
+// around it (greying, guides, beginner mode, help, debug mode).
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <deque>
+
+#include "ui/grid_model.h"
+#include "ui/guide_frame.h"
+#include "ui/main_window.h"
+#include "ui/tooltip_style.h"
+#include "ui/user_dialogs.h"
+
+using namespace tabulome::ui;
+
+namespace {
+
+// Answers the window's dialogs from a script and records its messages.
+class FakeDialogs : public UserDialogs {
+public:
+    void message(QWidget*, const QString& text) override { messages << text; }
+    std::optional<QString> choose_folder(QWidget*, const FolderRequest& request) override {
+        folder_requests.push_back(request);
+        if (folders.empty()) return std::nullopt;
+        auto answer = folders.front();
+        folders.pop_front();
+        return answer;
+    }
+    std::optional<QString> save_file(QWidget*, const SaveRequest&) override { return std::nullopt; }
+
+    QStringList messages;
+    std::deque<std::optional<QString>> folders;
+    std::vector<FolderRequest> folder_requests;
+};
+
+const char* kHeader = "protein.Entry,protein.name,protein.fmolOnColumn\r\n";
+
+void write_file(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QStringList item_texts(const QListWidget* list) {
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+    return texts;
+}
+
+int selected_count(const QListWidget* list) { return static_cast<int>(list->selectedItems().size()); }
+
+void click_item(QListWidget* list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const QRect rect = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, rect.center());
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> study;
+    std::unique_ptr<FakeDialogs> dialogs;
+    std::unique_ptr<TooltipStyle> style;
+    std::unique_ptr<TForm1> window;
+
+    QString study_path(const QString& relative) const { return study->filePath(relative); }
+
+    // Searches the study folder and chooses protein.name and protein.fmolOnColumn.
+    void search_and_choose_columns() {
+        dialogs->folders.push_back(study->path());
+        QTest::mouseClick(window->openPLGS, Qt::LeftButton);
+        click_item(window->CSV_Spalten, 1);
+        click_item(window->CSV_Spalten, 2);
+    }
+
+private slots:
+    void init() {
+        study = std::make_unique<QTemporaryDir>();
+        // Folder A holds one table, its subfolder B two more; notes.txt does not match.
+        write_file(study_path("A/a_final_protein.csv"), QByteArray(kHeader) + "1,ALB,12.5\r\n2,Keratin,0.25\r\n");
+        write_file(study_path("A/B/b_final_protein.csv"), QByteArray(kHeader) + "1,keratin,3\r\n3,MYG,-1\r\n");
+        write_file(study_path("A/B/c_FINAL_PROTEIN.CSV"), QByteArray(kHeader) + "1,ALB,7\r\n");
+        write_file(study_path("A/empty_final_protein.csv"), QByteArray(kHeader));
+        write_file(study_path("A/notes.txt"), "not a table");
+        dialogs = std::make_unique<FakeDialogs>();
+        style = std::make_unique<TooltipStyle>();
+        window = std::make_unique<TForm1>(*dialogs, style.get());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void cleanup() {
+        window.reset();
+        study.reset();
+    }
+
+    void start_up_shows_the_upper_page_with_its_first_guides() {
+        const QString year = QString::number(QDate::currentDate().year());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Tabulome v1.0 ") + year);
+        QCOMPARE(window->use_standard_folder->text(), QStringLiteral("Use folder Z:\\QTOF\\") + year + QStringLiteral("\\Expression"));
+        QCOMPARE(window->page_position(), 0);
+        QCOMPARE(window->numOfFiles->text(), QStringLiteral("numOfFiles"));
+        for (QWidget* w : std::initializer_list<QWidget*>{window->startConv, window->PLGS_files, window->CSV_Spalten,
+                                                          window->item_order, window->use_threshold, window->merge_homologous,
+                                                          window->Apply_changes, window->Export_button, window->SaveAs,
+                                                          window->replicate_ident_select})
+            QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+        for (QWidget* w : std::initializer_list<QWidget*>{window->replicate_percOFreps, window->rep_thresh_UsePercent,
+                                                          window->rep_thresh_UseAbsolut, window->openPLGS})
+            QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+        for (const char* name : {"Image_openPLGS", "Image_search_string", "Image_Apply_changes"})
+            QVERIFY2(window->findChild<GuideFrame*>(name)->isVisibleTo(window.get()), name);
+        for (const char* name : {"Image_CSV_Spalten1", "Image_Start_converting", "Image_Filter_operations", "Image_Export_Preview"})
+            QVERIFY2(!window->findChild<GuideFrame*>(name)->isVisibleTo(window.get()), name);
+        QCOMPARE(style->wake_up_delay(), 0);
+        // The percentage's tooltip is the table of members needed, twelve lines.
+        QCOMPARE(window->replicate_percOFreps->toolTip().count(QLatin1Char('\n')), 12);
+        QVERIFY(window->replicate_percOFreps->toolTip().startsWith(QStringLiteral("# of techn.    66%")));
+        QCOMPARE(window->HelpBtn1->toolTipDuration(), 500 * 10);  // "Show help." has 10 characters
+    }
+
+    void search_lists_files_and_the_first_header() {
+        dialogs->folders.push_back(study->path());
+        QTest::mouseClick(window->openPLGS, Qt::LeftButton);
+        QCOMPARE(dialogs->folder_requests.size(), std::size_t{1});
+        QCOMPARE(dialogs->folder_requests[0].instruction,
+                 QStringLiteral("Choose [QTOF-Server]\\QTOF\\[year]\\Expression\\[name]\\PLGS_Output\r"
+                                "To see all folders disable \"Use folder Z:\\QTOF\\2009\\Expression\" before\r"
+                                "clicking \"open PLGS folder\"."));
+        QCOMPARE(dialogs->folder_requests[0].root, QDir::rootPath());  // the standard folder does not exist here
+        QCOMPARE(dialogs->folder_requests[0].marked, QDir::homePath());
+        // The files of a folder come before those of its subfolders.
+        QCOMPARE(item_texts(window->PLGS_files),
+                 (QStringList{study_path("A/a_final_protein.csv"), study_path("A/empty_final_protein.csv"),
+                              study_path("A/B/b_final_protein.csv"), study_path("A/B/c_FINAL_PROTEIN.CSV")}));
+        QCOMPARE(window->numOfFiles->text(), QStringLiteral("4 files found."));
+        QCOMPARE(selected_count(window->PLGS_files), 4);
+        QVERIFY(window->PLGS_files->isEnabled() && window->openPLGS->isEnabled());
+        QCOMPARE(item_texts(window->CSV_Spalten),
+                 (QStringList{"protein.Entry", "protein.name", "protein.fmolOnColumn"}));
+        QVERIFY(window->CSV_Spalten->isEnabled() && window->item_order->isEnabled());
+        QVERIFY(window->Image_CSV_Spalten1->isVisibleTo(window.get()));
+        QVERIFY(window->Image_CSV_Spalten2->isVisibleTo(window.get()) && window->Image_CSV_Spalten3->isVisibleTo(window.get()));
+        QVERIFY(!window->Image_openPLGS->isVisibleTo(window.get()) && !window->Image_search_string->isVisibleTo(window.get()));
+        QVERIFY(!window->startConv->isEnabled());
+        QCOMPARE(window->page_position(), 0);
+        QVERIFY(dialogs->messages.isEmpty());
+
+        // Cancelling the chooser keeps the list; a search that finds nothing says so.
+        dialogs->folders.push_back(std::nullopt);
+        QTest::mouseClick(window->openPLGS, Qt::LeftButton);
+        QCOMPARE(window->PLGS_files->count(), 4);
+        window->PLGS_searchString->setText(QStringLiteral("*.xyz"));
+        dialogs->folders.push_back(study->path());
+        QTest::mouseClick(window->openPLGS, Qt::LeftButton);
+        QCOMPARE(dialogs->messages, QStringList{"No files found."});
+        QCOMPARE(window->numOfFiles->text(), QStringLiteral("0 files found."));
+        QVERIFY(window->Image_openPLGS->isVisibleTo(window.get()) && window->Image_search_string->isVisibleTo(window.get()));
+        QVERIFY2(window->PLGS_files->isEnabled(), "stays enabled, and empty");
+        QCOMPARE(window->PLGS_files->count(), 0);
+    }
+
+    void a_one_column_header_shows_the_hint_until_the_separator_is_set() {
+        write_file(study_path("semi/s_final_protein.csv"), "protein.Entry;protein.name;protein.fmolOnColumn\r\n1;ALB;2\r\n");
+        dialogs->folders.push_back(study_path("semi"));
+        QTest::mouseClick(window->openPLGS, Qt::LeftButton);
+        QCOMPARE(item_texts(window->CSV_Spalten),
+                 (QStringList{"protein.Entry;protein.name;protein.fmolOnColumn",
+                              "Only one column found. Choose the right column separator in Expert options."}));
+        QVERIFY2(!window->CSV_Spalten->isEnabled(), "a failed first listing leaves the list disabled");
+        QVERIFY(!window->startConv->isEnabled());
+
+        QVERIFY(!window->diff_separator->isEnabled());
+        QTest::mouseClick(window->use_diff_sep, Qt::LeftButton);
+        QVERIFY(window->diff_separator->isEnabled() && window->sep_tab->isEnabled());
+        QCOMPARE(item_texts(window->CSV_Spalten), (QStringList{"protein.Entry", "protein.name", "protein.fmolOnColumn"}));
+        QVERIFY(window->CSV_Spalten->isEnabled());
+        // Each keystroke in the separator field lists the header again.
+        window->diff_separator->clear();
+        QCOMPARE(window->CSV_Spalten->count(), 2);
+        QTest::keyClicks(window->diff_separator, QStringLiteral(";"));
+        QCOMPARE(window->CSV_Spalten->count(), 3);
+        QTest::mouseClick(window->sep_tab, Qt::LeftButton);
+        QCOMPARE(window->diff_separator->text(), QStringLiteral("\t"));
+        QCOMPARE(window->CSV_Spalten->count(), 2);
+    }
+
+    void choosing_two_columns_enables_the_start_and_places_the_identifier_label() {
+        dialogs->folders.push_back(study->path());
+        QTest::mouseClick(window->openPLGS, Qt::LeftButton);
+        click_item(window->CSV_Spalten, 0);
+        QVERIFY(!window->startConv->isEnabled());
+        QVERIFY(!window->Label1->isVisibleTo(window.get()));
+        click_item(window->CSV_Spalten, 2);  // plain clicks add to the selection
+        QCOMPARE(selected_count(window->CSV_Spalten), 2);
+        QVERIFY(window->startConv->isEnabled());
+        QVERIFY(window->Label1->isVisibleTo(window.get()));
+        QCOMPARE(window->Label1->y(), window->CSV_Spalten->y() + 0 * 13);
+        QVERIFY(window->Image_Start_converting->isVisibleTo(window.get()));
+        QVERIFY(!window->Image_CSV_Spalten1->isVisibleTo(window.get()) && !window->Image_CSV_Spalten2->isVisibleTo(window.get()));
+        QTest::mouseClick(window->value_first, Qt::LeftButton);
+        QCOMPARE(window->Label1->y(), window->CSV_Spalten->y() + 2 * 13);
+
+        click_item(window->CSV_Spalten, 1);
+        QCOMPARE(dialogs->messages, QStringList{"Please select at most 2 items."});
+        QCOMPARE(selected_count(window->CSV_Spalten), 0);
+        QVERIFY(!window->startConv->isEnabled());
+        QVERIFY(!window->Label1->isVisibleTo(window.get()));
+        QVERIFY(window->Image_CSV_Spalten1->isVisibleTo(window.get()) && !window->Image_Start_converting->isVisibleTo(window.get()));
+
+        // Two columns again, then no file selected: no start.
+        click_item(window->CSV_Spalten, 1);
+        click_item(window->CSV_Spalten, 2);
+        QVERIFY(window->startConv->isEnabled());
+        window->PLGS_files->clearSelection();
+        QVERIFY(!window->startConv->isEnabled());
+    }
+
+    void converting_builds_the_matrix_and_opens_the_lower_page() {
+        search_and_choose_columns();
+        QTest::mouseClick(window->startConv, Qt::LeftButton);
+        // The empty file is reported; the sample with -1 is removed with its message.
+        QCOMPARE(dialogs->messages,
+                 (QStringList{"File empty_final_protein.csv is empty.",
+                              "Error found in row 3.\rValue less than 0. Deleting Row.\rSample name is b_final_protein.csv"}));
+        QCOMPARE(window->page_position(), kPageHeight);
+        // Sample, ID, ALB, Keratin (keratin is the same identifier) and MYG.
+        QCOMPARE(window->NumOfColsLabel->text(), QStringLiteral("5"));
+        QCOMPARE(window->output_model->columnCount(), 4);  // the sample names are the fixed column
+        QCOMPARE(window->output_model->rowCount(), 3);
+        QCOMPARE(window->output_model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("ALB"));
+        QCOMPARE(window->output_model->headerData(2, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("c_FINAL_PROTEIN.CSV"));
+        QCOMPARE(window->output_model->data(window->output_model->index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("12,5"));
+        QCOMPARE(window->startConv->text(), QStringLiteral("Start converting"));
+        QVERIFY(window->startConv->isEnabled() && window->delete_quant_error->isEnabled());
+        QVERIFY(window->use_threshold->isEnabled() && window->Export_button->isEnabled() && window->trim_sample_name->isEnabled());
+        QVERIFY(!window->Apply_changes->isEnabled() && !window->Reset_all->isEnabled());
+        QVERIFY(!window->Replicate_groups->isEnabled());
+        QVERIFY(window->Image_Filter_operations->isVisibleTo(window.get()) && window->Image_Export_Preview->isVisibleTo(window.get()));
+        QVERIFY(!window->Image_Start_converting->isVisibleTo(window.get()));
+        QCOMPARE(window->replicate_ident_select->text(), QStringLiteral("a_final_protein.csv"));
+        QCOMPARE(window->numOfColsPreview_label->text(), QString());
+
+        // Once idle, the status line returns to "status: idle".
+        QTRY_COMPARE(window->operation->text(), QStringLiteral("status: idle"));
+
+        // Going up hides the lower guides.
+        QTest::mouseClick(window->upButton, Qt::LeftButton);
+        QCOMPARE(window->page_position(), 0);
+        QVERIFY(!window->Image_Filter_operations->isVisibleTo(window.get()));
+    }
+
+    void quantification_errors_can_stay_or_go_without_messages() {
+        search_and_choose_columns();
+        window->no_quant_error_mess->setChecked(true);
+        QTest::mouseClick(window->startConv, Qt::LeftButton);
+        QCOMPARE(dialogs->messages, QStringList{"File empty_final_protein.csv is empty."});
+        QCOMPARE(window->output_model->rowCount(), 3);
+
+        dialogs->messages.clear();
+        window->delete_quant_error->setChecked(false);
+        QTest::mouseClick(window->startConv, Qt::LeftButton);
+        QCOMPARE(window->output_model->rowCount(), 4);  // the faulty sample stays
+    }
+
+    void a_table_that_cannot_be_read_leaves_the_window_usable() {
+        search_and_choose_columns();
+        write_file(study_path("A/B/b_final_protein.csv"), QByteArray("x\0y", 3));
+        QTest::mouseClick(window->startConv, Qt::LeftButton);
+        QCOMPARE(dialogs->messages.size(), 2);  // the empty file, then the failure
+        QVERIFY(dialogs->messages.back().contains(QStringLiteral("b_final_protein.csv")));
+        QVERIFY(window->startConv->isEnabled());
+        QCOMPARE(window->startConv->text(), QStringLiteral("Start converting"));
+        QVERIFY2(!window->use_threshold->isEnabled(), "no matrix yet: the filters stay greyed");
+        QCOMPARE(window->page_position(), 0);
+    }
+
+    void beginner_mode_help_and_debug_mode() {
+        QTest::mouseClick(window->Beginner_mode, Qt::LeftButton);
+        QCOMPARE(style->wake_up_delay(), 1000);
+        QVERIFY(!window->Image_openPLGS->is_opaque());
+        QVERIFY2(window->Image_openPLGS->isVisibleTo(window.get()), "a transparent frame keeps its visibility");
+        QVERIFY(!window->Image_CSV_Spalten2->is_opaque());
+        QTest::mouseClick(window->Beginner_mode, Qt::LeftButton);
+        QCOMPARE(style->wake_up_delay(), 0);
+        QVERIFY(window->Image_openPLGS->is_opaque());
+
+        QTest::mouseClick(window->HelpBtn1, Qt::LeftButton);
+        QVERIFY(window->HelpTXT1->isVisibleTo(window.get()) && window->CloseHelp1->isVisibleTo(window.get()));
+        QVERIFY(window->HelpTXT1->toPlainText().startsWith(QStringLiteral("Help (part I)\n")));
+        QTest::mouseClick(window->CloseHelp1, Qt::LeftButton);
+        QVERIFY(!window->HelpTXT1->isVisibleTo(window.get()) && !window->CloseHelp1->isVisibleTo(window.get()));
+        QTest::mouseClick(window->HelpBtn2, Qt::LeftButton);
+        QTest::mouseClick(window->HelpBtn2, Qt::LeftButton);
+        QVERIFY(!window->HelpTXT2->isVisibleTo(window.get()));
+        const QStringList lines = window->HelpTXT2->toPlainText().split(QLatin1Char('\n'));
+        qsizetype last = -1;
+        for (const char* heading : {"Help (part II)", "Filter operations", "Absolute threshold", "Replication threshold",
+                                    "Merging of identical columns", "Output preview",
+                                    "Trim sample header / Trim column header", "Export preview", "Status bar"}) {
+            const qsizetype at = lines.indexOf(QString::fromLatin1(heading));
+            QVERIFY2(at > last, heading);
+            last = at;
+        }
+
+        // d in the search field does nothing; d on the button switches debug mode on.
+        QTest::keyClick(window->PLGS_searchString, Qt::Key_D);
+        QVERIFY(dialogs->messages.isEmpty());
+        window->openPLGS->setFocus();
+        QTest::keyClick(window->openPLGS, Qt::Key_D);
+        QCOMPARE(dialogs->messages, QStringList{"Debug Mode On"});
+        QVERIFY(window->Ausgabe->isVisibleTo(window.get()) && window->buffer_grid->isVisibleTo(window.get()) &&
+                window->backup_grid->isVisibleTo(window.get()));
+        QCOMPARE(window->Ausgabe->toPlainText(), QStringLiteral("Ausgabe"));
+        QTest::mouseDClick(window->findChild<QWidget*>(QStringLiteral("form_content")), Qt::LeftButton, Qt::NoModifier,
+                           QPoint(650, 100));
+        QCOMPARE(dialogs->messages.back(), QStringLiteral("0"));
+        QTest::keyClick(window->Ausgabe, Qt::Key_D, Qt::ShiftModifier);
+        QCOMPARE(dialogs->messages.back(), QStringLiteral("Debug Mode Off"));
+        QVERIFY(!window->Ausgabe->isVisibleTo(window.get()));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

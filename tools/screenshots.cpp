@@ -1,0 +1,73 @@
+// Drives the window through the real workflow on a study folder and saves
+// pictures of the upper and the lower page.
+//
+// Usage: tabulome-screenshots STUDY_FOLDER OUTPUT_FOLDER
+// Run with QT_QPA_PLATFORM=offscreen (scripts/screenshots does).
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <cstdio>
+
+#include "ui/main_window.h"
+#include "ui/tooltip_style.h"
+#include "ui/user_dialogs.h"
+
+using namespace tabulome::ui;
+
+namespace {
+
+// Answers the dialogs as a user would: the study folder, OK to every message.
+class ScriptedDialogs : public UserDialogs {
+public:
+    explicit ScriptedDialogs(QString folder) : folder_(std::move(folder)) {}
+    void message(QWidget*, const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
+    std::optional<QString> choose_folder(QWidget*, const FolderRequest&) override { return folder_; }
+    std::optional<QString> save_file(QWidget*, const SaveRequest&) override { return std::nullopt; }
+
+private:
+    QString folder_;
+};
+
+void click_item(QListWidget* list, const QString& text) {
+    const auto items = list->findItems(text, Qt::MatchExactly);
+    if (items.isEmpty()) return;
+    const QRect rect = list->visualItemRect(items.front());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+}
+
+bool save(QWidget& window, const QString& path) {
+    QApplication::processEvents();
+    const bool ok = window.grab().save(path);
+    std::fprintf(stderr, "%s %s\n", ok ? "saved" : "could not save", qPrintable(path));
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: tabulome-screenshots STUDY_FOLDER OUTPUT_FOLDER\n");
+        return 2;
+    }
+    auto* style = new TooltipStyle;
+    QApplication::setStyle(style);
+    ScriptedDialogs dialogs(QDir(QString::fromLocal8Bit(argv[1])).absolutePath());
+    TForm1 window(dialogs, style);
+    window.show();
+    QApplication::processEvents();
+    const QDir out(QString::fromLocal8Bit(argv[2]));
+
+    QTest::mouseClick(window.openPLGS, Qt::LeftButton);
+    click_item(window.CSV_Spalten, QStringLiteral("protein.name"));
+    click_item(window.CSV_Spalten, QStringLiteral("protein.fmolOnColumn"));
+    bool ok = save(window, out.filePath(QStringLiteral("upper-page.png")));
+    QTest::mouseClick(window.startConv, Qt::LeftButton);
+    window.show_page(kPageHeight);
+    ok = save(window, out.filePath(QStringLiteral("lower-page.png"))) && ok;
+    return ok ? 0 : 1;
+}
