@@ -8,6 +8,9 @@
 
 namespace tabulome {
 
+// Appends one code point, encoded as UTF-8.
+void append_utf8(std::string& out, char32_t code_point);
+
 bool is_valid_utf8(std::string_view bytes);
 
 std::string windows1252_to_utf8(std::string_view bytes);

@@ -323,10 +323,13 @@ void WorkingModel::apply_changes() {
     if (controls_.merge) join_duplicate_headers(matrix_, marks_.homolog_links, debug_mode_, observer_, &untrimmed_headers_);
     deletion_states_ = delete_marked_columns(matrix_, marks_, observer_, &untrimmed_headers_);
     trace_ = deletion_trace(deletion_states_);
+    restart_filters();
+}
+
+void WorkingModel::restart_filters() {
     marks_.resize(matrix_.column_count());
     marks_.clear_delete_marks();
     observer_.preview_changed();
-
     set_use_threshold(false);
     set_use_replicate(false);
     set_merge(false);
@@ -337,12 +340,7 @@ void WorkingModel::reset_all() {
     parameters_ = FilterParameters{};
     matrix_ = backup_;
     untrimmed_headers_ = column_headers_;
-    marks_.resize(matrix_.column_count());
-    marks_.clear_delete_marks();
-    observer_.preview_changed();
-    set_use_threshold(false);
-    set_use_replicate(false);
-    set_merge(false);
+    restart_filters();
     kept_count_ = matrix_.column_count();
     set_trim_samples(false);
     set_trim_headers(false);

@@ -155,6 +155,9 @@ private:
     enum class BuildMode { full, keep };
 
     void refresh_preview();
+    // After applying or resetting: the marks sized to the matrix, nothing
+    // marked for deleting, the three filters switched off.
+    void restart_filters();
     bool build_threshold_list();
     bool build_replicate_threshold_list(BuildMode mode);
     BuildMode current_build_mode() const { return manual_groups_ ? BuildMode::keep : BuildMode::full; }

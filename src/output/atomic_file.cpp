@@ -38,13 +38,6 @@ void FdWriter::flush() {
 
 namespace {
 
-std::string folder_of(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 mode_t creation_mode(const std::string& target) {
     struct stat info {};
     if (::stat(target.c_str(), &info) == 0) return info.st_mode & 07777;  // keep the replaced file's mode
@@ -54,6 +47,13 @@ mode_t creation_mode(const std::string& target) {
 }
 
 }  // namespace
+
+std::string folder_of(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
 
 AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
     struct stat info {};

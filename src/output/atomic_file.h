@@ -11,6 +11,9 @@
 
 namespace tabulome {
 
+// The folder part of a path ("." for a bare name), where temporary files go.
+std::string folder_of(const std::string& path);
+
 // Buffered writing to a file descriptor; throws FileError naming `label`.
 class FdWriter {
 public:

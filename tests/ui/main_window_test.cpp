@@ -38,14 +38,15 @@ public:
     std::optional<QString> choose_folder(QWidget*, const FolderRequest& request) override {
         folder_requests.push_back(request);
         if (folders.empty()) return std::nullopt;
-        auto answer = folders.front();
+        const QString answer = folders.front();
         folders.pop_front();
+        if (answer.isEmpty()) return std::nullopt;
         return answer;
     }
     std::optional<QString> save_file(QWidget*, const SaveRequest&) override { return std::nullopt; }
 
     QStringList messages;
-    std::deque<std::optional<QString>> folders;
+    std::deque<QString> folders;  // an empty one cancels the chooser
     std::vector<FolderRequest> folder_requests;
 };
 
@@ -166,7 +167,7 @@ private slots:
         QVERIFY(dialogs->messages.isEmpty());
 
         // Cancelling the chooser keeps the list; a search that finds nothing says so.
-        dialogs->folders.push_back(std::nullopt);
+        dialogs->folders.push_back(QString());
         QTest::mouseClick(window->openPLGS, Qt::LeftButton);
         QCOMPARE(window->PLGS_files->count(), 4);
         window->PLGS_searchString->setText(QStringLiteral("*.xyz"));
