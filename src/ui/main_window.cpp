@@ -1,4 +1,5 @@
 #include "ui/main_window.h"
+#include "ui/widget_helpers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -40,8 +41,6 @@ namespace tabulome::ui {
 QFont window_font();
 
 namespace {
-
-QString from_utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // Repaints a control now, without waiting for the event loop.
 void repaint_now(QWidget* widget) { widget->repaint(); }
@@ -145,7 +144,11 @@ TForm1::TForm1(UserDialogs& dialogs, TooltipStyle* style, QWidget* parent)
     connect(&idle_timer_, &QTimer::timeout, this, &TForm1::on_idle);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The controls go first: while they are taken down, views still ask
+    // their models, which read the working model.
+    delete scroll_;
+}
 
 int TForm1::page_position() const { return scroll_->verticalScrollBar()->value(); }
 
@@ -205,6 +208,9 @@ void TForm1::connect_handlers() {
     connect(HelpBtn2, &QPushButton::clicked, this, [this] { toggle_help(HelpTXT2, CloseHelp2); });
     connect(CloseHelp2, &QPushButton::clicked, this, [this] { toggle_help(HelpTXT2, CloseHelp2); });
     connect(upButton, &QPushButton::clicked, this, &TForm1::upButtonClick);
+    connect_numeric_fields();
+    for (QCheckBox* box : {use_threshold, use_ReplThresh, merge_homologous})
+        connect(box, &QCheckBox::clicked, this, [this, box] { filter_box_clicked(box); });
     openPLGS->installEventFilter(this);
     Ausgabe->installEventFilter(this);
 }

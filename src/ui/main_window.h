@@ -41,6 +41,8 @@ class WindowObserver;
 inline constexpr int kPageHeight = 768;
 inline constexpr int kPageWidth = 1007;
 inline constexpr const char* kProgramTitle = "Tabulome v1.0";
+// How long a numeric field's text must stand before it is acted on.
+inline constexpr int kSettleMilliseconds = 1000;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -92,6 +94,7 @@ private:
     void set_filter_box(QCheckBox* box, bool checked);
     void filter_box_clicked(QCheckBox* box);
     void uncheck_filter_boxes();
+    void connect_numeric_fields();
     void reload_views();
 
     // Workflow.

@@ -22,46 +22,13 @@
 #include "ui/grid_model.h"
 #include "ui/guide_frame.h"
 #include "ui/main_window.h"
+#include "ui/widget_helpers.h"
 #include "ui/tooltip_style.h"
 #include "ui/up_down.h"
 #include "ui/user_dialogs.h"
 #include "ui/window_observer.h"
 
 namespace tabulome::ui {
-
-namespace {
-
-QString from_utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-void set_text_quietly(QLineEdit* edit, const std::string& text) {
-    const QString wanted = from_utf8(text);
-    if (edit->text() == wanted) return;
-    const QSignalBlocker blocker(edit);
-    edit->setText(wanted);
-}
-
-void set_checked_quietly(QAbstractButton* button, bool checked) {
-    const QSignalBlocker blocker(button);
-    button->setChecked(checked);
-}
-
-}  // namespace
-
-void TForm1::set_filter_box(QCheckBox* box, bool checked) {
-    if (box->isChecked() == checked) return;
-    set_checked_quietly(box, checked);
-    filter_box_clicked(box);
-}
-
-void TForm1::filter_box_clicked(QCheckBox* box) {
-    set_buttons_enabled(false);
-    const bool on = box->isChecked();
-    if (box == use_threshold) model_->set_use_threshold(on);
-    else if (box == use_ReplThresh) model_->set_use_replicate(on);
-    else if (box == merge_homologous) model_->set_merge(on);
-    mirror_filter_controls();
-    set_buttons_enabled(true);
-}
 
 void TForm1::mirror_filter_controls() {
     const FilterControls& controls = model_->controls();

@@ -18,6 +18,7 @@
 #include "core/record_splitting.h"
 #include "ui/guide_frame.h"
 #include "ui/main_window.h"
+#include "ui/widget_helpers.h"
 #include "ui/user_dialogs.h"
 
 namespace tabulome::ui {
@@ -26,7 +27,6 @@ namespace {
 
 constexpr int kItemHeight = 13;
 
-QString from_utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 std::vector<int> selected_rows(const QListWidget* list) {
     std::vector<int> rows;

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "output/name_trimming.h"
+#include "ui/corner_label.h"
 #include "ui/grid_model.h"
 #include "ui/guide_frame.h"
 #include "ui/help_texts.h"
@@ -417,6 +418,10 @@ void TForm1::build_lower_page() {
     output_list->verticalHeader()->setDefaultSectionSize(24);
     output_list->verticalHeader()->setFixedWidth(120);
     output_list->setCornerButtonEnabled(false);
+    show_corner_text(output_list, [this] {
+        const std::string_view corner = model_->matrix().cell(0, 0);
+        return QString::fromUtf8(corner.data(), static_cast<qsizetype>(corner.size()));
+    });
     MainScrollBar = place(new QScrollBar(Qt::Vertical, page), "MainScrollBar", 984, 962, 17, 568);
 
     HelpTXT2 = memo(page, "HelpTXT2", 544, 962, 441, 568, help_text_part_two());

@@ -270,6 +270,28 @@ private slots:
         QVERIFY(!window->Image_Filter_operations->isVisibleTo(window.get()));
     }
 
+    void a_numeric_field_acts_once_its_typing_has_settled() {
+        search_and_choose_columns();
+        QTest::mouseClick(window->startConv, Qt::LeftButton);
+        dialogs->messages.clear();
+        QTest::mouseClick(window->use_threshold, Qt::LeftButton);
+        QVERIFY(window->use_threshold->isChecked());
+        QVERIFY(window->Apply_changes->isEnabled() && window->Reset_all->isEnabled());
+        QVERIFY(window->Image_Apply_changes->isVisibleTo(window.get()));
+        // Three samples may have two values below 10: only MYG (0, 0, 0) goes. ALB and
+        // Keratin hold "12,5" and "0,25", no numbers under the C locale: they stay.
+        QCOMPARE(window->numOfColsPreview_label->text(), QStringLiteral("4"));
+
+        window->threshold->selectAll();
+        QTest::keyClicks(window->threshold, QStringLiteral("12a"));
+        QCOMPARE(window->threshold->text(), QStringLiteral("12a"));
+        QVERIFY(dialogs->messages.isEmpty());  // nothing acts while the typing goes on
+        QTRY_COMPARE_WITH_TIMEOUT(window->threshold->text(), QStringLiteral("10"), 3000);
+        QCOMPARE(dialogs->messages, QStringList{"Only numbers allowed in this field."});
+        QTest::qWait(1300);
+        QCOMPARE(dialogs->messages.size(), 1);  // the default put back does not complain again
+    }
+
     void quantification_errors_can_stay_or_go_without_messages() {
         search_and_choose_columns();
         window->no_quant_error_mess->setChecked(true);
