@@ -30,6 +30,7 @@
 #include "core/quantification_errors.h"
 #include "core/record_splitting.h"
 #include "ui/grid_model.h"
+#include "ui/group_column_model.h"
 #include "ui/guide_frame.h"
 #include "ui/tooltip_style.h"
 #include "ui/up_down.h"
@@ -89,12 +90,18 @@ void WindowObserver::progress(std::size_t position, std::size_t maximum) {
     bar->setMaximum(static_cast<int>(std::min<std::size_t>(maximum, INT_MAX)));
     bar->setValue(static_cast<int>(std::min(position, maximum)));
     repaint_now(bar);
-    // Keep painting while a long step runs; input waits, so that no second
-    // step can start on the same data.
-    if (window_.converting_) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Keep painting while a long step runs, a few times a second; input
+    // waits, so that no second step can start on the same data.
+    if (!paint_clock_.isValid() || paint_clock_.elapsed() >= 50) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        paint_clock_.restart();
+    }
 }
 
-void WindowObserver::preview_changed() { window_.output_model->reload(); }
+void WindowObserver::preview_changed() {
+    window_.output_model->reload();
+    window_.group_model->reload();
+}
 void WindowObserver::filters_changed() { window_.Image_Apply_changes->setVisible(true); }
 void WindowObserver::replicate_list_built() { window_.show_page(kPageHeight); }
 
@@ -181,8 +188,11 @@ void TForm1::set_buttons_enabled(bool enabled) {
 
 void TForm1::connect_handlers() {
     connect(openPLGS, &QPushButton::clicked, this, &TForm1::openPLGSClick);
-    connect(PLGS_files, &QListWidget::itemClicked, this, [this] { PLGS_filesClick(); });
-    connect(PLGS_files, &QListWidget::itemSelectionChanged, this, &TForm1::update_start_button);
+    // A click or a key that leaves one file selected lists its header.
+    connect(PLGS_files, &QListWidget::itemSelectionChanged, this, [this] {
+        PLGS_filesClick();
+        update_start_button();
+    });
     connect(use_diff_sep, &QCheckBox::clicked, this, [this] {
         sep_tab->setEnabled(use_diff_sep->isChecked());
         diff_separator->setEnabled(use_diff_sep->isChecked());

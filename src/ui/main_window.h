@@ -31,6 +31,7 @@ class QTableView;
 namespace tabulome::ui {
 
 class GridModel;
+class GroupColumnModel;
 class GuideFrame;
 class MarkerLabel;
 class TooltipStyle;
@@ -236,6 +237,7 @@ public:
     QPlainTextEdit* Ausgabe = nullptr;
 
     GridModel* output_model = nullptr;
+    GroupColumnModel* group_model = nullptr;
     GridModel* buffer_model = nullptr;
     GridModel* backup_model = nullptr;
 };

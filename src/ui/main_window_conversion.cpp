@@ -20,6 +20,7 @@
 #include "core/locale_number.h"
 #include "core/quantification_errors.h"
 #include "ui/grid_model.h"
+#include "ui/group_column_model.h"
 #include "ui/guide_frame.h"
 #include "ui/main_window.h"
 #include "ui/widget_helpers.h"
@@ -84,6 +85,7 @@ void TForm1::mirror_filter_controls() {
 
 void TForm1::reload_views() {
     output_model->reload();
+    group_model->reload();
     backup_model->reload();
     buffer_model->reload();
 }

@@ -22,6 +22,7 @@
 #include "output/name_trimming.h"
 #include "ui/corner_label.h"
 #include "ui/grid_model.h"
+#include "ui/group_column_model.h"
 #include "ui/guide_frame.h"
 #include "ui/help_texts.h"
 #include "ui/main_window.h"
@@ -410,6 +411,13 @@ void TForm1::build_lower_page() {
     Replicate_groups->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Replicate_groups->verticalHeader()->hide();
     Replicate_groups->setEnabled(false);
+    Replicate_groups->horizontalHeader()->setStretchLastSection(true);
+    // "Repl. group" must fit the narrow column.
+    Replicate_groups->horizontalHeader()->setTextElideMode(Qt::ElideNone);
+    Replicate_groups->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Replicate_groups->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    group_model = new GroupColumnModel(model_->group_column(), this);
+    Replicate_groups->setModel(group_model);
     output_list = grid_view(page, "output_list", 80, 962, 905, 568);
     output_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     output_list->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -2,6 +2,8 @@
 // Turns what the core reports into the window's status line, progress bars,
 // message boxes, guide frames and repaints.
 
+#include <QElapsedTimer>
+
 #include "filters/working_model.h"
 
 namespace tabulome::ui {
@@ -20,6 +22,7 @@ public:
 
 private:
     TForm1& window_;
+    QElapsedTimer paint_clock_;
 };
 
 }  // namespace tabulome::ui
