@@ -7,8 +7,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 #include <cstdio>
 
@@ -40,7 +44,8 @@ void click_item(QListWidget* list, const QString& text) {
 }
 
 bool save(QWidget& window, const QString& path) {
-    QApplication::processEvents();
+    // Let the window settle, the status line return to idle included.
+    QTest::qWait(100);
     const bool ok = window.grab().save(path);
     std::fprintf(stderr, "%s %s\n", ok ? "saved" : "could not save", qPrintable(path));
     return ok;
@@ -69,5 +74,21 @@ int main(int argc, char** argv) {
     QTest::mouseClick(window.startConv, Qt::LeftButton);
     window.show_page(kPageHeight);
     ok = save(window, out.filePath(QStringLiteral("lower-page.png"))) && ok;
+    // The filters on: doomed columns' headers in red, sample names in their
+    // replicate group's colour.
+    QTest::mouseClick(window.use_threshold, Qt::LeftButton);
+    QTest::mouseClick(window.use_ReplThresh, Qt::LeftButton);
+    // The example's conditions differ in their first six characters: that
+    // feature, selected with the mouse, groups the replicates.
+    window.replicate_ident_select->setSelection(0, 6);
+    QTest::mouseClick(window.replicate_ident_select, Qt::LeftButton, Qt::NoModifier, QPoint(3, 5));
+    window.replicate_ident_select->setSelection(0, 6);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(3, 5), window.replicate_ident_select->mapToGlobal(QPointF(3, 5)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(window.replicate_ident_select, &release);
+    // The rare identifiers, met last, stand at the right end: most of them go.
+    window.output_list->horizontalScrollBar()->setValue(window.output_list->horizontalScrollBar()->maximum());
+    QTest::qWait(50);
+    ok = save(window, out.filePath(QStringLiteral("lower-page-filters.png"))) && ok;
     return ok ? 0 : 1;
 }

@@ -131,6 +131,7 @@ TForm1::TForm1(UserDialogs& dialogs, TooltipStyle* style, QWidget* parent)
     build_upper_page();
     build_lower_page();
     build_debug_controls();
+    set_up_preview();
     connect_handlers();
 
     // Creation steps.
@@ -219,8 +220,7 @@ void TForm1::connect_handlers() {
     connect(CloseHelp2, &QPushButton::clicked, this, [this] { toggle_help(HelpTXT2, CloseHelp2); });
     connect(upButton, &QPushButton::clicked, this, &TForm1::upButtonClick);
     connect_numeric_fields();
-    for (QCheckBox* box : {use_threshold, use_ReplThresh, merge_homologous})
-        connect(box, &QCheckBox::clicked, this, [this, box] { filter_box_clicked(box); });
+    connect_lower_page();
     openPLGS->installEventFilter(this);
     Ausgabe->installEventFilter(this);
 }
@@ -232,6 +232,7 @@ void TForm1::on_idle() {
     if (converting_) return;
     if (operation->text().compare(QStringLiteral("status: idle"), Qt::CaseInsensitive) != 0) {
         operation_progress_bar->setValue(0);
+        paint_position_ = 0;
         set_status(QStringLiteral("status: idle"));
     }
 }
@@ -274,6 +275,17 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
         }
+    }
+    if (event->type() == QEvent::MouseMove &&
+        (watched == output_list->viewport() || watched == output_list->horizontalHeader() ||
+         watched == output_list->verticalHeader())) {
+        preview_hover(watched, static_cast<QMouseEvent*>(event)->position().toPoint());
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonRelease && watched == replicate_ident_select) {
+        // After the field's own handling, so that the selection is complete.
+        QTimer::singleShot(0, this, &TForm1::replicate_ident_selectMouseUp);
+        return false;
     }
     if (watched == content_ && event->type() == QEvent::MouseButtonDblClick) {
         mouseDoubleClickEvent(static_cast<QMouseEvent*>(event));

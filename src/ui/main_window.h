@@ -5,8 +5,10 @@
 // the export and the output preview. Every rule lives in the core; the
 // handlers here read the controls, call it and show what it reports.
 
+#include <QColor>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -98,6 +100,32 @@ private:
     void connect_numeric_fields();
     void reload_views();
 
+    // The preview.
+    void set_up_preview();
+    std::optional<QColor> header_fill(int column) const;
+    QColor sample_fill(int row) const;
+    void cell_painted(int column, int row);
+    void report_painting();
+    void preview_hover(QObject* source, const QPoint& position);
+    void MainScrollBarScroll(int position);
+
+    // Filter panel, trimming, export.
+    void connect_lower_page();
+    void run_greyed(const std::function<void()>& step);
+    void radio_clicked(bool absolute);
+    void repl_auto_selectionClick();
+    void replicate_ident_selectMouseUp();
+    void Replicate_groupsExit();
+    void apply_filters();
+    void reset_filters();
+    void trim_sample_nameClick();
+    void sample_updown_clicked();
+    void trim_col_headClick();
+    void header_updown_clicked();
+    void Export_buttonClick();
+    void export_csv_branch();
+    void export_excel_branch(int item);
+
     // Workflow.
     void on_idle();
     void Beginner_modeClick();
@@ -115,7 +143,12 @@ private:
     bool converted_ = false;
     bool listing_hint_ = false;  // the column list shows the hint of a failed listing
     bool converting_ = false;
+    QString excel_proposed_name_;
     QTimer idle_timer_;
+    QTimer paint_report_;
+    int paint_position_ = 0;
+    int paint_maximum_ = 1;
+    QString paint_status_;
 
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;

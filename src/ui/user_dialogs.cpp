@@ -70,10 +70,11 @@ std::optional<QString> StandardDialogs::save_file(QWidget* parent, const SaveReq
     dialog.setDefaultSuffix(request.default_suffix);
     // Replacing an existing file is what the user asked for; no question.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    dialog.selectFile(request.proposed_name.isEmpty() ? last_saved_ : request.proposed_name);
+    QString& last = last_saved_[request.title];
+    dialog.selectFile(request.proposed_name.isEmpty() ? last : request.proposed_name);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    last_saved_ = dialog.selectedFiles().front();
-    return last_saved_;
+    last = dialog.selectedFiles().front();
+    return last;
 }
 
 }  // namespace tabulome::ui

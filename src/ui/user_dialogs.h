@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <optional>
 
 class QWidget;
@@ -43,7 +44,9 @@ public:
     std::optional<QString> save_file(QWidget* parent, const SaveRequest& request) override;
 
 private:
-    QString last_saved_;  // each dialog shows the name chosen before when nothing is proposed
+    // Each save dialog, by its title, shows the name chosen in it before
+    // when nothing is proposed.
+    std::map<QString, QString> last_saved_;
 };
 
 // The window's texts use "\r" for line breaks, as the message texts are

@@ -19,36 +19,19 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <deque>
 
 #include "ui/grid_model.h"
 #include "ui/guide_frame.h"
 #include "ui/main_window.h"
 #include "ui/tooltip_style.h"
 #include "ui/user_dialogs.h"
+#include "fake_dialogs.h"
 
 using namespace tabulome::ui;
 
 namespace {
 
-// Answers the window's dialogs from a script and records its messages.
-class FakeDialogs : public UserDialogs {
-public:
-    void message(QWidget*, const QString& text) override { messages << text; }
-    std::optional<QString> choose_folder(QWidget*, const FolderRequest& request) override {
-        folder_requests.push_back(request);
-        if (folders.empty()) return std::nullopt;
-        const QString answer = folders.front();
-        folders.pop_front();
-        if (answer.isEmpty()) return std::nullopt;
-        return answer;
-    }
-    std::optional<QString> save_file(QWidget*, const SaveRequest&) override { return std::nullopt; }
-
-    QStringList messages;
-    std::deque<QString> folders;  // an empty one cancels the chooser
-    std::vector<FolderRequest> folder_requests;
-};
+using testing::FakeDialogs;
 
 const char* kHeader = "protein.Entry,protein.name,protein.fmolOnColumn\r\n";
 

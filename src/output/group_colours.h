@@ -1,0 +1,28 @@
+#pragma once
+// The colour of a sample's replicate group in the preview: the group number
+// written with three digits in base g, g the smallest number whose cube
+// reaches the number of replicate entries, each digit a channel from 10 to
+// 246. Different groups from 1 to g³ get different colours, and none is pure
+// black or pure white.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tabulome {
+
+struct Rgb {
+    int red;
+    int green;
+    int blue;
+    bool operator==(const Rgb&) const = default;
+};
+
+// `entries`: the replicate entries, the header row's included; `group`: the
+// sample's group number. Numbers outside 0..g³ (typed by hand) get a light
+// grey that keeps the text readable.
+Rgb group_colour(std::size_t entries, std::int32_t group);
+
+// The smallest g with g³ >= entries, at least 2.
+int group_colour_base(std::size_t entries);
+
+}  // namespace tabulome

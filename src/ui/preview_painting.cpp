@@ -1,0 +1,35 @@
+#include "ui/preview_painting.h"
+
+#include <QPainter>
+
+namespace tabulome::ui {
+
+PreviewHeader::PreviewHeader(Qt::Orientation orientation, Fill fill, Painted painted, QWidget* parent)
+    : QHeaderView(orientation, parent), fill_(std::move(fill)), painted_(std::move(painted)) {}
+
+void PreviewHeader::paintSection(QPainter* painter, const QRect& rect, int logical_index) const {
+    QHeaderView::paintSection(painter, rect, logical_index);
+    if (painted_) painted_(logical_index);
+    const std::optional<QColor> colour = fill_ ? fill_(logical_index) : std::nullopt;
+    if (!colour) return;
+    painter->save();
+    painter->setClipRect(rect);
+    painter->fillRect(rect, *colour);
+    // The text keeps the grid's font colour on light fills; on the darkest
+    // group colours that colour would vanish, so the text turns white there.
+    const bool dark = colour->lightness() < 96;
+    painter->setPen(dark ? QColor(Qt::white) : palette().color(QPalette::ButtonText));
+    const QString text = model() ? model()->headerData(logical_index, orientation(), Qt::DisplayRole).toString() : QString();
+    painter->drawText(rect.adjusted(3, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    painter->restore();
+}
+
+CountingDelegate::CountingDelegate(Painted painted, QObject* parent)
+    : QStyledItemDelegate(parent), painted_(std::move(painted)) {}
+
+void CountingDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyledItemDelegate::paint(painter, option, index);
+    if (painted_) painted_(index);
+}
+
+}  // namespace tabulome::ui

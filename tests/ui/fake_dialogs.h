@@ -1,0 +1,40 @@
+#pragma once
+// Answers the window's dialogs from a script and records what it asked.
+
+#include <QStringList>
+#include <deque>
+#include <vector>
+
+#include "ui/user_dialogs.h"
+
+namespace tabulome::ui::testing {
+
+class FakeDialogs : public UserDialogs {
+public:
+    void message(QWidget*, const QString& text) override { messages << text; }
+    std::optional<QString> choose_folder(QWidget*, const FolderRequest& request) override {
+        folder_requests.push_back(request);
+        return next(folders);
+    }
+    std::optional<QString> save_file(QWidget*, const SaveRequest& request) override {
+        save_requests.push_back(request);
+        return next(save_paths);
+    }
+
+    QStringList messages;
+    std::deque<QString> folders;     // an empty one cancels the chooser
+    std::deque<QString> save_paths;  // an empty one cancels the dialog
+    std::vector<FolderRequest> folder_requests;
+    std::vector<SaveRequest> save_requests;
+
+private:
+    static std::optional<QString> next(std::deque<QString>& answers) {
+        if (answers.empty()) return std::nullopt;
+        const QString answer = answers.front();
+        answers.pop_front();
+        if (answer.isEmpty()) return std::nullopt;
+        return answer;
+    }
+};
+
+}  // namespace tabulome::ui::testing
