@@ -32,7 +32,7 @@ std::optional<QString> StandardDialogs::choose_folder(QWidget* parent, const Fol
     // button for new folders and no field to type a path into.
     QDialog dialog(parent);
     dialog.setWindowTitle(QObject::tr("Browse for Folder"));
-    dialog.resize(420, 480);
+    dialog.resize(520, 480);  // the instruction's lines fit unbroken
     auto* layout = new QVBoxLayout(&dialog);
     auto* instruction = new QLabel(with_line_feeds(request.instruction), &dialog);
     instruction->setWordWrap(true);

@@ -20,6 +20,7 @@
 
 #include "excel_readback.h"
 #include "fake_dialogs.h"
+#include "window_fixture.h"
 #include "ui/grid_model.h"
 #include "ui/group_column_model.h"
 #include "ui/guide_frame.h"
@@ -32,20 +33,10 @@ using tabulome::ui::testing::FakeDialogs;
 
 namespace {
 
-const char* kHeader = "protein.Entry,protein.name,protein.fmolOnColumn\r\n";
+using testing::kHeader;
+using testing::write_file;
 
-void write_file(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray read_file(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
-}
+using testing::read_file;
 
 }  // namespace
 

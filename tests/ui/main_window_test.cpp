@@ -26,6 +26,7 @@
 #include "ui/tooltip_style.h"
 #include "ui/user_dialogs.h"
 #include "fake_dialogs.h"
+#include "window_fixture.h"
 
 using namespace tabulome::ui;
 
@@ -33,14 +34,8 @@ namespace {
 
 using testing::FakeDialogs;
 
-const char* kHeader = "protein.Entry,protein.name,protein.fmolOnColumn\r\n";
-
-void write_file(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+using testing::kHeader;
+using testing::write_file;
 
 QStringList item_texts(const QListWidget* list) {
     QStringList texts;
