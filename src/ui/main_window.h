@@ -76,7 +76,6 @@ private:
     void build_lower_page();
     void build_debug_controls();
     void connect_handlers();
-    void apply_creation_steps();
 
     // Upper page handlers.
     SeparatorOptions separator_options() const;
