@@ -122,7 +122,6 @@ public:
     // Hands the matrix over (the batch tool, at the end of its run).
     OutputMatrix release_matrix() { return std::move(matrix_); }
     const OutputMatrix& backup() const { return backup_; }
-    bool has_backup() const { return keep_backup_; }
     const ColumnMarks& marks() const { return marks_; }
     const FilterParameters& filter_parameters() const { return parameters_; }
     const FilterControls& controls() const { return controls_; }
