@@ -40,15 +40,10 @@ using testing::read_file;
 
 }  // namespace
 
-class LowerPageTest : public QObject {
+class LowerPageTest : public testing::WindowTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> study;
-    std::unique_ptr<FakeDialogs> dialogs;
-    std::unique_ptr<TooltipStyle> style;
-    std::unique_ptr<TForm1> window;
-
     QString path(const QString& relative) const { return study->filePath(relative); }
 
     // Two replicates of two conditions (the digit after "s_"); four identifiers:
@@ -108,20 +103,12 @@ private:
 
 private slots:
     void init() {
-        study = std::make_unique<QTemporaryDir>();
+        start_window();
         write_replicate_study();
-        dialogs = std::make_unique<FakeDialogs>();
-        style = std::make_unique<TooltipStyle>();
-        window = std::make_unique<TForm1>(*dialogs, style.get());
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         convert(path(QStringLiteral("study")));
     }
 
-    void cleanup() {
-        window.reset();
-        study.reset();
-    }
+    void cleanup() { stop_window(); }
 
     void filters_mark_red_apply_twice_and_reset() {
         QCOMPARE(headers(), (QStringList{"ID", "A", "B", "C", "D"}));

@@ -52,15 +52,10 @@ void click_item(QListWidget* list, int row, Qt::KeyboardModifiers modifiers = Qt
 
 }  // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public testing::WindowTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> study;
-    std::unique_ptr<FakeDialogs> dialogs;
-    std::unique_ptr<TooltipStyle> style;
-    std::unique_ptr<TForm1> window;
-
     QString study_path(const QString& relative) const { return study->filePath(relative); }
 
     // Searches the study folder and chooses protein.name and protein.fmolOnColumn.
@@ -73,24 +68,16 @@ private:
 
 private slots:
     void init() {
-        study = std::make_unique<QTemporaryDir>();
+        start_window();
         // Folder A holds one table, its subfolder B two more; notes.txt does not match.
         write_file(study_path("A/a_final_protein.csv"), QByteArray(kHeader) + "1,ALB,12.5\r\n2,Keratin,0.25\r\n");
         write_file(study_path("A/B/b_final_protein.csv"), QByteArray(kHeader) + "1,keratin,3\r\n3,MYG,-1\r\n");
         write_file(study_path("A/B/c_FINAL_PROTEIN.CSV"), QByteArray(kHeader) + "1,ALB,7\r\n");
         write_file(study_path("A/empty_final_protein.csv"), QByteArray(kHeader));
         write_file(study_path("A/notes.txt"), "not a table");
-        dialogs = std::make_unique<FakeDialogs>();
-        style = std::make_unique<TooltipStyle>();
-        window = std::make_unique<TForm1>(*dialogs, style.get());
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
 
-    void cleanup() {
-        window.reset();
-        study.reset();
-    }
+    void cleanup() { stop_window(); }
 
     void start_up_shows_the_upper_page_with_its_first_guides() {
         const QString year = QString::number(QDate::currentDate().year());
