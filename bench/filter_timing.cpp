@@ -1,6 +1,7 @@
 // Times the filter steps alone on a converted study: the matrix is built once,
-// then each round marks the three filters on a fresh copy and applies them,
-// as tabulome-cli --threshold 10 --rep-threshold 10 --merge does.
+// then each round reads it for the filters (the digest), marks the three
+// filters on a fresh copy and applies them, as tabulome-cli --threshold 10
+// --rep-threshold 10 --merge does.
 //
 // Usage: filter_timing STUDY_FOLDER [ROUNDS]   (cells read with a decimal comma)
 
@@ -41,12 +42,15 @@ int main(int argc, char** argv) {
     ModelObserver quiet;
     const OutputMatrix converted = convert_files(request, quiet);
 
-    double best[5] = {1e9, 1e9, 1e9, 1e9, 1e9};
+    double best[6] = {1e9, 1e9, 1e9, 1e9, 1e9, 1e9};
     std::size_t columns_left = 0;
     for (int round = 0; round < rounds; ++round) {
         WorkingModel model(quiet, ",", WorkingModel::Backup::none);
         model.take_conversion(converted);
         auto start = Clock::now();
+        model.digest();
+        best[5] = std::min(best[5], seconds_since(start));
+        start = Clock::now();
         model.set_use_threshold(true);
         best[0] = std::min(best[0], seconds_since(start));
         start = Clock::now();
@@ -60,9 +64,9 @@ int main(int argc, char** argv) {
         best[3] = std::min(best[3], seconds_since(start));
         columns_left = model.matrix().column_count();
     }
-    best[4] = best[0] + best[1] + best[2] + best[3];
+    best[4] = best[0] + best[1] + best[2] + best[3] + best[5];
     std::printf("matrix %zu x %zu, %zu columns left\n", converted.row_count() - 1, converted.column_count(), columns_left);
-    std::printf("threshold %.4f\nreplicate %.4f\nmerge %.4f\napply %.4f\nfilters %.4f\n", best[0], best[1], best[2],
-                best[3], best[4]);
+    std::printf("digest %.4f\nthreshold %.4f\nreplicate %.4f\nmerge %.4f\napply %.4f\nfilters %.4f\n", best[5], best[0],
+                best[1], best[2], best[3], best[4]);
     return 0;
 }

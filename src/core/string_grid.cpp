@@ -143,26 +143,31 @@ void StringGrid::remove_rows(const std::vector<bool>& remove) {
 }
 
 void StringGrid::remove_columns(const std::vector<bool>& remove) {
-    std::size_t kept = 0;
-    for (std::size_t c = 0; c < columns_; ++c)
-        if (c >= remove.size() || !remove[c]) ++kept;
-    const bool none_left = kept == 0;
-    if (none_left) kept = 1;
-    // Compacted in place: row r's kept cells never overtake row r's old place.
+    std::vector<std::uint32_t> kept, removed;
+    kept.reserve(columns_);
+    for (std::size_t c = 0; c < columns_; ++c) {
+        if (c < remove.size() && remove[c]) removed.push_back(static_cast<std::uint32_t>(c));
+        else kept.push_back(static_cast<std::uint32_t>(c));
+    }
+    if (removed.empty()) return;
+    const bool none_left = kept.empty();
+    // Compacted in place, gathering each row's kept cells by index: a row's
+    // kept cells never overtake the row's old place.
     Cell* out = cells_.data();
+    std::size_t dead = 0;
     for (std::size_t r = 0; r < rows_; ++r) {
         const Cell* row = row_cells(r);
+        // Without a branch: whether a cell holds a shared text is random.
+        for (const std::uint32_t c : removed)
+            dead += std::size_t{row[c].length} * std::size_t{row[c].offset >= kArenaPrefix.size()};
         if (none_left) {
-            for (std::size_t c = 0; c < columns_; ++c) forget(row[c]);
             *out++ = Cell{};
             continue;
         }
-        for (std::size_t c = 0; c < columns_; ++c) {
-            if (c < remove.size() && remove[c]) forget(row[c]);
-            else *out++ = row[c];
-        }
+        for (const std::uint32_t c : kept) *out++ = row[c];
     }
-    columns_ = kept;
+    dead_bytes_ += dead;
+    columns_ = none_left ? 1 : kept.size();
     cells_.resize(rows_ * columns_);
     compact_if_wasteful();
 }

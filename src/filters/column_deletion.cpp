@@ -11,7 +11,7 @@ void copy_column(StringGrid& grid, std::size_t source, std::size_t target, Progr
 }
 
 std::vector<std::string> delete_marked_columns(OutputMatrix& matrix, ColumnMarks& marks, ProgressObserver& observer,
-                                               std::vector<std::string>* columns_alongside) {
+                                               std::vector<std::string>* columns_alongside, ColumnDigest* digest) {
     observer.status("deleting columns...");
     const std::size_t before = matrix.column_count();
     observer.progress(0, before);
@@ -28,7 +28,10 @@ std::vector<std::string> delete_marked_columns(OutputMatrix& matrix, ColumnMarks
         remove[0] = false;
         kept = 1;
     }
-    matrix.remove_columns(remove);
+    if (kept < before) {
+        matrix.remove_columns(remove);
+        if (digest) digest->remove_columns(remove);
+    }
     if (columns_alongside) {
         std::size_t target = 0;
         for (std::size_t c = 0; c < columns_alongside->size(); ++c) {

@@ -8,6 +8,7 @@
 
 #include "core/output_matrix.h"
 #include "core/progress.h"
+#include "filters/column_digest.h"
 #include "filters/column_marks.h"
 
 namespace tabulome {
@@ -19,12 +20,13 @@ inline constexpr std::string_view kIndexOutOfRangeMessage = "Fehler! Index auße
 void copy_column(StringGrid& grid, std::size_t source, std::size_t target, ProgressObserver& observer);
 
 // Removes every column marked in `marks.delete_marks`, then resets the marks
-// for the new column count. `columns_alongside` (may be null), indexed like
-// the columns, loses the same entries. Returns the states of the positions
-// before the deletion, "0" below the new column count and "-1" from it on,
-// for the trace.
+// for the new column count. `columns_alongside` and `digest` (either may be
+// null), indexed like the columns, lose the same entries. Returns the states
+// of the positions before the deletion, "0" below the new column count and
+// "-1" from it on, for the trace.
 std::vector<std::string> delete_marked_columns(OutputMatrix& matrix, ColumnMarks& marks, ProgressObserver& observer,
-                                               std::vector<std::string>* columns_alongside = nullptr);
+                                               std::vector<std::string>* columns_alongside = nullptr,
+                                               ColumnDigest* digest = nullptr);
 
 // The trace memo's lines for those states: the position, a blank, the state.
 std::string deletion_trace(const std::vector<std::string>& states);

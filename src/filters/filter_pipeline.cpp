@@ -59,8 +59,8 @@ std::int32_t check_settings(const OutputMatrix& matrix, const FilterSettings& se
     return allowed;
 }
 
-void mark_replicates(const OutputMatrix& matrix, const ReplicateSettings& settings, std::string_view decimal_separator,
-                     std::vector<char>& marks, ProgressObserver& observer) {
+void mark_replicates(const OutputMatrix& matrix, const ColumnDigest& digest, const ReplicateSettings& settings,
+                     std::string_view decimal_separator, std::vector<char>& marks, ProgressObserver& observer) {
     // Row 0's entry stands for the header row, as in the working model.
     std::vector<std::string> names(matrix.row_count());
     for (std::size_t r = 0; r < names.size(); ++r) names[r] = matrix.cell(kSampleColumn, r);
@@ -73,7 +73,7 @@ void mark_replicates(const OutputMatrix& matrix, const ReplicateSettings& settin
     }
     std::vector<Replicate> replicates;
     regroup_replicates(names, feature, 0, replicates);
-    build_replicate_marks(matrix, replicates, settings.requirement, decimal_separator, marks, observer);
+    build_replicate_marks(matrix, digest, replicates, settings.requirement, decimal_separator, marks, observer);
 }
 
 void trim_cell(OutputMatrix& matrix, std::size_t column, std::size_t row, TrimCounts counts) {
@@ -91,12 +91,15 @@ OutputMatrix run_filter_pipeline(OutputMatrix matrix, const FilterSettings& sett
     // Every filter marks on the converted matrix; none sees another's work.
     ColumnMarks marks;
     marks.resize(matrix.column_count());
+    // Read once for all three filters, and only when one is asked for.
+    std::optional<ColumnDigest> digest;
+    if (settings.threshold || settings.replicate || settings.merge) digest.emplace(matrix, decimal_separator);
     if (settings.threshold)
-        build_threshold_list(matrix, settings.threshold->threshold, allowed, decimal_separator, marks.threshold_marks,
+        build_threshold_list(matrix, *digest, settings.threshold->threshold, allowed, decimal_separator, marks.threshold_marks,
                              observer);
     if (settings.replicate)
-        mark_replicates(matrix, *settings.replicate, decimal_separator, marks.replicate_marks, observer);
-    if (settings.merge) find_identical_columns(matrix, marks.homolog_links, observer);
+        mark_replicates(matrix, *digest, *settings.replicate, decimal_separator, marks.replicate_marks, observer);
+    if (settings.merge) find_identical_columns(matrix, *digest, marks.homolog_links, observer);
 
     const CheckedFilters checked{settings.threshold.has_value(), settings.replicate.has_value(), settings.merge};
     if (checked.threshold || checked.replicate || checked.merge) {

@@ -19,38 +19,20 @@ bool same_columns(const OutputMatrix& matrix, std::size_t a, std::size_t b) {
 
 }  // namespace
 
-void find_identical_columns(const OutputMatrix& matrix, std::vector<HomologLink>& links, ProgressObserver& observer) {
+void find_identical_columns(const OutputMatrix& matrix, const ColumnDigest& digest, std::vector<HomologLink>& links,
+                            ProgressObserver& observer) {
     observer.status("finding homologous columns...");
-    const std::size_t columns = std::min(links.size(), matrix.column_count());
+    const std::size_t columns = std::min({links.size(), matrix.column_count(), digest.column_count()});
     observer.progress(0, links.size());
     std::fill(links.begin(), links.end(), HomologLink{false, -1});
-    if (columns <= 2) {
-        observer.progress(0, links.size());
-        observer.status("status: idle");
-        return;
-    }
 
-    // One pass row by row gives each column a hash of its folded cells; only
-    // columns with equal hashes are compared cell by cell, never all pairs.
-    std::vector<std::uint64_t> column_hash(columns, 0x9E3779B97F4A7C15ULL);
-    for (std::size_t r = 1; r < matrix.row_count(); ++r) {
-        std::size_t c = 2;
-        matrix.for_each_cell_in_row(r, 2, columns, [&](std::string_view cell) {
-            // FNV-1a over the folded bytes, continued from the column's hash;
-            // the length closes each cell so that cells cannot run together.
-            std::uint64_t h = column_hash[c];
-            for (char ch : cell) h = (h ^ static_cast<unsigned char>(fold_ascii(ch))) * 0x100000001B3ULL;
-            column_hash[c] = (h ^ (cell.size() + 0x100)) * 0x100000001B3ULL;
-            ++c;
-        });
-    }
-
-    // Survivors by hash; a column goes to the first survivor it equals, so
-    // every member points to the lowest column of its group.
+    // Survivors by hash; only columns of equal hashes are compared cell by
+    // cell, never all pairs. A column goes to the first survivor it equals,
+    // so every member points to the lowest column of its group.
     std::unordered_map<std::uint64_t, std::vector<std::int32_t>> survivors;
     survivors.reserve(columns);
     for (std::size_t c = 2; c < columns; ++c) {
-        auto& candidates = survivors[column_hash[c]];
+        auto& candidates = survivors[digest.hash(c)];
         bool duplicate = false;
         for (std::int32_t survivor : candidates) {
             if (same_columns(matrix, static_cast<std::size_t>(survivor), c)) {
@@ -60,10 +42,14 @@ void find_identical_columns(const OutputMatrix& matrix, std::vector<HomologLink>
             }
         }
         if (!duplicate) candidates.push_back(static_cast<std::int32_t>(c));
-        if (c % 64 == 0) observer.progress(c, links.size());
     }
     observer.progress(0, links.size());
     observer.status("status: idle");
+}
+
+void find_identical_columns(const OutputMatrix& matrix, std::vector<HomologLink>& links, ProgressObserver& observer) {
+    // The hashes need no decimal separator; the numbers read with none are not used.
+    find_identical_columns(matrix, ColumnDigest(matrix, ""), links, observer);
 }
 
 std::string homolog_trace(const OutputMatrix& matrix, const std::vector<HomologLink>& links) {

@@ -10,6 +10,7 @@
 
 #include "core/output_matrix.h"
 #include "core/progress.h"
+#include "filters/column_digest.h"
 #include "filters/column_marks.h"
 
 namespace tabulome {
@@ -17,6 +18,10 @@ namespace tabulome {
 // Rewrites every link: a column identical to an earlier one points to the
 // lowest-numbered column of its group, which is itself never a duplicate.
 // Columns 0 and 1 never take part; the last column does.
+// `digest` holds the matrix's column hashes.
+void find_identical_columns(const OutputMatrix& matrix, const ColumnDigest& digest, std::vector<HomologLink>& links,
+                            ProgressObserver& observer);
+// The same, reading the digest first.
 void find_identical_columns(const OutputMatrix& matrix, std::vector<HomologLink>& links, ProgressObserver& observer);
 
 // The debug trace of a search: for every column a line break, then the

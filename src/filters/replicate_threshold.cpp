@@ -27,15 +27,15 @@ std::string group_sizes_text(const std::vector<std::size_t>& sizes) {
     return text;
 }
 
-void build_replicate_marks(const OutputMatrix& matrix, const std::vector<Replicate>& replicates,
-                           const ReplicateRequirement& requirement, std::string_view decimal_separator,
-                           std::vector<char>& marks, ProgressObserver& observer) {
-    const std::size_t columns = matrix.column_count();
-    marks.assign(columns, 1);
+void build_replicate_marks(const OutputMatrix& matrix, const ColumnDigest& digest,
+                           const std::vector<Replicate>& replicates, const ReplicateRequirement& requirement,
+                           std::string_view decimal_separator, std::vector<char>& marks, ProgressObserver& observer) {
+    const std::size_t columns = std::min(matrix.column_count(), digest.column_count());
+    marks.assign(matrix.column_count(), 1);
     marks[0] = 0;
-    if (columns > 1) marks[1] = 0;
+    if (marks.size() > 1) marks[1] = 0;
 
-    const std::size_t rows = std::min(replicates.size(), matrix.row_count());
+    const std::size_t rows = std::min(replicates.size(), digest.sample_count() + 1);
     std::int32_t highest = 1;
     for (std::size_t i = 1; i < rows; ++i) highest = std::max(highest, replicates[i].group_index);
     const auto groups = static_cast<std::size_t>(highest);
@@ -48,49 +48,63 @@ void build_replicate_marks(const OutputMatrix& matrix, const std::vector<Replica
         some_group_needs_nothing |= needed[g] <= 0;
     }
     if (some_group_needs_nothing || columns <= 2) {
-        std::fill(marks.begin() + std::min<std::size_t>(2, columns), marks.end(), 0);
+        std::fill(marks.begin() + std::min<std::size_t>(2, marks.size()), marks.end(), 0);
         return;
     }
 
-    std::vector<std::size_t> member_rows;
+    // The members, group by group.
+    std::vector<std::vector<std::size_t>> members(groups + 1);
     for (std::size_t i = 1; i < rows; ++i)
-        if (replicates[i].group_index >= 1) member_rows.push_back(i);
+        if (replicates[i].group_index >= 1) members[static_cast<std::size_t>(replicates[i].group_index)].push_back(i);
 
     // A column is kept when some group reaches its requirement or a member's
-    // cell is not a number: the order in which groups are examined cannot
-    // change that, so the cells are read row by row over a block of columns,
-    // with one count per group and column, and a column stops being read once
-    // it is kept. The block width bounds the counts' memory.
-    const std::size_t block = std::clamp<std::size_t>((std::size_t{4} << 20) / (groups + 1), 16, 4096);
-    std::vector<std::int32_t> counts;
-    std::vector<char> kept;
-    observer.progress(0, columns - 1);
-    for (std::size_t first = 2; first < columns; first += block) {
-        const std::size_t last = std::min(columns, first + block);
-        const std::size_t width = last - first;
-        counts.assign((groups + 1) * width, 0);
-        kept.assign(width, 0);
-        std::size_t open = width;
-        for (std::size_t row : member_rows) {
-            if (open == 0) break;
-            const auto g = static_cast<std::size_t>(replicates[row].group_index);
-            std::int32_t* group_counts = counts.data() + g * width;
-            std::size_t k = 0;
-            matrix.for_each_cell_in_row(row, first, last, [&](std::string_view cell) {
-                if (!kept[k]) {
-                    const auto value = read_cell_number(cell, decimal_separator);
-                    if (!value || (*value > requirement.threshold && ++group_counts[k] >= needed[g])) {
-                        kept[k] = 1;
-                        --open;
-                    }
-                }
-                ++k;
-            });
+    // cell is not a number; neither depends on the order the cells are read
+    // in. Each group's members are counted for all columns at once, row by
+    // row over the floats.
+    // Counts are whole numbers: reaching R (2.5, say) means reaching its ceiling.
+    std::vector<std::int64_t> needed_count(groups + 1);
+    for (std::size_t g = 1; g <= groups; ++g)
+        needed_count[g] = static_cast<std::int64_t>(std::min<long double>(std::ceil(needed[g]), 1LL << 40));
+    observer.progress(0, groups);
+    const float low = ColumnDigest::lower_edge(requirement.threshold);
+    const float high = ColumnDigest::upper_edge(requirement.threshold);
+    std::vector<char> kept(columns, 0);
+    std::vector<std::int32_t> above(columns);
+    std::vector<char> unsure(columns);
+    std::vector<char> non_number(columns);
+    for (std::size_t g = 1; g <= groups; ++g) {
+        if (members[g].empty()) continue;
+        std::fill(above.begin(), above.end(), 0);
+        std::fill(unsure.begin(), unsure.end(), 0);
+        std::fill(non_number.begin(), non_number.end(), 0);
+        for (std::size_t row : members[g]) {
+            const float* value = digest.row(row);
+            for (std::size_t c = 2; c < columns; ++c) {
+                above[c] += value[c] > high;
+                unsure[c] |= (value[c] >= low) & (value[c] <= high);
+                non_number[c] |= value[c] != value[c];
+            }
         }
-        for (std::size_t k = 0; k < width; ++k) marks[first + k] = !kept[k];
-        observer.progress(last - 1, columns - 1);
+        for (std::size_t c = 2; c < columns; ++c) {
+            if (unsure[c]) {
+                // Floats next to the threshold's: the exact values decide.
+                for (std::size_t row : members[g])
+                    if (const float value = digest.row(row)[c]; value >= low && value <= high)
+                        above[c] += *read_cell_number(matrix.cell(c, row), decimal_separator) > requirement.threshold;
+            }
+            kept[c] |= non_number[c] || above[c] >= needed_count[g];
+        }
+        observer.progress(g, groups);
     }
-    observer.progress(0, columns - 1);
+    for (std::size_t c = 2; c < columns; ++c) marks[c] = !kept[c];
+    observer.progress(0, groups);
+}
+
+void build_replicate_marks(const OutputMatrix& matrix, const std::vector<Replicate>& replicates,
+                           const ReplicateRequirement& requirement, std::string_view decimal_separator,
+                           std::vector<char>& marks, ProgressObserver& observer) {
+    build_replicate_marks(matrix, ColumnDigest(matrix, decimal_separator), replicates, requirement, decimal_separator,
+                          marks, observer);
 }
 
 std::string replicate_trace(const std::vector<char>& marks) {

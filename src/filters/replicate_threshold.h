@@ -12,6 +12,7 @@
 
 #include "core/output_matrix.h"
 #include "core/progress.h"
+#include "filters/column_digest.h"
 #include "filters/replicate_groups.h"
 
 namespace tabulome {
@@ -37,6 +38,12 @@ std::string group_sizes_text(const std::vector<std::size_t>& sizes);
 // Rewrites `marks` for the matrix's columns (set: no group shows the column
 // clearly). A member whose cell is not a number keeps its column. Rows with a
 // group number below 1 are never looked at.
+// `digest` holds the matrix's cells read with the same separator.
+void build_replicate_marks(const OutputMatrix& matrix, const ColumnDigest& digest,
+                           const std::vector<Replicate>& replicates, const ReplicateRequirement& requirement,
+                           std::string_view decimal_separator, std::vector<char>& marks, ProgressObserver& observer);
+
+// The same, reading the digest first.
 void build_replicate_marks(const OutputMatrix& matrix, const std::vector<Replicate>& replicates,
                            const ReplicateRequirement& requirement, std::string_view decimal_separator,
                            std::vector<char>& marks, ProgressObserver& observer);

@@ -20,52 +20,61 @@ std::string percentage_out_of_range_message(std::string_view percentage) {
     return "The percentage " + std::string(percentage) + " is out of range for the threshold filter.";
 }
 
-void build_threshold_list(const OutputMatrix& matrix, long double threshold, std::int32_t allowed,
-                          std::string_view decimal_separator, std::vector<char>& marks,
+void build_threshold_list(const OutputMatrix& matrix, const ColumnDigest& digest, long double threshold,
+                          std::int32_t allowed, std::string_view decimal_separator, std::vector<char>& marks,
                           ProgressObserver& observer) {
     observer.status("building threshold list...");
-    const std::size_t columns = std::min(marks.size(), matrix.column_count());
-    const std::size_t samples = matrix.row_count() - 1;
+    const std::size_t columns = std::min({marks.size(), matrix.column_count(), digest.column_count()});
+    const std::size_t samples = digest.sample_count();
     observer.progress(0, marks.size());
 
-    // Rows are read top down as the rule says, but all columns at once: each
-    // column keeps its own count and stops counting once decided.
-    enum : char { kOpen, kSurvives, kFails };
-    std::vector<char> state(columns, kOpen);
+    // Rows are read top down as the rule says, until each column's first
+    // non-number, which decides for the column: it survives unless its count
+    // was passed before. The count only grows, so counting every number above
+    // that row and comparing once gives the same verdict. All columns are
+    // counted at once, row by row over the floats.
+    const float low = ColumnDigest::lower_edge(threshold);
+    const float high = ColumnDigest::upper_edge(threshold);
     std::vector<std::int32_t> below(columns, 0);
-    std::size_t open = columns > 2 ? columns - 2 : 0;
-    for (std::size_t r = 1; r <= samples && open > 0; ++r) {
-        std::size_t c = 0;
-        matrix.for_each_cell_in_row(r, [&](std::string_view cell) {
-            if (c >= 2 && c < columns && state[c] == kOpen) {
-                const auto value = read_cell_number(cell, decimal_separator);
-                if (!value) {
-                    state[c] = kSurvives;
-                    --open;
-                } else {
-                    if (*value < threshold) ++below[c];
-                    if (below[c] > allowed) {
-                        state[c] = kFails;
-                        --open;
-                    }
-                }
-            }
-            ++c;
-        });
-        if (r % 16 == 0) observer.progress(r * marks.size() / (samples + 1), marks.size());
+    std::vector<char> unsure(columns, 0);
+    for (std::size_t r = 1; r <= samples; ++r) {
+        const float* row = digest.row(r);
+        const auto row_number = static_cast<std::uint32_t>(r);
+        for (std::size_t c = 2; c < columns; ++c) {
+            const bool counted = row_number < digest.first_non_number(c);
+            below[c] += counted & (row[c] < low);
+            unsure[c] |= counted & (row[c] >= low) & (row[c] <= high);
+        }
+    }
+    // A float next to the threshold's may stand for a value on either side:
+    // those cells are read again exactly.
+    for (std::size_t c = 2; c < columns; ++c) {
+        if (!unsure[c]) continue;
+        for (std::size_t r = 1; r < digest.first_non_number(c); ++r) {
+            const float value = digest.row(r)[c];
+            if (value >= low && value <= high)
+                below[c] += *read_cell_number(matrix.cell(c, r), decimal_separator) < threshold;
+        }
     }
 
     // Columns the matrix does not have (the array may be longer) read only
     // empty cells, which are not numbers: they survive.
     std::fill(marks.begin(), marks.end(), 0);
     for (std::size_t c = 2; c < columns; ++c) {
-        // With no sample rows, or an undecided count, the column survives
-        // exactly when its count is within the allowed number.
-        const bool fails = state[c] == kFails || (state[c] == kOpen && samples == 0 && 0 > allowed);
-        marks[c] = fails ? 1 : 0;
+        // A column fails once its count passes the allowed number after a
+        // row holding a number; with no sample rows, an empty count decides.
+        const bool read_a_number = digest.first_non_number(c) > 1 || samples == 0;
+        marks[c] = read_a_number && below[c] > allowed ? 1 : 0;
     }
     observer.progress(0, marks.size());
     observer.status("threshold list built.");
+}
+
+void build_threshold_list(const OutputMatrix& matrix, long double threshold, std::int32_t allowed,
+                          std::string_view decimal_separator, std::vector<char>& marks,
+                          ProgressObserver& observer) {
+    build_threshold_list(matrix, ColumnDigest(matrix, decimal_separator), threshold, allowed, decimal_separator, marks,
+                         observer);
 }
 
 }  // namespace tabulome

@@ -12,6 +12,7 @@
 
 #include "core/output_matrix.h"
 #include "core/progress.h"
+#include "filters/column_digest.h"
 
 namespace tabulome {
 
@@ -24,7 +25,13 @@ std::optional<std::int32_t> allowed_below_count(long double percentage, std::siz
 std::string percentage_out_of_range_message(std::string_view percentage);
 
 // Rewrites every entry of `marks` (set: the column fails); entries 0 and 1
-// are cleared. Cells are read with the given decimal separator.
+// are cleared. Cells are read with the given decimal separator; `digest`
+// holds the matrix's cells read with the same separator.
+void build_threshold_list(const OutputMatrix& matrix, const ColumnDigest& digest, long double threshold,
+                          std::int32_t allowed, std::string_view decimal_separator, std::vector<char>& marks,
+                          ProgressObserver& observer);
+
+// The same, reading the digest first.
 void build_threshold_list(const OutputMatrix& matrix, long double threshold, std::int32_t allowed,
                           std::string_view decimal_separator, std::vector<char>& marks,
                           ProgressObserver& observer);

@@ -66,6 +66,7 @@ void WorkingModel::reset_filter_controls() {
 void WorkingModel::take_conversion(OutputMatrix matrix) {
     const StateChange change(*this);
     matrix_ = std::move(matrix);
+    digest_.reset();
     if (keep_backup_) backup_ = matrix_;
     filters_.marks().resize(matrix_.column_count());
     trimmings_.take_names(matrix_);
@@ -75,6 +76,11 @@ void WorkingModel::take_conversion(OutputMatrix matrix) {
     if (matrix_.row_count() > 1) replicates_.show_feature_text(matrix_.cell(kSampleColumn, 1));
     filters_.kept_count().reset();
     replicates_.take_matrix();
+}
+
+const ColumnDigest& WorkingModel::digest() {
+    if (!digest_) digest_.emplace(matrix_, decimal_separator());
+    return *digest_;
 }
 
 // --- preview ---
@@ -113,7 +119,7 @@ bool WorkingModel::build_threshold_list() {
         observer_.failure(percentage_out_of_range_message(controls().field(NumericField::threshold_percentage)));
         return false;
     }
-    tabulome::build_threshold_list(matrix_, threshold, *allowed, decimal_separator(), filters_.marks().threshold_marks,
+    tabulome::build_threshold_list(matrix_, digest(), threshold, *allowed, decimal_separator(), filters_.marks().threshold_marks,
                                    observer_);
     return true;
 }
@@ -136,7 +142,7 @@ void WorkingModel::set_merge(bool on) {
     if (controls().merge == on) return;
     filters_.controls().merge = on;
     if (on) {
-        find_identical_columns(matrix_, filters_.marks().homolog_links, observer_);
+        find_identical_columns(matrix_, digest(), filters_.marks().homolog_links, observer_);
         if (debug_mode_) trace_ += homolog_trace(matrix_, marks().homolog_links);
         observer_.filters_changed();
     }
@@ -170,7 +176,7 @@ bool WorkingModel::build_replicate_threshold_list(BuildMode mode) {
     const std::string sizes = group_sizes_text(group_sizes(replicates(), groups));
     if (debug_mode_) observer_.information(sizes);
 
-    build_replicate_marks(matrix_, replicates(), requirement, decimal_separator(), filters_.marks().replicate_marks,
+    build_replicate_marks(matrix_, digest(), replicates(), requirement, decimal_separator(), filters_.marks().replicate_marks,
                           observer_);
     trace_ = replicate_trace(marks().replicate_marks);
     observer_.status("Replicate threshold list built.");
@@ -303,7 +309,8 @@ void WorkingModel::apply_changes() {
     observer_.status("Applying filters...");
     std::vector<std::string>* untrimmed = &trimmings_.untrimmed_headers();
     if (controls().merge) join_duplicate_headers(matrix_, marks().homolog_links, debug_mode_, observer_, untrimmed);
-    filters_.deletion_states() = delete_marked_columns(matrix_, filters_.marks(), observer_, untrimmed);
+    filters_.deletion_states() = delete_marked_columns(matrix_, filters_.marks(), observer_, untrimmed,
+                                                       digest_ ? &*digest_ : nullptr);
     trace_ = deletion_trace(filters_.deletion_states());
     restart_filters();
 }
@@ -322,6 +329,7 @@ void WorkingModel::reset_all() {
     if (!keep_backup_) throw std::logic_error("reset without a backup");
     filters_.forget_applied_filters();
     matrix_ = backup_;
+    digest_.reset();
     trimmings_.restore_headers();
     restart_filters();
     filters_.kept_count() = matrix_.column_count();
@@ -333,6 +341,7 @@ void WorkingModel::cut_columns(std::size_t count) {
     const StateChange change(*this);
     if (matrix_.column_count() <= count) return;
     matrix_.set_column_count(count);
+    digest_.reset();
     // The figures and marks describe the columns that are really there.
     filters_.marks().resize(matrix_.column_count());
     trimmings_.cut_headers(matrix_.column_count());

@@ -23,6 +23,7 @@
 
 #include "core/output_matrix.h"
 #include "core/progress.h"
+#include "filters/column_digest.h"
 #include "filters/column_marks.h"
 #include "filters/filter_state.h"
 #include "filters/name_trimmings.h"
@@ -122,6 +123,11 @@ public:
     const Trimming& header_trimming() const { return trimmings_.headers(); }
     const std::string& decimal_separator() const { return filters_.decimal_separator(); }
 
+    // The cells read for the filters, read on first use after a change of
+    // the matrix; the window asks for it after a conversion so that the first
+    // filter switched on does not wait for it.
+    const ColumnDigest& digest();
+
     bool debug_mode() const { return debug_mode_; }
     void set_debug_mode(bool on) { debug_mode_ = on; }
 
@@ -150,6 +156,7 @@ private:
 
     OutputMatrix matrix_;
     OutputMatrix backup_;
+    std::optional<ColumnDigest> digest_;
     FilterState filters_;
     ReplicateSelection replicates_;
     NameTrimmings trimmings_;

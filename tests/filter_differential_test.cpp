@@ -1,0 +1,287 @@
+// The filters count floats read once from the cells; the rules are written
+// for the cell texts. These tests hold the fast paths against the rules read
+// directly from the texts, over random matrices full of exact ties,
+// near-ties, non-numbers, huge values and both decimal separators.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/cell_number.h"
+#include "core/identifier_rule.h"
+#include "filters/column_deletion.h"
+#include "filters/column_digest.h"
+#include "filters/identical_columns.h"
+#include "filters/replicate_threshold.h"
+#include "filters/threshold_filter.h"
+#include "matrix_fixture.h"
+
+namespace tabulome {
+namespace {
+
+// --- the rules as written, cell by cell from the texts ---
+
+std::vector<char> threshold_rule(const OutputMatrix& m, long double x, std::int32_t allowed, std::string_view sep) {
+    std::vector<char> marks(m.column_count(), 0);
+    const std::size_t samples = m.row_count() - 1;
+    for (std::size_t c = 2; c < m.column_count(); ++c) {
+        std::int32_t below = 0;
+        bool decided = false, fails = false;
+        for (std::size_t r = 1; r <= samples && !decided; ++r) {
+            const auto v = read_cell_number(m.cell(c, r), sep);
+            if (!v) {
+                decided = true;  // survives
+            } else {
+                if (*v < x) ++below;
+                if (below > allowed) decided = fails = true;
+            }
+        }
+        if (!decided && samples == 0) fails = 0 > allowed;
+        marks[c] = fails;
+    }
+    return marks;
+}
+
+std::vector<char> replicate_rule(const OutputMatrix& m, const std::vector<Replicate>& replicates,
+                                 const ReplicateRequirement& req, std::string_view sep) {
+    std::vector<char> marks(m.column_count(), 1);
+    marks[0] = marks[1] = 0;
+    const std::size_t rows = std::min(replicates.size(), m.row_count());
+    std::int32_t highest = 1;
+    for (std::size_t i = 1; i < rows; ++i) highest = std::max(highest, replicates[i].group_index);
+    const auto sizes = group_sizes(replicates, highest);
+    std::vector<long double> needed(static_cast<std::size_t>(highest) + 1);
+    for (std::int32_t g = 1; g <= highest; ++g) {
+        needed[g] = req.absolute ? req.count : members_needed(req.percentage, sizes[g]);
+        if (needed[g] <= 0) {
+            std::fill(marks.begin() + 2, marks.end(), 0);
+            return marks;
+        }
+    }
+    for (std::size_t c = 2; c < m.column_count(); ++c) {
+        bool kept = false;
+        for (std::int32_t g = 1; g <= highest && !kept; ++g) {
+            int count = 0;
+            for (std::size_t r = 1; r < rows && !kept; ++r) {
+                if (replicates[r].group_index != g) continue;
+                const auto v = read_cell_number(m.cell(c, r), sep);
+                if (!v || (*v > req.threshold && ++count >= needed[g])) kept = true;
+            }
+        }
+        marks[c] = !kept;
+    }
+    return marks;
+}
+
+std::vector<std::int32_t> merge_rule(const OutputMatrix& m) {
+    std::vector<std::int32_t> links(m.column_count(), -1);
+    std::vector<std::size_t> survivors;
+    for (std::size_t c = 2; c < m.column_count(); ++c) {
+        for (std::size_t s : survivors) {
+            bool same = true;
+            for (std::size_t r = 1; r < m.row_count() && same; ++r) same = same_identifier(m.cell(s, r), m.cell(c, r));
+            if (same) {
+                links[c] = static_cast<std::int32_t>(s);
+                break;
+            }
+        }
+        if (links[c] < 0) survivors.push_back(c);
+    }
+    return links;
+}
+
+// --- random matrices ---
+
+// Spellings around the thresholds used below (10, 0, huge), with the
+// separator filled in: exact ties, values a float cannot tell apart from
+// them, and everything that is not a number.
+std::vector<std::string> cell_pool(std::string_view sep) {
+    const std::string s(sep);
+    const std::string other = sep == "," ? "." : ",";
+    return {"0", "-0", "0" + s + "0", " 0 ", "10", "+10", "10" + s + "0", "1e1", "1" + s + "0E+1", " 10 ",
+            "10" + s + "0000001", "9" + s + "9999999", "10" + s + "000000000000000000001",
+            "9" + s + "99999999999999999999", "10" + s + "00000000000001", "9" + s + "99999999999999",
+            "1" + s + "5", "-1" + s + "5", "12", "9", "11", "1e-45", "-1e-45", "1e400", "-1e400", "1e5000",
+            "3" + s + "4028235e38", "3" + s + "4028236e38", "340282356779733661637539395458142568448",
+            "123456789012345678901234", "5" + other + "5", "abc", "ABC", "n/a", "N/A", "", " ", "-", s, "1e",
+            "0x10", "inf", "nan", "20" + s, s + "5", "99999999999999999999", "1" + s + "00000000000000000001",
+            "1" + s + "0000000000000000001"};
+}
+
+struct RandomMatrix {
+    OutputMatrix matrix;
+    std::string separator;
+};
+
+RandomMatrix random_matrix(std::mt19937& random, std::size_t samples, std::size_t columns) {
+    RandomMatrix result{OutputMatrix(columns, samples + 1), random() % 2 ? "," : "."};
+    const auto pool = cell_pool(result.separator);
+    OutputMatrix& m = result.matrix;
+    for (std::size_t c = 2; c < columns; ++c) {
+        // Some columns copy an earlier one, some with the letters' case changed.
+        const bool copy = c > 2 && random() % 4 == 0;
+        const std::size_t source = copy ? 2 + random() % (c - 2) : 0;
+        for (std::size_t r = 1; r <= samples; ++r) {
+            std::string text = copy ? std::string(m.cell(source, r)) : pool[random() % pool.size()];
+            if (copy && random() % 3 == 0)
+                for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            m.set_cell(c, r, text);
+        }
+    }
+    return result;
+}
+
+long double parse(std::string_view text) { return *read_cell_number(text, "."); }
+
+const char* const kThresholds[] = {"10", "0", "-0", "9.9999999", "10.0000001", "1e-45", "1e400", "-1e400",
+                                   "3.4028235e38", "3.4028236e38", "12", "1.5", "-1.5"};
+
+TEST(FilterFastPaths, ThresholdListMatchesTheRuleReadFromTheTexts) {
+    std::mt19937 random(20261216);
+    for (int round = 0; round < 600; ++round) {
+        const std::size_t samples = random() % 9;
+        const auto [m, sep] = random_matrix(random, samples, 2 + random() % 24);
+        const ColumnDigest digest(m, sep);
+        for (const char* x : kThresholds) {
+            const auto allowed = static_cast<std::int32_t>(random() % (samples + 4)) - 2;
+            std::vector<char> marks(m.column_count());
+            testing::RecordingObserver quiet;
+            build_threshold_list(m, digest, parse(x), allowed, sep, marks, quiet);
+            ASSERT_EQ(testing::flags_text(marks), testing::flags_text(threshold_rule(m, parse(x), allowed, sep)))
+                << "round " << round << ", x " << x << ", A " << allowed;
+        }
+    }
+}
+
+TEST(FilterFastPaths, ReplicateMarksMatchTheRuleReadFromTheTexts) {
+    std::mt19937 random(1612);
+    const long double counts[] = {1, 2, 2.5L, 0, -1, 3};
+    const long double percentages[] = {0, 50, 66, 100, 150, 33};
+    for (int round = 0; round < 400; ++round) {
+        const std::size_t samples = 1 + random() % 10;
+        const auto [m, sep] = random_matrix(random, samples, 2 + random() % 20);
+        const ColumnDigest digest(m, sep);
+        // Groups 0 (none) to 3; sometimes fewer entries than rows.
+        std::vector<Replicate> replicates(random() % 4 == 0 ? samples : samples + 1);
+        for (std::size_t i = 1; i < replicates.size(); ++i)
+            replicates[i].group_index = static_cast<std::int32_t>(random() % 4);
+        for (const char* t : kThresholds) {
+            ReplicateRequirement req;
+            req.threshold = parse(t);
+            req.absolute = random() % 2;
+            req.count = counts[random() % 6];
+            req.percentage = percentages[random() % 6];
+            std::vector<char> marks;
+            testing::RecordingObserver quiet;
+            build_replicate_marks(m, digest, replicates, req, sep, marks, quiet);
+            ASSERT_EQ(testing::flags_text(marks), testing::flags_text(replicate_rule(m, replicates, req, sep)))
+                << "round " << round << ", T " << t;
+        }
+    }
+}
+
+TEST(FilterFastPaths, MergingFindsExactlyTheColumnsOfEqualFoldedTexts) {
+    std::mt19937 random(42);
+    for (int round = 0; round < 300; ++round) {
+        const auto [m, sep] = random_matrix(random, random() % 6, 2 + random() % 30);
+        std::vector<HomologLink> links(m.column_count());
+        testing::RecordingObserver quiet;
+        find_identical_columns(m, ColumnDigest(m, sep), links, quiet);
+        const auto expected = merge_rule(m);
+        for (std::size_t c = 2; c < m.column_count(); ++c) {
+            ASSERT_EQ(links[c].is_duplicate, expected[c] >= 0) << "round " << round << ", column " << c;
+            if (links[c].is_duplicate) {
+                ASSERT_EQ(links[c].duplicate_of, expected[c]);
+            }
+        }
+    }
+}
+
+// "1" and "1,0" are the same number but not the same text: never merged.
+TEST(FilterFastPaths, EqualNumbersWrittenDifferentlyAreNotMerged) {
+    const OutputMatrix m = testing::matrix_of({"S|ID|a|b|c|d", "s1|1|1|1,0|X|x", "s2|2|2|2|0|0"});
+    std::vector<HomologLink> links(m.column_count());
+    testing::RecordingObserver quiet;
+    find_identical_columns(m, ColumnDigest(m, ","), links, quiet);
+    EXPECT_FALSE(links[3].is_duplicate);
+    EXPECT_TRUE(links[5].is_duplicate);
+    EXPECT_EQ(links[5].duplicate_of, 4);
+}
+
+// Every float of the digest lies within one step of the exact value's float:
+// the margin the filters leave around a threshold.
+TEST(FilterFastPaths, DigestFloatsLieWithinOneStepOfTheExactValue) {
+    for (const std::string sep : {",", "."}) {
+        for (const std::string& text : cell_pool(sep)) {
+            const OutputMatrix m = testing::matrix_of({"S|ID|v", "s|1|" + text});
+            const ColumnDigest digest(m, sep);
+            const float kept = digest.row(1)[2];
+            const auto exact = read_cell_number(text, sep);
+            ASSERT_EQ(ColumnDigest::is_non_number(kept), !exact) << text;
+            if (!exact) {
+                EXPECT_EQ(digest.first_non_number(2), 1u) << text;
+                continue;
+            }
+            EXPECT_EQ(digest.first_non_number(2), 2u) << text;
+            const float key = ColumnDigest::key(*exact);
+            EXPECT_TRUE(kept == key || kept == std::nextafter(key, -HUGE_VALF) || kept == std::nextafter(key, HUGE_VALF))
+                << text << ": " << kept << " against " << key;
+        }
+    }
+}
+
+// Deleting columns from a digest gives the digest of the smaller matrix.
+TEST(FilterFastPaths, DeletedColumnsLeaveTheDigestOfTheMatrixThatRemains) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 50; ++round) {
+        auto [m, sep] = random_matrix(random, 1 + random() % 6, 3 + random() % 20);
+        ColumnDigest digest(m, sep);
+        ColumnMarks marks;
+        marks.resize(m.column_count());
+        for (std::size_t c = 2; c < m.column_count(); ++c) marks.delete_marks[c] = random() % 2;
+        testing::RecordingObserver quiet;
+        delete_marked_columns(m, marks, quiet, nullptr, &digest);
+        const ColumnDigest fresh(m, sep);
+        ASSERT_EQ(digest.column_count(), m.column_count());
+        for (std::size_t c = 2; c < m.column_count(); ++c) {
+            EXPECT_EQ(digest.hash(c), fresh.hash(c));
+            EXPECT_EQ(digest.first_non_number(c), fresh.first_non_number(c));
+            for (std::size_t r = 1; r < m.row_count(); ++r)
+                EXPECT_TRUE(digest.row(r)[c] == fresh.row(r)[c] ||
+                            (std::isnan(digest.row(r)[c]) && std::isnan(fresh.row(r)[c])));
+        }
+    }
+}
+
+// A matrix large enough to be read on two threads, one half of the rows
+// each: the joined hashes and first non-numbers are those of the columns.
+TEST(FilterFastPaths, RowsReadOnTwoThreadsJoinIntoTheColumnsDigest) {
+    const std::size_t columns = (3u << 20) / 4;  // 4 samples: over two million cells
+    OutputMatrix m(columns, 5);
+    for (std::size_t c = 2; c < columns; ++c)
+        for (std::size_t r = 1; r <= 4; ++r) m.set_cell(c, r, std::to_string((c / 2) * 10 + r));
+    // Columns 2k and 2k+1 are equal; 10 and 11 differ in the last row only,
+    // 12 and 13 hold letters in the first row (one in capitals) and 14 a
+    // non-number in the last row.
+    m.set_cell(11, 4, "x");
+    m.set_cell(12, 1, "ab");
+    m.set_cell(13, 1, "AB");
+    m.set_cell(14, 4, "n/a");
+    const ColumnDigest digest(m, ",");
+    EXPECT_EQ(digest.hash(2), digest.hash(3));
+    EXPECT_EQ(digest.hash(columns - 2), digest.hash(columns - 1));
+    EXPECT_NE(digest.hash(2), digest.hash(4));
+    EXPECT_NE(digest.hash(10), digest.hash(11));
+    EXPECT_EQ(digest.hash(12), digest.hash(13));
+    EXPECT_EQ(digest.first_non_number(10), 5u);
+    EXPECT_EQ(digest.first_non_number(11), 4u);
+    EXPECT_EQ(digest.first_non_number(12), 1u);
+    EXPECT_EQ(digest.first_non_number(14), 4u);
+    EXPECT_EQ(digest.row(3)[columns - 1], static_cast<float>(((columns - 1) / 2) * 10 + 3));
+}
+
+}  // namespace
+}  // namespace tabulome
