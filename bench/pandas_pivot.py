@@ -10,7 +10,8 @@ With --filters it then applies the three filters the way tabulome-cli's
 --threshold 10 --rep-threshold 10 --merge does (threshold 10 for 80 % of the
 samples; a replicate group, named by the sample name before "_rep", keeps a
 column when 66 % of its members exceed 10; identical columns merged), and
-prints the seconds the filters took on standard error.
+prints the seconds the filters took on standard error, and before them the
+seconds the same steps take in numpy on a float32 array of the matrix.
 
 Usage: pandas_pivot.py ROOT OUTPUT [--pattern GLOB] [--id COL] [--value COL] [--filters]
 """
@@ -55,6 +56,26 @@ def apply_filters(matrix, threshold=10.0, percentage=20.0, rep_threshold=10.0, r
     return matrix.loc[:, keep_threshold & keep_replicate & keep_unique]
 
 
+def numpy_filters(values, groups, threshold=10.0, percentage=20.0, rep_threshold=10.0, rep_percent=66.0):
+    """The same three filters on a float32 array (samples x identifiers)."""
+    samples = values.shape[0]
+    allowed = half_away((1.0 - percentage / 100.0) * samples)
+    keep = (values < threshold).sum(axis=0) <= allowed
+    kept_by_group = np.zeros(values.shape[1], dtype=bool)
+    for rows in groups:
+        needed = half_away(rep_percent * len(rows) / 100.0)
+        kept_by_group |= (values[rows] > rep_threshold).sum(axis=0) >= needed
+    keep &= kept_by_group
+    # Merging: the first column of every distinct column stays, found by a
+    # hash of each column's bits (a collision is taken as equal).
+    weights = np.random.default_rng(1).integers(1, 2**62, size=samples, dtype=np.int64)
+    hashes = weights @ values.view(np.int32).astype(np.int64)
+    _, first = np.unique(hashes, return_index=True)
+    unique = np.zeros(values.shape[1], dtype=bool)
+    unique[first] = True
+    return values[:, keep & unique]
+
+
 def main(argv):
     ap = argparse.ArgumentParser()
     ap.add_argument("root")
@@ -78,9 +99,16 @@ def main(argv):
     matrix = long.pivot(index="sample", columns=args.id, values=args.value)
     matrix = matrix.fillna(0)
     if args.filters:
+        # numpy on a float array made beforehand, as the floor of a script.
+        values = matrix.to_numpy(dtype=np.float32)
+        labels = matrix.index.str.split("_rep").str[0]
+        groups = [np.flatnonzero(labels == g) for g in pd.unique(labels)]
+        started = time.perf_counter()
+        numpy_filters(values, groups)
+        print("numpy filter seconds %.4f" % (time.perf_counter() - started), file=sys.stderr)
         started = time.perf_counter()
         matrix = apply_filters(matrix)
-        print("filter seconds %.3f" % (time.perf_counter() - started), file=sys.stderr)
+        print("filter seconds %.4f" % (time.perf_counter() - started), file=sys.stderr)
     matrix.to_csv(args.output, sep=";", decimal=",", lineterminator="\r\n")
     return 0
 

@@ -281,6 +281,20 @@ TEST(FilterFastPaths, RowsReadOnTwoThreadsJoinIntoTheColumnsDigest) {
     EXPECT_EQ(digest.first_non_number(12), 1u);
     EXPECT_EQ(digest.first_non_number(14), 4u);
     EXPECT_EQ(digest.row(3)[columns - 1], static_cast<float>(((columns - 1) / 2) * 10 + 3));
+
+    // The filters split such a matrix's columns over two threads too.
+    testing::RecordingObserver quiet;
+    for (const long double x : {25.0L, 1e6L, 5000002.0L}) {
+        std::vector<char> marks(columns);
+        build_threshold_list(m, digest, x, 1, ",", marks, quiet);
+        EXPECT_EQ(marks, threshold_rule(m, x, 1, ","));
+        std::vector<Replicate> replicates(5);
+        replicates[1].group_index = replicates[3].group_index = 1;
+        replicates[2].group_index = replicates[4].group_index = 2;
+        const ReplicateRequirement requirement{x, true, 2, 66};
+        build_replicate_marks(m, digest, replicates, requirement, ",", marks, quiet);
+        EXPECT_EQ(marks, replicate_rule(m, replicates, requirement, ","));
+    }
 }
 
 }  // namespace

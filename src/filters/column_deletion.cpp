@@ -29,8 +29,13 @@ std::vector<std::string> delete_marked_columns(OutputMatrix& matrix, ColumnMarks
         kept = 1;
     }
     if (kept < before) {
-        matrix.remove_columns(remove);
-        if (digest) digest->remove_columns(remove);
+        // The digest moves its floats on the second core meanwhile.
+        split_over_cores(0, digest ? 2 : 1, matrix.row_count() * before, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t part = begin; part < end; ++part) {
+                if (part == 0) matrix.remove_columns(remove);
+                else digest->remove_columns(remove);
+            }
+        });
     }
     if (columns_alongside) {
         std::size_t target = 0;

@@ -181,4 +181,16 @@ void ColumnDigest::remove_columns(const std::vector<bool>& remove) {
     columns_ = kept.size();
 }
 
+void split_over_cores(std::size_t first, std::size_t last, std::size_t cells,
+                      const std::function<void(std::size_t, std::size_t)>& work) {
+    if (last <= first + 1 || cells < 2 * kCellsPerThread || std::thread::hardware_concurrency() < 2) {
+        work(first, last);
+        return;
+    }
+    const std::size_t middle = first + (last - first) / 2;
+    std::thread helper([&] { work(middle, last); });
+    work(first, middle);
+    helper.join();
+}
+
 }  // namespace tabulome

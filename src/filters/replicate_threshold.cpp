@@ -65,39 +65,44 @@ void build_replicate_marks(const OutputMatrix& matrix, const ColumnDigest& diges
     std::vector<std::int64_t> needed_count(groups + 1);
     for (std::size_t g = 1; g <= groups; ++g)
         needed_count[g] = static_cast<std::int64_t>(std::min<long double>(std::ceil(needed[g]), 1LL << 40));
-    observer.progress(0, groups);
+    observer.progress(0, 1);
     const float low = ColumnDigest::lower_edge(requirement.threshold);
     const float high = ColumnDigest::upper_edge(requirement.threshold);
     std::vector<char> kept(columns, 0);
-    std::vector<std::int32_t> above(columns);
-    std::vector<char> unsure(columns);
-    std::vector<char> non_number(columns);
-    for (std::size_t g = 1; g <= groups; ++g) {
-        if (members[g].empty()) continue;
-        std::fill(above.begin(), above.end(), 0);
-        std::fill(unsure.begin(), unsure.end(), 0);
-        std::fill(non_number.begin(), non_number.end(), 0);
-        for (std::size_t row : members[g]) {
-            const float* value = digest.row(row);
-            for (std::size_t c = 2; c < columns; ++c) {
-                above[c] += value[c] > high;
-                unsure[c] |= (value[c] >= low) & (value[c] <= high);
-                non_number[c] |= value[c] != value[c];
+    std::size_t member_cells = 0;
+    for (std::size_t g = 1; g <= groups; ++g) member_cells += members[g].size() * columns;
+    // Each half of the columns on its own core, with its own counts.
+    split_over_cores(2, columns, member_cells, [&](std::size_t begin, std::size_t end) {
+        const std::size_t width = end - begin;
+        std::vector<std::int32_t> above(width);
+        std::vector<char> unsure(width), non_number(width);
+        for (std::size_t g = 1; g <= groups; ++g) {
+            if (members[g].empty()) continue;
+            std::fill(above.begin(), above.end(), 0);
+            std::fill(unsure.begin(), unsure.end(), 0);
+            std::fill(non_number.begin(), non_number.end(), 0);
+            for (std::size_t row : members[g]) {
+                const float* value = digest.row(row) + begin;
+                for (std::size_t k = 0; k < width; ++k) {
+                    above[k] += value[k] > high;
+                    unsure[k] |= (value[k] >= low) & (value[k] <= high);
+                    non_number[k] |= value[k] != value[k];
+                }
+            }
+            for (std::size_t k = 0; k < width; ++k) {
+                const std::size_t c = begin + k;
+                if (unsure[k]) {
+                    // Floats next to the threshold's: the exact values decide.
+                    for (std::size_t row : members[g])
+                        if (const float value = digest.row(row)[c]; value >= low && value <= high)
+                            above[k] += *read_cell_number(matrix.cell(c, row), decimal_separator) > requirement.threshold;
+                }
+                kept[c] |= non_number[k] || above[k] >= needed_count[g];
             }
         }
-        for (std::size_t c = 2; c < columns; ++c) {
-            if (unsure[c]) {
-                // Floats next to the threshold's: the exact values decide.
-                for (std::size_t row : members[g])
-                    if (const float value = digest.row(row)[c]; value >= low && value <= high)
-                        above[c] += *read_cell_number(matrix.cell(c, row), decimal_separator) > requirement.threshold;
-            }
-            kept[c] |= non_number[c] || above[c] >= needed_count[g];
-        }
-        observer.progress(g, groups);
-    }
+    });
     for (std::size_t c = 2; c < columns; ++c) marks[c] = !kept[c];
-    observer.progress(0, groups);
+    observer.progress(0, 1);
 }
 
 void build_replicate_marks(const OutputMatrix& matrix, const std::vector<Replicate>& replicates,

@@ -37,15 +37,17 @@ void build_threshold_list(const OutputMatrix& matrix, const ColumnDigest& digest
     const float high = ColumnDigest::upper_edge(threshold);
     std::vector<std::int32_t> below(columns, 0);
     std::vector<char> unsure(columns, 0);
-    for (std::size_t r = 1; r <= samples; ++r) {
-        const float* row = digest.row(r);
-        const auto row_number = static_cast<std::uint32_t>(r);
-        for (std::size_t c = 2; c < columns; ++c) {
-            const bool counted = row_number < digest.first_non_number(c);
-            below[c] += counted & (row[c] < low);
-            unsure[c] |= counted & (row[c] >= low) & (row[c] <= high);
+    split_over_cores(2, columns, samples * columns, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t r = 1; r <= samples; ++r) {
+            const float* row = digest.row(r);
+            const auto row_number = static_cast<std::uint32_t>(r);
+            for (std::size_t c = begin; c < end; ++c) {
+                const bool counted = row_number < digest.first_non_number(c);
+                below[c] += counted & (row[c] < low);
+                unsure[c] |= counted & (row[c] >= low) & (row[c] <= high);
+            }
         }
-    }
+    });
     // A float next to the threshold's may stand for a value on either side:
     // those cells are read again exactly.
     for (std::size_t c = 2; c < columns; ++c) {

@@ -263,6 +263,9 @@ void TForm1::take_conversion(OutputMatrix matrix, std::vector<std::string> files
     show_page(kPageHeight);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     model_->take_conversion(std::move(matrix));
+    // Read for the filters now, within the conversion's wait, so that the
+    // first filter switched on answers at once.
+    model_->digest();
     converted_ = true;
     ui_->export_panel->set_inputs(std::move(files));
     ui_->files_page->end_converting();
