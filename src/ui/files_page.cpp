@@ -110,8 +110,9 @@ void FilesPage::show_conversion_status(const QString& text) {
 
 void FilesPage::show_conversion_progress(int position, int maximum) {
     ui_->ProgressBar_converting->setMaximum(maximum);
+    // Painted with the window's next few-times-a-second paint: painting the
+    // bar for each of thousands of tables took longer than reading them.
     ui_->ProgressBar_converting->setValue(position);
-    ui_->ProgressBar_converting->repaint();
 }
 
 void FilesPage::list_lines(const std::vector<std::string>& lines) {

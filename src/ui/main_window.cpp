@@ -287,7 +287,10 @@ void TForm1::conversion_failed() {
 void TForm1::list_deletion_states(const std::vector<std::string>& states) { ui_->files_page->list_lines(states); }
 
 void TForm1::show_trace() {
-    if (!model_->trace().empty()) ui_->Ausgabe->setPlainText(from_utf8(model_->trace()));
+    // Laying out a trace of thousands of lines is slow: only a new one is set.
+    if (model_->trace().empty() || model_->trace() == shown_trace_) return;
+    shown_trace_ = model_->trace();
+    ui_->Ausgabe->setPlainText(from_utf8(shown_trace_));
 }
 
 void TForm1::on_idle() {

@@ -104,6 +104,7 @@ private:
     QTimer idle_timer_;
     QElapsedTimer progress_painted_;
     QTimer progress_timer_;
+    std::string shown_trace_;  // the trace memo's text, as last set
     std::pair<int, int> pending_progress_{0, 100};
     static constexpr int kProgressPaintMilliseconds = 25;
 
