@@ -65,6 +65,8 @@ TEST_F(Model, ApplyingTwiceWorksOnTheReducedMatrixAndResetBringsBackTheConversio
     EXPECT_EQ(model.marks().size(), 7u);
     EXPECT_EQ(model.filter_parameters().threshold_text + model.filter_parameters().merge_text, "");
     EXPECT_EQ(model.controls().field(NumericField::threshold), "5") << "the fields keep their texts";
+    model.set_use_threshold(true);
+    EXPECT_EQ(flags_text(model.marks().delete_marks), "0011001") << "the filters read the matrix brought back";
 
     // A new conversion keeps the parameters; only "Reset all" empties them.
     model.set_use_threshold(true);

@@ -67,6 +67,8 @@ void WorkingModel::take_conversion(OutputMatrix matrix) {
     const StateChange change(*this);
     matrix_ = std::move(matrix);
     digest_.reset();
+    backup_digest_.reset();
+    matrix_is_backup_ = true;
     if (keep_backup_) backup_ = matrix_;
     filters_.marks().resize(matrix_.column_count());
     trimmings_.take_names(matrix_);
@@ -308,6 +310,8 @@ void WorkingModel::apply_changes() {
     refresh_preview();
     observer_.status("Applying filters...");
     std::vector<std::string>* untrimmed = &trimmings_.untrimmed_headers();
+    if (keep_backup_ && matrix_is_backup_ && digest_ && !backup_digest_) backup_digest_ = *digest_;
+    matrix_is_backup_ = false;
     if (controls().merge) join_duplicate_headers(matrix_, marks().homolog_links, debug_mode_, observer_, untrimmed);
     filters_.deletion_states() = delete_marked_columns(matrix_, filters_.marks(), observer_, untrimmed,
                                                        digest_ ? &*digest_ : nullptr);
@@ -329,7 +333,8 @@ void WorkingModel::reset_all() {
     if (!keep_backup_) throw std::logic_error("reset without a backup");
     filters_.forget_applied_filters();
     matrix_ = backup_;
-    digest_.reset();
+    digest_ = backup_digest_;  // none yet: read again on first use
+    matrix_is_backup_ = true;
     trimmings_.restore_headers();
     restart_filters();
     filters_.kept_count() = matrix_.column_count();
@@ -342,6 +347,7 @@ void WorkingModel::cut_columns(std::size_t count) {
     if (matrix_.column_count() <= count) return;
     matrix_.set_column_count(count);
     digest_.reset();
+    matrix_is_backup_ = false;
     // The figures and marks describe the columns that are really there.
     filters_.marks().resize(matrix_.column_count());
     trimmings_.cut_headers(matrix_.column_count());

@@ -157,6 +157,10 @@ private:
     OutputMatrix matrix_;
     OutputMatrix backup_;
     std::optional<ColumnDigest> digest_;
+    // The digest of the backup, kept from the first apply on, so that "Reset
+    // all" leaves the filters as quick as after the conversion.
+    std::optional<ColumnDigest> backup_digest_;
+    bool matrix_is_backup_ = false;  // no column dropped since the conversion or reset
     FilterState filters_;
     ReplicateSelection replicates_;
     NameTrimmings trimmings_;
