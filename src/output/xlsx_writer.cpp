@@ -1,6 +1,6 @@
 #include "output/xlsx_writer.h"
 
-#include <charconv>
+#include <cstdint>
 #include <vector>
 
 #include "core/text_decoding.h"
@@ -18,6 +18,8 @@ constexpr std::string_view kRelationshipNamespace =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 // Sheet XML is handed to the compressor in pieces of about this size.
 constexpr std::size_t kSheetChunk = 1 << 18;
+
+bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
 
 bool is_hex(char ch) { return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F') || (ch >= 'a' && ch <= 'f'); }
 
@@ -108,8 +110,6 @@ void write_sheet(ZipWriter& zip, const OutputMatrix& matrix, SheetExtent extent,
            "\"/><sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>"
            "<sheetFormatPr defaultRowHeight=\"15\"/><sheetData>";
 
-    std::string text;
-    char number[32];
     for (std::size_t r = 0; r < matrix.row_count(); ++r) {
         const std::string row_number = std::to_string(r + 1);
         bool row_open = false;
@@ -124,13 +124,11 @@ void write_sheet(ZipWriter& zip, const OutputMatrix& matrix, SheetExtent extent,
             xml += "<c r=\"";
             xml += letters[column];
             xml += row_number;
-            if (const auto value = excel_cell_number(cell, decimal_separator)) {
-                // The shortest text that reads back as the same double.
-                const auto end = std::to_chars(number, number + sizeof number, *value).ptr;
-                xml += "\"><v>";
-                xml.append(number, end);
+            xml += "\"><v>";
+            if (append_xlsx_number(xml, cell, decimal_separator)) {
                 xml += "</v></c>";
             } else {
+                xml.resize(xml.size() - 5);  // no <v> after all
                 xml += "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
                 append_xlsx_text(xml, cell);
                 xml += "</t></is></c>";
@@ -192,6 +190,92 @@ void append_xlsx_text(std::string& out, std::string_view text) {
         append_utf8(repaired, cp);
     }
     append_valid_text(out, repaired);
+}
+
+bool append_xlsx_number(std::string& out, std::string_view cell, std::string_view decimal_separator) {
+    // Most cells of a sparse study are the "0" of a missing record.
+    if (cell.size() == 1 && is_digit(cell[0])) {
+        out.push_back(cell[0]);
+        return true;
+    }
+    // The shape of a number as cell_number.h reads it: blanks, a sign,
+    // digits, the separator and digits, an exponent, blanks.
+    const char* p = cell.data();
+    const char* const end = p + cell.size();
+    auto digits = [&] {
+        const char* start = p;
+        while (p != end && is_digit(*p)) ++p;
+        return std::string_view(start, static_cast<std::size_t>(p - start));
+    };
+    while (p != end && *p == ' ') ++p;
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    std::string_view integer = digits();
+    std::string_view fraction;
+    bool has_separator = false;
+    if (!decimal_separator.empty() && static_cast<std::size_t>(end - p) >= decimal_separator.size() &&
+        std::string_view(p, decimal_separator.size()) == decimal_separator) {
+        has_separator = true;
+        p += decimal_separator.size();
+        fraction = digits();
+    }
+    if (integer.empty() && !has_separator) return false;
+    char exponent_letter = 0;
+    bool exponent_negative = false;
+    std::string_view exponent_digits;
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        exponent_letter = *p++;
+        if (p != end && (*p == '+' || *p == '-')) exponent_negative = *p++ == '-';
+        exponent_digits = digits();
+        if (exponent_digits.empty()) return false;
+    }
+    while (p != end && *p == ' ') ++p;
+    if (p != end) return false;
+
+    // Whether a double holds it, from the place of its first significant
+    // digit: 10^m <= |value| < 10^(m+1). Only m = 308 needs the value itself.
+    integer = integer.substr(std::min(integer.find_first_not_of('0'), integer.size()));
+    const std::size_t first_in_fraction = integer.empty() ? fraction.find_first_not_of('0') : 0;
+    if (integer.empty() && first_in_fraction == std::string_view::npos) {
+        // Zero: the exponent changes nothing.
+        if (negative) out.push_back('-');
+        out.push_back('0');
+        if (!fraction.empty()) {
+            out.push_back('.');
+            out.append(fraction);
+        }
+        return true;
+    }
+    exponent_digits = exponent_digits.substr(std::min(exponent_digits.find_first_not_of('0'), exponent_digits.size()));
+    if (exponent_digits.size() > 13) {  // the exponent decides alone: no cell has 10^13 digits
+        if (!exponent_negative) return false;
+        out.append(negative ? "-0" : "0");
+        return true;
+    }
+    std::int64_t exponent = 0;
+    for (char ch : exponent_digits) exponent = exponent * 10 + (ch - '0');
+    if (exponent_negative) exponent = -exponent;
+    const std::int64_t place = exponent + (integer.empty() ? -static_cast<std::int64_t>(first_in_fraction) - 1
+                                                           : static_cast<std::int64_t>(integer.size()) - 1);
+    if (place > 308 || (place == 308 && !excel_cell_number(cell, decimal_separator))) return false;
+    if (place < -324) {
+        out.append(negative ? "-0" : "0");
+        return true;
+    }
+    if (negative) out.push_back('-');
+    if (integer.empty()) out.push_back('0');
+    else out.append(integer);
+    if (!fraction.empty()) {
+        out.push_back('.');
+        out.append(fraction);
+    }
+    if (exponent_letter) {
+        out.push_back(exponent_letter);
+        if (exponent_negative) out.push_back('-');
+        if (exponent_digits.empty()) out.push_back('0');
+        else out.append(exponent_digits);
+    }
+    return true;
 }
 
 namespace {
