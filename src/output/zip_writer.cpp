@@ -10,6 +10,7 @@
 #include <limits>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <zlib.h>
 
@@ -150,7 +151,12 @@ private:
     }
 
     void start_workers() {
-        for (unsigned i = 1; i < threads_; ++i) workers_.emplace_back([this] { work(); });
+        try {
+            for (unsigned i = 1; i < threads_; ++i) workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // No more threads to be had: the calling thread deflates what the others cannot.
+        }
+        threads_ = static_cast<unsigned>(workers_.size()) + 1;
     }
 
     void work() {
@@ -211,7 +217,7 @@ private:
         --in_flight_;
     }
 
-    const unsigned threads_;
+    unsigned threads_;
     const std::string label_;
     const Sink sink_;
     std::vector<Piece> ring_;
@@ -247,7 +253,7 @@ ZipWriter::ZipWriter(FdWriter& out, std::string label, unsigned threads)
         });
 }
 
-// The workers stop before the ring of pieces they may be working on goes.
+// Here, where the deflater is a complete type.
 ZipWriter::~ZipWriter() = default;
 
 void ZipWriter::emit(std::string_view bytes) {
