@@ -18,7 +18,7 @@ constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"U
 constexpr std::string_view kMainNamespace = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr std::string_view kRelationshipNamespace =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-// Sheet XML is handed to the compressor in pieces of this size.
+// The sheet XML is made in a buffer of about this size before it goes to the zip.
 constexpr std::size_t kSheetChunk = 1 << 18;
 
 // What a text's bytes ask of its <t> element: escaping or checking

@@ -8,7 +8,7 @@
 // a byte boundary, so that the pieces join into one deflate stream), by as
 // many threads as there are cores; the pieces are written in order by the
 // calling thread alone. The pieces do not depend on the number of threads,
-// so the same content gives the same archive on any machine.
+// so the same content gives the same archive however many cores deflate it.
 
 #include <cstdint>
 #include <memory>
