@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -160,8 +161,18 @@ TEST(XlsxWorkbook, ASheetOfManyDeflatedPiecesComesBackWhole) {
     expected.range = "A1:KN60";
     testing::TempFolder folder, scratch;
     const std::string path = (folder.path() / "big.xlsx").string();
-    save_matrix_to_excel(m, kExcelSheetName, path, ExcelVariant::Excel2007, ",");
+    std::vector<std::size_t> told;  // rows written, as the progress heard it
+    save_matrix_to_excel(m, kExcelSheetName, path, ExcelVariant::Excel2007, ",",
+                         [&told, rows](std::size_t done, std::size_t all) {
+                             EXPECT_EQ(all, rows);
+                             told.push_back(done);
+                         });
     EXPECT_GT(sheet_of(path).size(), 3 * ZipWriter::kPieceSize);
+    // Told every few rows on the way, never backwards, and at the end.
+    EXPECT_GT(told.size(), 5u);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), rows);
     const auto read = testing::read_back(path, expected, scratch);
     EXPECT_EQ(read.status, 0) << read.report;
 }
