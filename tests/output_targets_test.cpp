@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -99,6 +100,54 @@ TEST_P(FullDisk, EverySizeOfFreeSpaceGivesTheWholeFileOrAnErrorAndTheOldFile) {
     g_space = whole.size();  // exactly enough
     save(m, target, GetParam());
     EXPECT_EQ(testing::read_bytes(target), whole);
+}
+
+// A sheet of several deflated pieces that hardly compress: the archive is
+// written out while later pieces are still being deflated on other threads,
+// and a full disk then must stop it cleanly all the same.
+class FullDiskWhileDeflating : public ::testing::Test {
+protected:
+    void SetUp() override { previous_ = set_write_call(write_to_small_disk); }
+    void TearDown() override { set_write_call(previous_); }
+    WriteCall previous_ = nullptr;
+};
+
+TEST_F(FullDiskWhileDeflating, ALargeWorkbookIsWholeOrAnErrorAndTheOldFile) {
+    OutputMatrix m(100, 100);
+    std::uint64_t state = 88172645463325252ull;
+    for (std::size_t r = 0; r < 100; ++r) {
+        for (std::size_t c = 0; c < 100; ++c) {
+            std::string text;
+            for (int k = 0; k < 400; ++k) {
+                state ^= state << 13;
+                state ^= state >> 7;
+                state ^= state << 17;
+                text.push_back(static_cast<char>('a' + (state >> 60)));
+            }
+            m.set_cell(c, r, text);
+        }
+    }
+    testing::TempFolder reference_folder, folder;
+    g_space = SIZE_MAX;
+    save(m, (reference_folder.path() / "out.xlsx").string(), Format::Xlsx);
+    const std::string whole = testing::read_bytes(reference_folder.path() / "out.xlsx");
+    EXPECT_GT(whole.size(), 2u << 20);  // written out in several flushes while pieces are in flight
+
+    const std::string target = folder.write("out.xlsx", "the old file");
+    for (const std::size_t space : {std::size_t{0}, std::size_t{1} << 20, (std::size_t{1} << 20) + 1,
+                                    whole.size() / 2, whole.size() - 1, whole.size()}) {
+        g_space = space;
+        std::string reason;
+        try {
+            save(m, target, Format::Xlsx);
+        } catch (const FileError& error) {
+            reason = error.reason();
+        }
+        const bool saved = space >= whole.size();
+        EXPECT_EQ(reason, saved ? "" : "No space left on device") << space;
+        EXPECT_TRUE(testing::read_bytes(target) == (saved ? whole : "the old file")) << space;
+        EXPECT_EQ(entries_in(folder.path()), 1u) << "a temporary file was left with " << space << " bytes free";
+    }
 }
 
 // Reads everything that comes through a FIFO on a thread of its own.

@@ -1,6 +1,8 @@
 #include "output/xlsx_writer.h"
 
-#include <charconv>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/text_decoding.h"
@@ -16,8 +18,120 @@ constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"U
 constexpr std::string_view kMainNamespace = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr std::string_view kRelationshipNamespace =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-// Sheet XML is handed to the compressor in pieces of about this size.
+// The sheet XML is made in a buffer of about this size before it goes to the zip.
 constexpr std::size_t kSheetChunk = 1 << 18;
+
+// What a text's bytes ask of its <t> element: escaping or checking
+// (XML's specials, the underscore that may begin an escape, controls, bytes
+// beyond ASCII), or a reader told to keep white space as it stands, which
+// it may otherwise trim or fold.
+constexpr unsigned kWhiteSpace = 1, kSpecial = 2;
+constexpr std::array<unsigned char, 256> kTextBytes = [] {
+    std::array<unsigned char, 256> kinds{};
+    for (unsigned b = 0; b < 256; ++b) {
+        if (b < 0x20 || b >= 0x7F || b == '&' || b == '<' || b == '>' || b == '"' || b == '_') kinds[b] |= kSpecial;
+        if (b == ' ' || b == '\t' || b == '\n' || b == '\r') kinds[b] |= kWhiteSpace;
+    }
+    return kinds;
+}();
+
+bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
+
+// The longest a number cell's <v> text can be: one byte more than the cell
+// (a '0' before a leading separator; the separator is at least one byte).
+std::size_t number_room(std::string_view cell) { return cell.size() + 1; }
+
+char* put(char* out, std::string_view bytes) {
+    std::memcpy(out, bytes.data(), bytes.size());
+    return out + bytes.size();
+}
+
+// append_xlsx_number into `out`, which has number_room(cell) bytes of room:
+// the end of what was written, or nullptr for a text cell.
+char* write_number(char* out, std::string_view cell, std::string_view decimal_separator) {
+    // Most cells of a sparse study are the "0" of a missing record.
+    if (cell.size() == 1 && is_digit(cell[0])) {
+        *out = cell[0];
+        return out + 1;
+    }
+    // The shape of a number as cell_number.h reads it: blanks, a sign,
+    // digits, the separator and digits, an exponent, blanks.
+    const char* p = cell.data();
+    const char* const end = p + cell.size();
+    auto digits = [&] {
+        const char* start = p;
+        while (p != end && is_digit(*p)) ++p;
+        return std::string_view(start, static_cast<std::size_t>(p - start));
+    };
+    while (p != end && *p == ' ') ++p;
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    std::string_view integer = digits();
+    std::string_view fraction;
+    bool has_separator = false;
+    if (!decimal_separator.empty() && static_cast<std::size_t>(end - p) >= decimal_separator.size() &&
+        std::string_view(p, decimal_separator.size()) == decimal_separator) {
+        has_separator = true;
+        p += decimal_separator.size();
+        fraction = digits();
+    }
+    if (integer.empty() && !has_separator) return nullptr;
+    char exponent_letter = 0;
+    bool exponent_negative = false;
+    std::string_view exponent_digits;
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        exponent_letter = *p++;
+        if (p != end && (*p == '+' || *p == '-')) exponent_negative = *p++ == '-';
+        exponent_digits = digits();
+        if (exponent_digits.empty()) return nullptr;
+    }
+    while (p != end && *p == ' ') ++p;
+    if (p != end) return nullptr;
+
+    if (negative) *out++ = '-';
+    // Whether a double holds it, from the place of its first significant
+    // digit: 10^m <= |value| < 10^(m+1). Only m = 308 needs the value itself.
+    integer = integer.substr(std::min(integer.find_first_not_of('0'), integer.size()));
+    const std::size_t first_in_fraction = integer.empty() ? fraction.find_first_not_of('0') : 0;
+    if (integer.empty() && first_in_fraction == std::string_view::npos) {
+        // Zero: the exponent changes nothing.
+        *out++ = '0';
+        if (!fraction.empty()) {
+            *out++ = '.';
+            out = put(out, fraction);
+        }
+        return out;
+    }
+    exponent_digits = exponent_digits.substr(std::min(exponent_digits.find_first_not_of('0'), exponent_digits.size()));
+    if (exponent_digits.size() > 13) {  // the exponent decides alone: no cell has 10^13 digits
+        if (!exponent_negative) return nullptr;
+        *out++ = '0';
+        return out;
+    }
+    std::int64_t exponent = 0;
+    for (char ch : exponent_digits) exponent = exponent * 10 + (ch - '0');
+    if (exponent_negative) exponent = -exponent;
+    const std::int64_t place = exponent + (integer.empty() ? -static_cast<std::int64_t>(first_in_fraction) - 1
+                                                           : static_cast<std::int64_t>(integer.size()) - 1);
+    if (place > 308 || (place == 308 && !excel_cell_number(cell, decimal_separator))) return nullptr;
+    if (place < -324) {
+        *out++ = '0';
+        return out;
+    }
+    if (integer.empty()) *out++ = '0';
+    else out = put(out, integer);
+    if (!fraction.empty()) {
+        *out++ = '.';
+        out = put(out, fraction);
+    }
+    if (exponent_letter) {
+        *out++ = exponent_letter;
+        if (exponent_negative) *out++ = '-';
+        if (exponent_digits.empty()) *out++ = '0';
+        else out = put(out, exponent_digits);
+    }
+    return out;
+}
 
 bool is_hex(char ch) { return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F') || (ch >= 'a' && ch <= 'f'); }
 
@@ -91,25 +205,61 @@ struct SheetExtent {
     std::size_t last_column = 0;
 };
 
+// The sheet's XML, made in a buffer of our own and handed to the zip in
+// large pieces: each cell is written with one check for room.
+class SheetXml {
+public:
+    explicit SheetXml(ZipWriter& zip) : zip_(zip), buffer_(kSheetChunk + 4096) {}
+
+    // Room for `n` more bytes at the end, handing the buffer to the zip first when needed.
+    char* room(std::size_t n) {
+        if (used_ + n > buffer_.size()) {
+            flush();
+            if (n > buffer_.size()) buffer_.resize(n);
+        }
+        return buffer_.data() + used_;
+    }
+    // What was written into room() up to `end` is part of the sheet.
+    void keep(char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
+    void append(std::string_view bytes) { keep(put(room(bytes.size()), bytes)); }
+    // How often the buffer went to the zip: the progress to tell.
+    std::size_t flushes() const { return flushes_; }
+    void flush() {
+        zip_.write(std::string_view(buffer_.data(), used_));
+        used_ = 0;
+        ++flushes_;
+    }
+
+private:
+    ZipWriter& zip_;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0, flushes_ = 0;
+};
+
 void write_sheet(ZipWriter& zip, const OutputMatrix& matrix, SheetExtent extent, std::string_view decimal_separator,
                  const RowProgress& progress) {
     const std::string dimension =
         extent.last_row == 0 ? "A1" : "A1:" + a1_cell_name(extent.last_row, extent.last_column);
-    const std::vector<std::string> letters = column_letters(matrix.column_count());
+    // `<c r="` and the column letters of every column, computed once.
+    std::vector<std::string> cell_openings = column_letters(matrix.column_count());
+    for (std::string& letters : cell_openings) letters.insert(0, "<c r=\"");
 
-    std::string xml;
-    xml.reserve(kSheetChunk + 4096);
-    xml += kXmlDeclaration;
-    xml += "<worksheet xmlns=\"";
-    xml += kMainNamespace;
-    xml += "\" xmlns:r=\"";
-    xml += kRelationshipNamespace;
-    xml += "\"><dimension ref=\"" + dimension +
-           "\"/><sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>"
-           "<sheetFormatPr defaultRowHeight=\"15\"/><sheetData>";
+    SheetXml xml(zip);
+    xml.append(kXmlDeclaration);
+    xml.append("<worksheet xmlns=\"");
+    xml.append(kMainNamespace);
+    xml.append("\" xmlns:r=\"");
+    xml.append(kRelationshipNamespace);
+    xml.append("\"><dimension ref=\"" + dimension +
+               "\"/><sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>"
+               "<sheetFormatPr defaultRowHeight=\"15\"/><sheetData>");
 
-    std::string text;
-    char number[32];
+    constexpr std::string_view kNumberOpen = "\"><v>", kNumberClose = "</v></c>";
+    constexpr std::string_view kTextOpen = "\" t=\"inlineStr\"><is><t>",
+                               kSpacedTextOpen = "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">",
+                               kTextClose = "</t></is></c>";
+    std::string escaped;
+    std::size_t flushes_told = 0;
     for (std::size_t r = 0; r < matrix.row_count(); ++r) {
         const std::string row_number = std::to_string(r + 1);
         bool row_open = false;
@@ -118,35 +268,41 @@ void write_sheet(ZipWriter& zip, const OutputMatrix& matrix, SheetExtent extent,
             const std::size_t column = c++;
             if (cell.empty()) return;
             if (!row_open) {
-                xml += "<row r=\"" + row_number + "\">";
+                xml.append("<row r=\"" + row_number + "\">");
                 row_open = true;
             }
-            xml += "<c r=\"";
-            xml += letters[column];
-            xml += row_number;
-            if (const auto value = excel_cell_number(cell, decimal_separator)) {
-                // The shortest text that reads back as the same double.
-                const auto end = std::to_chars(number, number + sizeof number, *value).ptr;
-                xml += "\"><v>";
-                xml.append(number, end);
-                xml += "</v></c>";
+            const std::string& opening = cell_openings[column];
+            const std::size_t room = opening.size() + row_number.size() + kSpacedTextOpen.size() + kTextClose.size();
+            char* p = xml.room(room + number_room(cell));
+            p = put(put(p, opening), row_number);
+            if (char* end = write_number(p + kNumberOpen.size(), cell, decimal_separator)) {
+                put(p, kNumberOpen);
+                xml.keep(put(end, kNumberClose));
+                return;
+            }
+            unsigned kinds = 0;
+            for (const char ch : cell) kinds |= kTextBytes[static_cast<unsigned char>(ch)];
+            p = put(p, kinds & kWhiteSpace ? kSpacedTextOpen : kTextOpen);
+            if (kinds & kSpecial) {
+                escaped.clear();
+                append_xlsx_text(escaped, cell);
+                xml.keep(p);
+                xml.append(escaped);
+                xml.append(kTextClose);
             } else {
-                xml += "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
-                append_xlsx_text(xml, cell);
-                xml += "</t></is></c>";
+                xml.keep(put(put(p, cell), kTextClose));
             }
         });
-        if (row_open) xml += "</row>";
-        if (xml.size() >= kSheetChunk) {
-            zip.write(xml);
-            xml.clear();
-            if (progress) progress(r + 1, matrix.row_count());
+        if (row_open) xml.append("</row>");
+        if (progress && xml.flushes() != flushes_told) {
+            flushes_told = xml.flushes();
+            progress(r + 1, matrix.row_count());
         }
     }
     if (progress) progress(matrix.row_count(), matrix.row_count());
-    xml += "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
-           "footer=\"0.3\"/></worksheet>";
-    zip.write(xml);
+    xml.append("</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+               "footer=\"0.3\"/></worksheet>");
+    xml.flush();
 }
 
 // Checks before anything is written, and finds the block of used cells in
@@ -192,6 +348,14 @@ void append_xlsx_text(std::string& out, std::string_view text) {
         append_utf8(repaired, cp);
     }
     append_valid_text(out, repaired);
+}
+
+bool append_xlsx_number(std::string& out, std::string_view cell, std::string_view decimal_separator) {
+    const std::size_t old_size = out.size();
+    out.resize(old_size + number_room(cell));
+    char* const end = write_number(out.data() + old_size, cell, decimal_separator);
+    out.resize(end ? static_cast<std::size_t>(end - out.data()) : old_size);
+    return end != nullptr;
 }
 
 namespace {

@@ -19,6 +19,15 @@ namespace tabulome {
 void write_xlsx_workbook(const OutputMatrix& matrix, std::string_view sheet_name, const std::string& path,
                          std::string_view decimal_separator, const RowProgress& progress = {});
 
+// A cell that reads as a number (the cells excel_cell_number takes) as a
+// sheet's <v> element holds it: the cell's own decimal with all its digits,
+// in the form every reader takes (xsd:double): no blanks, no '+', '.' as the
+// decimal separator with a digit before it, no leading zeros, the exponent
+// kept without them. A zero loses its exponent; a value too small for a
+// double (below 1e-324) is the zero every reader makes of it. Appends to `out`
+// and returns true, or returns false for a text cell and leaves `out` alone.
+bool append_xlsx_number(std::string& out, std::string_view cell, std::string_view decimal_separator);
+
 // A text as a cell's <t> element holds it: XML's five specials escaped,
 // characters XML cannot hold (controls but tab and line feed, carriage
 // return, U+FFFE, U+FFFF) as the spreadsheet escape _xHHHH_, an underscore
