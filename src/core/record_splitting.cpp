@@ -149,10 +149,7 @@ std::vector<std::string> list_header_names(std::string_view header_line, const S
 }
 
 std::vector<std::string> read_header_names(const std::string& path, const SeparatorOptions& options) {
-    const std::string text = read_text_file(path);
-    std::string first_line = text.substr(0, text.find('\n'));
-    std::erase(first_line, '\r');  // carriage returns are never part of a line
-    return list_header_names(first_line, options);
+    return list_header_names(read_first_line(path), options);
 }
 
 RecordSplitter::RecordSplitter(SeparatorOptions options, std::size_t column_count)
