@@ -9,6 +9,7 @@
 
 #include "core/identifier_index.h"
 #include "core/input_file_search.h"
+#include "core/large_block_allocator.h"
 #include "core/memory_limit.h"
 #include "core/table_reader.h"
 #include "core/text_file.h"
@@ -29,24 +30,32 @@ namespace {
 
 constexpr std::uint32_t kUnknownColumn = std::numeric_limits<std::uint32_t>::max();
 
-// Each sample's placements take a block mapped for them alone, which goes back
-// to the system the moment the row is placed: the cells of the matrix then
-// grow into the memory the placements leave, instead of beside a heap that
-// keeps it.
+// The samples' placements lie one after another in one block (huge pages
+// where the kernel offers them). While the matrix is built from them, the
+// part already placed goes back to the system a few megabytes at a time, so
+// that the cells grow into the memory the placements leave.
 template <class T>
-struct RowBlockAllocator {
-    using value_type = T;
-    RowBlockAllocator() = default;
-    template <class U>
-    RowBlockAllocator(const RowBlockAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n) {
-        void* p = ::mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) throw std::bad_alloc();
-        return static_cast<T*>(p);
+class PlacementLog {
+public:
+    void push_back(const T& item) { items_.push_back(item); }
+    std::size_t size() const { return items_.size(); }
+    const T& operator[](std::size_t i) const { return items_[i]; }
+
+    // The items before `end` are no longer needed.
+    void release_before(std::size_t end) {
+        constexpr std::size_t kStep = 2u << 20;  // a call for every huge page or more
+        constexpr std::uintptr_t kHugePage = 2u << 20;
+        const auto begin = reinterpret_cast<std::uintptr_t>(items_.data());
+        const std::uintptr_t from = (begin + released_ + kHugePage - 1) & ~(kHugePage - 1);
+        const std::uintptr_t to = (begin + end * sizeof(T)) & ~(kHugePage - 1);
+        if (to < from + kStep) return;
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+        released_ = to - begin;
     }
-    void deallocate(T* p, std::size_t n) noexcept { ::munmap(p, n * sizeof(T)); }
-    template <class U>
-    bool operator==(const RowBlockAllocator<U>&) const noexcept { return true; }
+
+private:
+    std::vector<T, LargeBlockAllocator<T>> items_;
+    std::size_t released_ = 0;  // bytes from the start given back, at most
 };
 
 // Every cell costs its 8 bytes whatever it holds, so a study of many distinct
@@ -85,7 +94,8 @@ OutputMatrix convert_files(const ConversionRequest& request, ProgressObserver& o
         std::uint32_t identifier;
         StringGrid::Text value;
     };
-    std::vector<std::vector<Placement, RowBlockAllocator<Placement>>> placements(n + 1);
+    PlacementLog<Placement> placements;
+    std::vector<std::size_t> row_end(n + 1, 0);  // row r's placements end at row_end[r]
 
     IdentifierIndex index;
     {
@@ -101,15 +111,14 @@ OutputMatrix convert_files(const ConversionRequest& request, ProgressObserver& o
         for (std::size_t r = 1; r <= n; ++r) {
             ParsedTable& table = reader.next();
             std::vector<std::uint32_t>& columns = column_of_key[table.reader];
-            auto& row = placements[r];
-            row.reserve(table.records.size());
             for (const ParsedTable::Record& record : table.records) {
                 if (record.key >= columns.size()) columns.resize(std::size_t{record.key} + 1, kUnknownColumn);
                 std::uint32_t& column = columns[record.key];
                 if (column == kUnknownColumn)
                     column = static_cast<std::uint32_t>(index.find_or_add(table.identifier(record)));
-                row.push_back({column, matrix.store_text(table.value(record))});
+                placements.push_back({column, matrix.store_text(table.value(record))});
             }
+            row_end[r] = placements.size();
             if (table.first_non_utf8 != std::string::npos)
                 observer.warning(windows1252_message(request.files[r - 1], table.first_non_utf8));
             if (table.line_count < 2) observer.information(empty_file_message(sample_names[r - 1]));
@@ -133,8 +142,9 @@ OutputMatrix convert_files(const ConversionRequest& request, ProgressObserver& o
                 return;
             }
             // In record order, so that a later record of the file overwrites an earlier one.
-            for (const Placement& p : placements[r]) cells.set(kFirstIdentifierColumn + p.identifier, p.value);
-            decltype(placements)::value_type().swap(placements[r]);
+            for (std::size_t i = row_end[r - 1]; i < row_end[r]; ++i)
+                cells.set(kFirstIdentifierColumn + placements[i].identifier, placements[i].value);
+            placements.release_before(row_end[r]);
         });
     } catch (const std::bad_alloc&) {
         throw MemoryLimitError("out of memory while building the matrix of " + std::to_string(n) + " samples × " +

@@ -71,13 +71,16 @@ void parse_table(const std::string& path, const TableLayout& layout, bool keep_l
         }
         if (l == 0) return;  // the header line
 
-        const std::string_view identifier = cell_at(cells, layout.identifier_position);
         ParsedTable::Record record{};
-        locate(identifier, record.identifier_offset, record.identifier_length, false);
+        locate(cell_at(cells, layout.identifier_position), record.identifier_offset, record.identifier_length, false);
         locate(cell_at(cells, layout.value_position), record.value_offset, record.value_length, true);
-        record.key = static_cast<std::uint32_t>(keys.find_or_add(identifier));
         table.records.push_back(record);
     });
+    // The identifiers are numbered once the table is split, so that their
+    // lookups can fetch memory ahead.
+    keys.find_or_add_each(
+        table.records.size(), [&](std::size_t i) { return table.identifier(table.records[i]); },
+        [&](std::size_t i, std::size_t number) { table.records[i].key = static_cast<std::uint32_t>(number); });
 }
 
 }  // namespace
