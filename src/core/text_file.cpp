@@ -150,6 +150,7 @@ void read_bytes(const std::string& path, Bytes& bytes) {
             }
         }
         bytes.resize(filled);
+        if (filled == 0) return;  // an empty buffer may have no memory at all
 
         if (const void* eof = std::memchr(bytes.data(), '\x1A', bytes.size()))
             bytes.resize(static_cast<std::size_t>(static_cast<const char*>(eof) - bytes.data()));
