@@ -194,6 +194,102 @@ TEST_F(Conversion, AMatrixBeyondTheMemoryStopsBeforeItIsBuilt) {
     EXPECT_EQ(convert_files(request, observer).column_count(), 6u);
 }
 
+// The numbers of readers to check: inline, one helper, and tables taken in
+// turn by two and by three readers.
+constexpr std::size_t kReaderCounts[] = {0, 1, 2, 3};
+
+TEST_F(Conversion, EveryNumberOfReadersGivesTheSameMatrix) {
+    // Identifiers meet in several case forms across tables that different
+    // readers take: each column is still numbered and headed where its
+    // identifier is first met over all tables, and each table's later record
+    // still wins.
+    const std::vector<std::string> contents = {
+        "n,v\nKeratin,1\nActin,2\n",
+        "n,v\nACTIN,3\nMyosin,4\nactin,5\n",
+        "n,v\n",
+        "n,v\nMYOSIN,6\nTubulin,7\nKERATIN,8\n",
+        "n,v\ntubulin,9.5\nkeratin,1.5\nKeratin,2.5\n",
+        "n,v\nDynein,10\nactin,11\n",
+    };
+    ConversionRequest request;
+    for (std::size_t i = 0; i < contents.size(); ++i)
+        request.files.push_back(folder.write("f" + std::to_string(i + 1) + ".csv", contents[i]));
+    request.column_count = 2;
+    for (const std::size_t readers : kReaderCounts) {
+        SCOPED_TRACE(readers);
+        request.reading_threads = readers;
+        RecordingObserver log;
+        const auto m = convert_files(request, log);
+        ASSERT_EQ(m.row_count(), 7u);
+        EXPECT_EQ(row_text(m, 0), "Sample|ID|Keratin|Actin|Myosin|Tubulin|Dynein");
+        EXPECT_EQ(row_text(m, 1), "f1.csv|1|1|2|0|0|0");
+        EXPECT_EQ(row_text(m, 2), "f2.csv|2|0|5|4|0|0");
+        EXPECT_EQ(row_text(m, 3), "f3.csv|3|0|0|0|0|0");
+        EXPECT_EQ(row_text(m, 4), "f4.csv|4|8|0|6|7|0");
+        EXPECT_EQ(row_text(m, 5), "f5.csv|5|2,5|0|0|9,5|0");
+        EXPECT_EQ(row_text(m, 6), "f6.csv|6|0|11|0|0|10");
+        EXPECT_EQ(log.messages, std::vector<std::string>{"File f3.csv is empty."});
+        EXPECT_EQ(log.last_progress, 6u);
+    }
+}
+
+TEST_F(Conversion, WithSeveralReadersTheFirstFailingTableInOrderIsReported) {
+    // Table 4 holds a NUL byte and table 5 does not exist: whichever reader
+    // meets its failure first, table 4's is the one reported, and nothing
+    // after it is entered into the matrix.
+    ConversionRequest request;
+    request.column_count = 2;
+    for (int i = 1; i <= 8; ++i) {
+        const std::string name = "t" + std::to_string(i) + ".csv";
+        if (i == 4) request.files.push_back(folder.write(name, std::string("n,v\nA,1\n\0", 9)));
+        else if (i == 5) request.files.push_back((folder.path() / name).string());
+        else request.files.push_back(folder.write(name, i == 2 ? "n,v\n" : "n,v\nA,1\n"));
+    }
+    for (const std::size_t readers : kReaderCounts) {
+        SCOPED_TRACE(readers);
+        request.reading_threads = readers;
+        RecordingObserver log;
+        try {
+            convert_files(request, log);
+            FAIL() << "a table with a NUL byte was converted";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.path(), request.files[3]);
+            EXPECT_NE(e.reason().find("NUL"), std::string::npos) << e.reason();
+        }
+        EXPECT_EQ(log.messages, std::vector<std::string>{"File t2.csv is empty."});
+        EXPECT_EQ(log.last_progress, 3u);
+    }
+}
+
+TEST_F(Conversion, RecordsSplitInPlaceAndCopiedFieldsReadTheSame) {
+    // Quoted fields, blanks, empty fields and decimal points, once split in
+    // the file's own text and once at another separator, where the fields
+    // are copied out of the split line.
+    SeparatorOptions semicolons;
+    semicolons.use_diff_sep = true;
+    const struct {
+        std::string table;
+        SeparatorOptions separators;
+    } cases[] = {
+        {"n,x,v\n\"Ker atin\",x,1.5\n\tB ,x,\"2.25\"\nC,x,\n,x,4\n", {}},
+        {"n;x;v\n\"Ker atin\";x;1.5\n\tB ;x;\"2.25\"\nC;x;\n;x;4\n", semicolons},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t readers : {std::size_t{0}, std::size_t{2}}) {
+            ConversionRequest request;
+            request.files = {folder.write("a.csv", c.table), folder.write("b.csv", c.table)};
+            request.column_count = 3;
+            request.identifier_position = 0;
+            request.value_position = 2;
+            request.separators = c.separators;
+            request.reading_threads = readers;
+            const auto m = convert_files(request, observer);
+            EXPECT_EQ(row_text(m, 0), "Sample|ID|Ker_atin|B_|C| ") << c.table;
+            EXPECT_EQ(row_text(m, 2), "b.csv|2|1,5|2,25| |4") << c.table;
+        }
+    }
+}
+
 TEST(MemoryLimit, FollowsTheAddressSpaceLimitOfTheProcess) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);

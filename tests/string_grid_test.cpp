@@ -109,5 +109,51 @@ TEST(StringGrid, StoredTextsArePlacedLater) {
     EXPECT_THROW(grid.set_cell(3, 1, value), std::out_of_range);
 }
 
+TEST(StringGrid, WideningBuildsEachRowFromKeptCellsFillerAndWrites) {
+    StringGrid grid(2, 3);
+    grid.set_cell(0, 0, "h");
+    grid.set_cell(1, 2, "kept");
+    const StringGrid::Text zero = grid.store_text("0");
+    const StringGrid::Text first = grid.store_text("first");
+    const StringGrid::Text later = grid.store_text("later");
+    std::vector<std::size_t> rows_seen;
+    grid.widen(4, zero, [&](std::size_t row, StringGrid::RowWriter& cells) {
+        rows_seen.push_back(row);
+        if (row == 1) {
+            cells.set(3, first);
+            cells.set(3, later);  // the later write wins
+            cells.set(0, first);  // an old column can be written too
+        }
+        if (row == 2) {
+            EXPECT_THROW(cells.set(4, first), std::out_of_range);
+        }
+    });
+    EXPECT_EQ(rows_seen, (std::vector<std::size_t>{0, 1, 2}));
+    ASSERT_EQ(grid.column_count(), 4u);
+    EXPECT_EQ(row_text(grid, 0), "h||0|0");
+    EXPECT_EQ(row_text(grid, 1), "first||0|later");
+    EXPECT_EQ(row_text(grid, 2), "|kept|0|0");
+    // Narrower than the grid: the width stays, the rows are still visited.
+    grid.widen(1, zero, [](std::size_t, StringGrid::RowWriter&) {});
+    EXPECT_EQ(grid.column_count(), 4u);
+    EXPECT_EQ(row_text(grid, 1), "first||0|later");
+}
+
+TEST(StringGrid, TextOverwrittenWhileWideningIsReclaimedWithoutLosingLiveCells) {
+    StringGrid grid(1, 2);
+    const std::string big(1 << 20, 'z');
+    std::vector<StringGrid::Text> stored;
+    for (int i = 0; i < 4; ++i) stored.push_back(grid.store_text(big + std::to_string(i)));
+    grid.widen(2, grid.store_text("0"), [&](std::size_t row, StringGrid::RowWriter& cells) {
+        if (row != 1) return;
+        for (const StringGrid::Text& text : stored) cells.set(1, text);
+    });
+    // Three of the four megabytes are dead; the next write reclaims them.
+    grid.set_cell(0, 0, "x");
+    EXPECT_LT(grid.arena_size(), 2u << 20);
+    EXPECT_EQ(grid.cell(1, 1), big + "3");
+    EXPECT_EQ(grid.cell(1, 0), "0");
+}
+
 }  // namespace
 }  // namespace tabulome

@@ -73,6 +73,67 @@ TEST(TextFile, UnreadableInputIsAClearErrorNamingTheFile) {
     }
 }
 
+TEST(TextFile, AReusedBufferReadsWhatAStringReads) {
+    // One buffer through tables of growing and shrinking sizes, with every
+    // decoding: each read must give exactly the text and the first byte that
+    // is not UTF-8 of a fresh read into a string.
+    testing::TempFolder folder;
+    const std::string cases[] = {
+        "a,b\nc\n",
+        std::string(100000, 'x') + "\n",
+        "",
+        "\xEF\xBB\xBFname\n",
+        "Prot\xE9in\n" + std::string(70000, 'y'),
+        "a\x1A" "b",
+        "\xEF\xBB\xBF",
+    };
+    TextBuffer buffer;
+    for (const std::string& bytes : cases) {
+        const std::string path = folder.write("t.csv", bytes);
+        std::string expected;
+        const std::size_t expected_bad = read_text_file(path, expected);
+        EXPECT_EQ(read_text_file(path, buffer), expected_bad) << ::testing::PrintToString(bytes.substr(0, 20));
+        EXPECT_EQ(buffer.view(), expected) << ::testing::PrintToString(bytes.substr(0, 20));
+    }
+    EXPECT_THROW(read_text_file(folder.write("b.csv", std::string("a\0", 2)), buffer), FileError);
+}
+
+TEST(TextFile, TheFirstLineIsTheOneOfTheWholeTextRead) {
+    // The header is read from the first line alone when it is ASCII; the
+    // rest of the file still decides a NUL byte's failure, a Ctrl+Z's end
+    // and, for a header that is not ASCII, the decoding.
+    testing::TempFolder folder;
+    const std::string long_name(3u << 20, 'h');  // longer than one read
+    const std::string cases[] = {
+        "a,b\r\nc,d\n",
+        "a,b",
+        "a\x1A,b\nc\n",                              // Ctrl+Z inside the header
+        "a,b\nc\x1A\0\0",                           // a NUL byte after the end counts for nothing
+        "\xEF\xBB\xBFname,prot\xC3\xA9in\nA,1\n",      // UTF-8 with a byte-order mark
+        "\xEF\xBB\xBFname,prot\xC3\xA9in\nA\xE9,1\n",  // the same header read as Windows-1252
+        "prot\xE9in,x\n",
+        "\n\n",
+        long_name + ",b\r\nx\n",
+    };
+    for (const std::string& bytes : cases) {
+        const std::string path = folder.write("t.csv", bytes);
+        const std::string text = read_text_file(path);
+        std::string expected = text.substr(0, text.find('\n'));
+        std::erase(expected, '\r');
+        EXPECT_EQ(read_first_line(path), expected) << ::testing::PrintToString(bytes.substr(0, 40));
+    }
+    EXPECT_EQ(read_first_line(folder.write("w.csv", "\xEF\xBB\xBFn\xC3\xA9,x\nA\xE9\n")), "\xC3\xAF\xC2\xBB\xC2\xBFn\xC3\x83\xC2\xA9,x");
+
+    const std::string late_nul = folder.write("nul.csv", "a,b\n" + std::string(2u << 20, 'x') + std::string(1, '\0'));
+    try {
+        read_first_line(late_nul);
+        FAIL() << "a table with a NUL byte gave a header";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.path(), late_nul);
+    }
+    EXPECT_THROW(read_first_line(folder.path().string()), FileError);
+}
+
 TEST(TextDecoding, TheFirstByteThatIsNotUtf8IsFound) {
     const struct {
         std::string bytes;

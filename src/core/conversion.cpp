@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <new>
 #include <string>
+#include <sys/mman.h>
 
 #include "core/identifier_index.h"
 #include "core/input_file_search.h"
+#include "core/large_block_allocator.h"
 #include "core/memory_limit.h"
 #include "core/table_reader.h"
 #include "core/text_file.h"
@@ -23,6 +27,36 @@ std::string empty_file_message(std::string_view sample_name) {
 }
 
 namespace {
+
+constexpr std::uint32_t kUnknownColumn = std::numeric_limits<std::uint32_t>::max();
+
+// The samples' placements lie one after another in one block (huge pages
+// where the kernel offers them). While the matrix is built from them, the
+// part already placed goes back to the system a few megabytes at a time, so
+// that the cells grow into the memory the placements leave.
+template <class T>
+class PlacementLog {
+public:
+    void push_back(const T& item) { items_.push_back(item); }
+    std::size_t size() const { return items_.size(); }
+    const T& operator[](std::size_t i) const { return items_[i]; }
+
+    // The items before `end` are no longer needed.
+    void release_before(std::size_t end) {
+        constexpr std::size_t kStep = 2u << 20;  // a call for every huge page or more
+        constexpr std::uintptr_t kHugePage = 2u << 20;
+        const auto begin = reinterpret_cast<std::uintptr_t>(items_.data());
+        const std::uintptr_t from = (begin + released_ + kHugePage - 1) & ~(kHugePage - 1);
+        const std::uintptr_t to = (begin + end * sizeof(T)) & ~(kHugePage - 1);
+        if (to < from + kStep) return;
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+        released_ = to - begin;
+    }
+
+private:
+    std::vector<T, LargeBlockAllocator<T>> items_;
+    std::size_t released_ = 0;  // bytes from the start given back, at most
+};
 
 // Every cell costs its 8 bytes whatever it holds, so a study of many distinct
 // identifiers can need far more memory than its tables take on disk.
@@ -60,41 +94,58 @@ OutputMatrix convert_files(const ConversionRequest& request, ProgressObserver& o
         std::uint32_t identifier;
         StringGrid::Text value;
     };
-    std::vector<std::vector<Placement>> placements(n + 1);
+    PlacementLog<Placement> placements;
+    std::vector<std::size_t> row_end(n + 1, 0);  // row r's placements end at row_end[r]
 
     IdentifierIndex index;
-    TableReader reader(request.files,
-                       {request.column_count, request.identifier_position, request.value_position, request.separators},
-                       read_buffer != nullptr);
-    for (std::size_t r = 1; r <= n; ++r) {
-        ParsedTable& table = reader.next();
-        std::vector<Placement>& row = placements[r];
-        row.reserve(table.records.size());
-        for (const ParsedTable::Record& record : table.records) {
-            const std::size_t number = index.find_or_add(table.identifier(record));
-            row.push_back({static_cast<std::uint32_t>(number), matrix.store_text(table.value(record))});
+    {
+        TableReader reader(request.files,
+                           {request.column_count, request.identifier_position, request.value_position,
+                            request.separators},
+                           read_buffer != nullptr, request.reading_threads);
+        // Each reader numbers the identifiers it meets; its numbers are mapped
+        // to columns here, so that only an identifier new to a reader is
+        // looked up. A column number is still given in the order identifiers
+        // are first met over all tables.
+        std::vector<std::vector<std::uint32_t>> column_of_key(reader.reader_count());
+        for (std::size_t r = 1; r <= n; ++r) {
+            ParsedTable& table = reader.next();
+            std::vector<std::uint32_t>& columns = column_of_key[table.reader];
+            for (const ParsedTable::Record& record : table.records) {
+                if (record.key >= columns.size()) columns.resize(std::size_t{record.key} + 1, kUnknownColumn);
+                std::uint32_t& column = columns[record.key];
+                if (column == kUnknownColumn)
+                    column = static_cast<std::uint32_t>(index.find_or_add(table.identifier(record)));
+                placements.push_back({column, matrix.store_text(table.value(record))});
+            }
+            row_end[r] = placements.size();
+            if (table.first_non_utf8 != std::string::npos)
+                observer.warning(windows1252_message(request.files[r - 1], table.first_non_utf8));
+            if (table.line_count < 2) observer.information(empty_file_message(sample_names[r - 1]));
+            if (read_buffer && r == n) *read_buffer = std::move(table.lines);
+            observer.progress(r, n);
         }
-        if (table.first_non_utf8 != std::string::npos)
-            observer.warning(windows1252_message(request.files[r - 1], table.first_non_utf8));
-        if (table.line_count < 2) observer.information(empty_file_message(sample_names[r - 1]));
-        if (read_buffer && r == n) *read_buffer = std::move(table.lines);
-        observer.progress(r, n);
-    }
+    }  // the readers and their tables are gone before the matrix is built
 
     check_matrix_fits(n, index.size(), matrix.arena_size(), request.memory_limit);
     try {
-        // Headers go in before any stored value is placed: the grid has no dead
-        // text yet, so writing them reclaims nothing and the stored values stay put.
-        matrix.set_column_count(kFirstIdentifierColumn + index.size());
-        for (std::size_t k = 0; k < index.size(); ++k)
-            matrix.set_cell(kFirstIdentifierColumn + k, kHeaderRow, index.identifier(k));
+        // The headers are stored before any value is placed: the grid has no
+        // dead text yet, and storing reclaims nothing anyway, so the stored
+        // values stay put.
+        std::vector<StringGrid::Text> headers;
+        headers.reserve(index.size());
+        for (std::size_t k = 0; k < index.size(); ++k) headers.push_back(matrix.store_text(index.identifier(k)));
         const StringGrid::Text missing = matrix.store_text(kMissingValue);
-        for (std::size_t r = 1; r <= n; ++r) {
-            for (std::size_t c = kFirstIdentifierColumn; c < matrix.column_count(); ++c) matrix.set_cell(c, r, missing);
+        matrix.widen(kFirstIdentifierColumn + index.size(), missing, [&](std::size_t r, StringGrid::RowWriter& cells) {
+            if (r == kHeaderRow) {
+                for (std::size_t k = 0; k < headers.size(); ++k) cells.set(kFirstIdentifierColumn + k, headers[k]);
+                return;
+            }
             // In record order, so that a later record of the file overwrites an earlier one.
-            for (const Placement& p : placements[r]) matrix.set_cell(kFirstIdentifierColumn + p.identifier, r, p.value);
-            std::vector<Placement>().swap(placements[r]);
-        }
+            for (std::size_t i = row_end[r - 1]; i < row_end[r]; ++i)
+                cells.set(kFirstIdentifierColumn + placements[i].identifier, placements[i].value);
+            placements.release_before(row_end[r]);
+        });
     } catch (const std::bad_alloc&) {
         throw MemoryLimitError("out of memory while building the matrix of " + std::to_string(n) + " samples × " +
                                std::to_string(index.size()) + " identifiers");

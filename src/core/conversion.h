@@ -14,6 +14,8 @@
 
 namespace tabulome {
 
+inline constexpr std::size_t kReadingThreadsByMachine = static_cast<std::size_t>(-1);
+
 struct ConversionRequest {
     // Full paths; their order is the order of the samples.
     std::vector<std::string> files;
@@ -25,6 +27,9 @@ struct ConversionRequest {
     SeparatorOptions separators;
     // The memory the matrix may take, in bytes; 0: what the process can have.
     std::uint64_t memory_limit = 0;
+    // The threads that read the tables ahead; by default one per core, at
+    // most two, and none on a single core. 0 reads each table when it is due.
+    std::size_t reading_threads = kReadingThreadsByMachine;
 };
 
 // The identifier and value positions from the two selected items of the

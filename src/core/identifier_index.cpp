@@ -46,8 +46,26 @@ std::uint64_t folded_hash(std::string_view text) {
 
 IdentifierIndex::IdentifierIndex() : slots_(1024), mask_(1023) {}
 
-std::size_t IdentifierIndex::find_or_add(std::string_view identifier) {
-    const std::uint64_t hash = folded_hash(identifier);
+namespace {
+
+// same_identifier, eight bytes at a time.
+bool same_folded(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    std::size_t i = 0;
+    for (; i + 8 <= a.size(); i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (fold_word(x) != fold_word(y)) return false;
+    }
+    for (; i < a.size(); ++i)
+        if (fold_ascii(a[i]) != fold_ascii(b[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+std::size_t IdentifierIndex::find_or_add(std::string_view identifier, std::uint64_t hash) {
     const auto tag = static_cast<std::uint32_t>(hash >> 32);
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
         const Slot slot = slots_[i];
@@ -60,7 +78,7 @@ std::size_t IdentifierIndex::find_or_add(std::string_view identifier) {
             if (keys_.size() * 4 > slots_.size() * 3) grow();  // keep probes short
             return number;
         }
-        if (slot.tag == tag && same_identifier(this->identifier(slot.number_plus_one - 1), identifier)) {
+        if (slot.tag == tag && same_folded(this->identifier(slot.number_plus_one - 1), identifier)) {
             return slot.number_plus_one - 1;
         }
     }

@@ -23,7 +23,36 @@ public:
 
     // The number of the identifier (0, 1, ... in order of first appearance),
     // adding it when it is new.
-    std::size_t find_or_add(std::string_view identifier);
+    std::size_t find_or_add(std::string_view identifier) { return find_or_add(identifier, folded_hash(identifier)); }
+
+    // find_or_add for identifier_at(0), ..., identifier_at(count - 1) in
+    // that order, handing each number to take(i, number). A lookup waits on
+    // three reads from memory (slot, key, text); here they are asked for
+    // ahead, several lookups before they are needed.
+    template <class IdentifierAt, class Take>
+    void find_or_add_each(std::size_t count, IdentifierAt&& identifier_at, Take&& take) {
+        constexpr std::size_t kAhead = 8;  // lookups between the stages
+        std::uint64_t hashes[4 * kAhead];
+        constexpr std::size_t kRing = 4 * kAhead;
+        for (std::size_t i = 0; i < count + 3 * kAhead; ++i) {
+            if (i < count) {
+                hashes[i % kRing] = folded_hash(identifier_at(i));
+                __builtin_prefetch(&slots_[hashes[i % kRing] & mask_]);
+            }
+            if (i >= kAhead && i - kAhead < count) {
+                const Slot slot = slots_[hashes[(i - kAhead) % kRing] & mask_];
+                if (slot.number_plus_one != 0) __builtin_prefetch(&keys_[slot.number_plus_one - 1]);
+            }
+            if (i >= 2 * kAhead && i - 2 * kAhead < count) {
+                const Slot slot = slots_[hashes[(i - 2 * kAhead) % kRing] & mask_];
+                if (slot.number_plus_one != 0) __builtin_prefetch(key_text_.data() + keys_[slot.number_plus_one - 1].offset);
+            }
+            if (i >= 3 * kAhead) {
+                const std::size_t k = i - 3 * kAhead;
+                take(k, find_or_add(identifier_at(k), hashes[k % kRing]));
+            }
+        }
+    }
 
     std::size_t size() const { return keys_.size(); }
     // The identifier of a number, in the form first met.
@@ -43,6 +72,7 @@ private:
         std::size_t offset;
         std::size_t length;
     };
+    std::size_t find_or_add(std::string_view identifier, std::uint64_t hash);
     void grow();
 
     std::vector<Slot> slots_;

@@ -1,6 +1,7 @@
 #include "core/record_splitting.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -40,6 +41,16 @@ inline std::uint64_t load_word(const char* p) {
     return w;
 }
 
+// The index of the first byte of a word (in memory order) whose high bit a
+// mask above sets; the mask is not 0.
+inline std::size_t first_marked_byte(std::uint64_t mask) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return static_cast<std::size_t>(std::countr_zero(mask)) / 8;
+    } else {
+        return static_cast<std::size_t>(std::countl_zero(mask)) / 8;
+    }
+}
+
 // Turns the spaces of a word into underscores.
 inline std::uint64_t underscore_spaces(std::uint64_t w) { return w + (bytes_equal(w, ' ') >> 7) * ('_' - ' '); }
 
@@ -69,8 +80,15 @@ void split_record_in_place(std::span<char> line, std::vector<std::string_view>& 
             ++i;
             for (; i + 8 <= n; i += 8, out += 8) {
                 std::uint64_t w = load_word(s + i);
-                if (bytes_equal(w, '"')) break;
                 if (spaces_to_underscores) w = underscore_spaces(w);
+                if (const std::uint64_t quotes = bytes_equal(w, '"')) {
+                    // The bytes before the quote, and on to it byte by byte.
+                    const std::size_t k = first_marked_byte(quotes);
+                    std::memmove(s + out, &w, k);
+                    i += k;
+                    out += k;
+                    break;
+                }
                 std::memcpy(s + out, &w, 8);
             }
             while (i < n) {
@@ -90,10 +108,15 @@ void split_record_in_place(std::span<char> line, std::vector<std::string_view>& 
         } else {
             for (; i + 8 <= n; i += 8) {
                 std::uint64_t w = load_word(s + i);
-                if (bytes_below(w, last_blank + 1) | bytes_equal(w, ',')) break;
                 if (spaces_to_underscores) {
+                    // Every space of a record line becomes "_", wherever it
+                    // lies, so the whole word is turned at once.
                     w = underscore_spaces(w);
                     std::memcpy(s + i, &w, 8);
+                }
+                if (const std::uint64_t ends = bytes_below(w, last_blank + 1) | bytes_equal(w, ',')) {
+                    i += first_marked_byte(ends);
+                    break;
                 }
             }
             for (; i < n && !is_blank(s[i], last_blank) && s[i] != ','; ++i)
@@ -149,10 +172,7 @@ std::vector<std::string> list_header_names(std::string_view header_line, const S
 }
 
 std::vector<std::string> read_header_names(const std::string& path, const SeparatorOptions& options) {
-    const std::string text = read_text_file(path);
-    std::string first_line = text.substr(0, text.find('\n'));
-    std::erase(first_line, '\r');  // carriage returns are never part of a line
-    return list_header_names(first_line, options);
+    return list_header_names(read_first_line(path), options);
 }
 
 RecordSplitter::RecordSplitter(SeparatorOptions options, std::size_t column_count)

@@ -14,7 +14,7 @@ constexpr std::size_t kArenaLimit = std::numeric_limits<std::uint32_t>::max();
 }  // namespace
 
 StringGrid::StringGrid(std::size_t columns, std::size_t rows)
-    : cells_(std::max<std::size_t>(columns, 1) * std::max<std::size_t>(rows, 1)),
+    : cells_(std::max<std::size_t>(columns, 1) * std::max<std::size_t>(rows, 1), Cell{}),
       columns_(std::max<std::size_t>(columns, 1)),
       rows_(std::max<std::size_t>(rows, 1)),
       arena_(kArenaPrefix.begin(), kArenaPrefix.end()) {}
@@ -22,12 +22,14 @@ StringGrid::StringGrid(std::size_t columns, std::size_t rows)
 void StringGrid::set_column_count(std::size_t columns) {
     columns = std::max<std::size_t>(columns, 1);
     if (columns == columns_) return;
-    decltype(cells_) resized(columns * rows_);
+    decltype(cells_) resized(columns * rows_);  // undefined cells, each written below
     const std::size_t kept = std::min(columns, columns_);
     for (std::size_t r = 0; r < rows_; ++r) {
         const Cell* from = row_cells(r);
         for (std::size_t c = kept; c < columns_; ++c) forget(from[c]);
-        std::copy(from, from + kept, resized.data() + r * columns);
+        Cell* to = resized.data() + r * columns;
+        std::copy(from, from + kept, to);
+        std::fill(to + kept, to + columns, Cell{});
     }
     cells_ = std::move(resized);
     columns_ = columns;
@@ -37,7 +39,7 @@ void StringGrid::set_row_count(std::size_t rows) {
     rows = std::max<std::size_t>(rows, 1);
     for (std::size_t r = rows; r < rows_; ++r)
         for (std::size_t c = 0; c < columns_; ++c) forget(row_cells(r)[c]);
-    cells_.resize(rows * columns_);
+    cells_.resize(rows * columns_, Cell{});
     rows_ = rows;
 }
 
@@ -138,7 +140,7 @@ void StringGrid::remove_rows(const std::vector<bool>& remove) {
         out = 1;
     }
     rows_ = out;
-    cells_.resize(rows_ * columns_);
+    cells_.resize(rows_ * columns_, Cell{});
     compact_if_wasteful();
 }
 
@@ -168,7 +170,7 @@ void StringGrid::remove_columns(const std::vector<bool>& remove) {
     }
     dead_bytes_ += dead;
     columns_ = none_left ? 1 : kept.size();
-    cells_.resize(rows_ * columns_);
+    cells_.resize(rows_ * columns_, Cell{});
     compact_if_wasteful();
 }
 

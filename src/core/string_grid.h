@@ -3,10 +3,14 @@
 // and of its read buffer and backup.
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <new>
+#include <stdexcept>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/large_block_allocator.h"
@@ -20,9 +24,31 @@ namespace tabulome {
 // values are written together and exported together, and the filters gather
 // their column counts in one pass row by row.
 class StringGrid {
+    // No default values: a block of cells is written once, by whoever fills
+    // it, instead of being zeroed first (see CellAllocator).
     struct Cell {
-        std::uint32_t offset = 0;
-        std::uint32_t length = 0;
+        std::uint32_t offset;
+        std::uint32_t length;
+    };
+    // Default-constructs cells as left undefined; every growth of the block
+    // says what its new cells hold.
+    template <class T>
+    struct CellAllocator : LargeBlockAllocator<T> {
+        template <class U>
+        struct rebind {
+            using other = CellAllocator<U>;
+        };
+        CellAllocator() = default;
+        template <class U>
+        CellAllocator(const CellAllocator<U>&) noexcept {}
+        template <class U>
+        void construct(U* p) noexcept {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... Args>
+        void construct(U* p, Args&&... args) {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
     };
 
 public:
@@ -32,7 +58,25 @@ public:
     // or copy_row_from, which may reclaim the arena's dead space.
     class Text {
         friend class StringGrid;
-        Cell cell_;
+        Cell cell_{};
+    };
+
+    // Writes stored texts into the cells of one row while widen() builds it.
+    class RowWriter {
+    public:
+        // Throws std::out_of_range outside the grid's new width.
+        void set(std::size_t column, Text text) {
+            if (column >= columns_) throw std::out_of_range("cell outside the grid");
+            grid_.forget(cells_[column]);
+            cells_[column] = text.cell_;
+        }
+
+    private:
+        friend class StringGrid;
+        RowWriter(StringGrid& grid, Cell* cells, std::size_t columns) : grid_(grid), cells_(cells), columns_(columns) {}
+        StringGrid& grid_;
+        Cell* cells_;
+        std::size_t columns_;
     };
 
     explicit StringGrid(std::size_t columns = 1, std::size_t rows = 1);
@@ -44,6 +88,27 @@ public:
     // again gives empty cells.
     void set_column_count(std::size_t columns);
     void set_row_count(std::size_t rows);
+
+    // Widens the grid to `columns` (fewer than it has are taken as its count)
+    // a row at a time: the row's cells are kept, its new cells hold `filler`,
+    // then complete(row, RowWriter&) may overwrite cells of that row. Each
+    // cell of the wider grid is written while its row is in the cache, and no
+    // cell is zeroed first.
+    template <class Complete>
+    void widen(std::size_t columns, Text filler, Complete&& complete) {
+        columns = std::max(columns, columns_);
+        decltype(cells_) wider(columns * rows_);  // left undefined, written below
+        for (std::size_t r = 0; r < rows_; ++r) {
+            Cell* row = wider.data() + r * columns;
+            const Cell* old = row_cells(r);
+            std::copy(old, old + columns_, row);
+            std::fill(row + columns_, row + columns, filler.cell_);
+            RowWriter writer(*this, row, columns);
+            complete(r, writer);
+        }
+        cells_ = std::move(wider);
+        columns_ = columns;
+    }
 
     // The view stays valid until the grid is next changed.
     std::string_view cell(std::size_t column, std::size_t row) const;
@@ -99,7 +164,7 @@ private:
     Cell* row_cells(std::size_t row) { return cells_.data() + row * columns_; }
     const Cell* row_cells(std::size_t row) const { return cells_.data() + row * columns_; }
 
-    std::vector<Cell, LargeBlockAllocator<Cell>> cells_;  // rows_ * columns_, row by row
+    std::vector<Cell, CellAllocator<Cell>> cells_;  // rows_ * columns_, row by row
     std::size_t columns_;
     std::size_t rows_;
     std::vector<char, LargeBlockAllocator<char>> arena_;

@@ -1,33 +1,68 @@
 #include "core/table_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <span>
+#include <system_error>
 #include <utility>
 
 #include "core/file_error.h"
-#include "core/text_file.h"
 
 namespace tabulome {
 
 namespace {
 
+constexpr std::uint32_t kOffsetLimit = std::numeric_limits<std::uint32_t>::max();
+
 std::uint32_t to_u32(std::size_t n) {
-    if (n > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("a table holds more than 4 GiB of text");
+    if (n > kOffsetLimit) throw std::length_error("a table holds more than 4 GiB of text");
     return static_cast<std::uint32_t>(n);
 }
 
 // Reads a table into `table` (reusing its memory); throws FileError.
-void parse_table(const std::string& path, const TableLayout& layout, bool keep_lines, std::string& file_buffer,
-                 RecordSplitter& splitter, ParsedTable& table) {
-    table.text.clear();
+void parse_table(const std::string& path, const TableLayout& layout, bool keep_lines, RecordSplitter& splitter,
+                 IdentifierIndex& keys, ParsedTable& table, std::size_t& copied_from) {
     table.records.clear();
     table.line_count = 0;
-    table.first_non_utf8 = read_text_file(path, file_buffer);
+    table.first_non_utf8 = read_text_file(path, table.file);
     if (keep_lines) table.lines = StringGrid(layout.column_count, 1);
     const std::size_t needed = std::max(layout.identifier_position, layout.value_position) + 1;
 
-    for_each_line(file_buffer, [&](std::span<char> line) {
+    // Split in place, the fields of a record lie in the file's text and are
+    // pointed at; a line split at another separator is split in a copy, and
+    // offsets must fit 32 bits, so then the two fields are copied out.
+    char* const base = table.file.data();
+    const std::size_t base_size = table.file.size();
+    const bool copy_fields = layout.separators.use_diff_sep || base_size >= kOffsetLimit;
+    copied_from = copy_fields ? 0 : base_size;
+    table.copied.assign(" ");  // the cell of an empty field, at offset copied_from
+    const auto inside = [&](std::string_view field) {
+        const auto p = reinterpret_cast<std::uintptr_t>(field.data());
+        const auto b = reinterpret_cast<std::uintptr_t>(base);
+        return p >= b && p - b + field.size() <= base_size;
+    };
+    // Where a field's text is found, with an offset into the file's text or,
+    // from copied_from on, into the copies.
+    const auto locate = [&](std::string_view field, std::uint32_t& offset, std::uint32_t& length, bool decimal) {
+        length = to_u32(field.size());
+        if (field.empty()) {
+            offset = 0;
+        } else if (!copy_fields && inside(field)) {
+            offset = static_cast<std::uint32_t>(field.data() - base);
+            if (decimal) std::replace(base + offset, base + offset + length, '.', ',');
+        } else if (field == " ") {
+            offset = static_cast<std::uint32_t>(copied_from);
+        } else {
+            offset = to_u32(copied_from + table.copied.size());
+            const std::size_t start = table.copied.size();
+            table.copied.append(field);
+            if (decimal) std::replace(table.copied.begin() + static_cast<std::ptrdiff_t>(start), table.copied.end(), '.', ',');
+            to_u32(copied_from + table.copied.size());
+        }
+    };
+
+    for_each_line(table.file.span(), [&](std::span<char> line) {
         const std::size_t l = table.line_count++;
         const auto cells = splitter.split(line, keep_lines ? SIZE_MAX : (l == 0 ? 0 : needed));
         if (keep_lines) {
@@ -36,50 +71,73 @@ void parse_table(const std::string& path, const TableLayout& layout, bool keep_l
         }
         if (l == 0) return;  // the header line
 
-        // The split cells may live in the splitter's scratch line, so the two
-        // that count are copied out.
-        const std::string_view identifier = cell_at(cells, layout.identifier_position);
-        const std::string_view value = cell_at(cells, layout.value_position);
         ParsedTable::Record record{};
-        record.identifier_offset = to_u32(table.text.size());
-        record.identifier_length = to_u32(identifier.size());
-        table.text.append(identifier);
-        record.value_offset = to_u32(table.text.size());
-        record.value_length = to_u32(value.size());
-        const std::size_t value_start = table.text.size();
-        table.text.append(value);
-        std::replace(table.text.begin() + static_cast<std::ptrdiff_t>(value_start), table.text.end(), '.', ',');
+        locate(cell_at(cells, layout.identifier_position), record.identifier_offset, record.identifier_length, false);
+        locate(cell_at(cells, layout.value_position), record.value_offset, record.value_length, true);
         table.records.push_back(record);
     });
+    // The identifiers are numbered once the table is split, so that their
+    // lookups can fetch memory ahead.
+    keys.find_or_add_each(
+        table.records.size(), [&](std::size_t i) { return table.identifier(table.records[i]); },
+        [&](std::size_t i, std::size_t number) { table.records[i].key = static_cast<std::uint32_t>(number); });
 }
 
 }  // namespace
 
-TableReader::TableReader(const std::vector<std::string>& files, TableLayout layout, bool keep_last_lines)
-    : files_(files),
-      layout_(std::move(layout)),
-      keep_last_lines_(keep_last_lines),
-      slots_(kSlots),
-      splitter_(layout_.separators, layout_.column_count) {
-    if (files_.size() > 1 && std::thread::hardware_concurrency() > 1) helper_ = std::thread([this] { read_ahead(); });
+TableReader::TableReader(const std::vector<std::string>& files, TableLayout layout, bool keep_last_lines,
+                         std::size_t helpers)
+    : files_(files), layout_(std::move(layout)), keep_last_lines_(keep_last_lines) {
+    if (helpers == kByMachine) {
+        const std::size_t cores = std::thread::hardware_concurrency();
+        helpers = cores > 1 && files_.size() > 1 ? std::min<std::size_t>(cores, 2) : 0;
+    }
+    helpers = std::min(helpers, files_.size());
+    const auto read_inline = [&] {
+        readers_.clear();
+        readers_.emplace_back(layout_);
+        slots_ = std::vector<Slot>(1);
+        threaded_ = false;
+    };
+    if (helpers == 0) {
+        read_inline();
+        return;
+    }
+    readers_.reserve(helpers);
+    for (std::size_t h = 0; h < helpers; ++h) readers_.emplace_back(layout_);
+    slots_ = std::vector<Slot>(helpers * kSlotsPerReader);
+    threaded_ = true;
+    try {
+        for (std::size_t h = 0; h < helpers; ++h) readers_[h].thread = std::thread([this, h] { read_ahead(h); });
+    } catch (const std::system_error&) {
+        // No thread to be had: stop the ones started and read in next().
+        stop_helpers();
+        stopping_ = false;
+        read_inline();
+    }
 }
 
-TableReader::~TableReader() {
-    if (!helper_.joinable()) return;
+void TableReader::stop_helpers() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     changed_.notify_all();
-    helper_.join();
+    for (Reader& reader : readers_)
+        if (reader.thread.joinable()) reader.thread.join();
 }
 
-void TableReader::parse_into(std::size_t index, Slot& slot, std::string& file_buffer, RecordSplitter& splitter) {
+TableReader::~TableReader() {
+    if (threaded_) stop_helpers();
+}
+
+void TableReader::parse_into(std::size_t index, std::size_t reader, Slot& slot) {
     const std::string& path = files_[index];
+    slot.table.reader = reader;
     try {
         try {
-            parse_table(path, layout_, keep_last_lines_ && index + 1 == files_.size(), file_buffer, splitter,
-                        slot.table);
+            parse_table(path, layout_, keep_last_lines_ && index + 1 == files_.size(), readers_[reader].splitter,
+                        readers_[reader].keys, slot.table, slot.table.copied_from);
         } catch (const std::bad_alloc&) {  // every failure names the table it met
             throw FileError(path, "out of memory while splitting it into records");
         } catch (const std::length_error& error) {
@@ -90,17 +148,16 @@ void TableReader::parse_into(std::size_t index, Slot& slot, std::string& file_bu
     }
 }
 
-void TableReader::read_ahead() {
-    std::string file_buffer;
-    RecordSplitter splitter(layout_.separators, layout_.column_count);
-    for (std::size_t index = 0; index < files_.size(); ++index) {
-        Slot& slot = slots_[index % kSlots];
+void TableReader::read_ahead(std::size_t reader) {
+    const std::size_t stride = readers_.size();
+    for (std::size_t index = reader; index < files_.size(); index += stride) {
+        Slot& slot = slot_of(index);
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] { return stopping_ || !slot.ready; });
             if (stopping_) return;
         }
-        parse_into(index, slot, file_buffer, splitter);
+        parse_into(index, reader, slot);
         const bool failed = slot.error != nullptr;
         {
             std::lock_guard lock(mutex_);
@@ -113,16 +170,16 @@ void TableReader::read_ahead() {
 
 ParsedTable& TableReader::next() {
     const std::size_t index = next_++;
-    if (!helper_.joinable()) {
+    if (!threaded_) {
         Slot& slot = slots_[0];
-        parse_into(index, slot, file_buffer_, splitter_);
+        parse_into(index, 0, slot);
         if (slot.error) std::rethrow_exception(std::exchange(slot.error, nullptr));
         return slot.table;
     }
     std::unique_lock lock(mutex_);
-    if (holding_) slots_[(index - 1) % kSlots].ready = false;  // hand the previous table back
+    if (holding_) slot_of(index - 1).ready = false;  // hand the previous table back
     changed_.notify_all();
-    Slot& slot = slots_[index % kSlots];
+    Slot& slot = slot_of(index);
     changed_.wait(lock, [&] { return slot.ready; });
     holding_ = true;
     if (slot.error) std::rethrow_exception(slot.error);

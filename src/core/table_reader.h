@@ -1,8 +1,9 @@
 #pragma once
-// Reading and splitting the input tables of a conversion, one table ahead of
-// the caller on a second thread where the machine has one: the reading and
-// splitting of a table then overlaps with entering the previous one into the
-// matrix. Tables are handed out strictly in order, errors included.
+// Reading and splitting the input tables of a conversion, ahead of the caller
+// on helper threads where the machine has more than one core: two readers
+// take the tables in turn, so that reading and splitting use both cores while
+// the caller enters the earlier tables into the matrix. Tables are handed out
+// strictly in order, errors included.
 
 #include <condition_variable>
 #include <cstddef>
@@ -14,27 +15,46 @@
 #include <thread>
 #include <vector>
 
+#include "core/identifier_index.h"
+#include "core/large_block_allocator.h"
 #include "core/record_splitting.h"
 #include "core/string_grid.h"
+#include "core/text_file.h"
 
 namespace tabulome {
 
 // The records of one table: identifier and value of each record line, the
-// value already with decimal commas.
+// value already with decimal commas. Each reader numbers the identifiers it
+// meets under the identifier rule (the first one it meets gets 0), so that
+// the caller needs a hash lookup only for an identifier new to that reader.
 struct ParsedTable {
     struct Record {
+        std::uint32_t key;  // the reader's number for the identifier
         std::uint32_t identifier_offset, identifier_length;
         std::uint32_t value_offset, value_length;
     };
-    std::string text;  // the texts the records point into
-    std::vector<Record> records;
+    // The file's text, split in place: most records point into it.
+    TextBuffer file;
+    // Offsets from file.size() on point into this: the fields that had to be
+    // copied (a line split at another separator) and the cell of an empty field.
+    std::string copied;
+    std::vector<Record, LargeBlockAllocator<Record>> records;
+    std::size_t reader = 0;  // which reader's numbers `key` holds
     std::size_t line_count = 0;
     // The first byte that was not UTF-8 (the table was read as Windows-1252), or npos.
     std::size_t first_non_utf8 = std::string::npos;
     StringGrid lines;  // every line split into cells, only when asked for
 
-    std::string_view identifier(const Record& r) const { return {text.data() + r.identifier_offset, r.identifier_length}; }
-    std::string_view value(const Record& r) const { return {text.data() + r.value_offset, r.value_length}; }
+    std::string_view identifier(const Record& r) const { return text(r.identifier_offset, r.identifier_length); }
+    std::string_view value(const Record& r) const { return text(r.value_offset, r.value_length); }
+
+private:
+    friend class TableReader;
+    std::size_t copied_from = 0;  // offsets at or beyond it point into `copied`
+    std::string_view text(std::uint32_t offset, std::uint32_t length) const {
+        return offset < copied_from ? std::string_view(file.data() + offset, length)
+                                    : std::string_view(copied.data() + (offset - copied_from), length);
+    }
 };
 
 struct TableLayout {
@@ -47,7 +67,12 @@ struct TableLayout {
 class TableReader {
 public:
     // `keep_last_lines`: the last table also gets all its lines split.
-    TableReader(const std::vector<std::string>& files, TableLayout layout, bool keep_last_lines);
+    // `helpers`: the number of reading threads; kByMachine takes one per core
+    // up to two, and none on a single core or for a single table. With none
+    // the tables are read in next() itself.
+    static constexpr std::size_t kByMachine = static_cast<std::size_t>(-1);
+    TableReader(const std::vector<std::string>& files, TableLayout layout, bool keep_last_lines,
+                std::size_t helpers = kByMachine);
     ~TableReader();
     TableReader(const TableReader&) = delete;
     TableReader& operator=(const TableReader&) = delete;
@@ -55,6 +80,8 @@ public:
     // The next table in file order; throws that table's FileError. The table
     // is the caller's until the next call.
     ParsedTable& next();
+    // The number of readers, each with its own identifier numbers.
+    std::size_t reader_count() const { return readers_.size(); }
 
 private:
     struct Slot {
@@ -62,26 +89,32 @@ private:
         std::exception_ptr error;
         bool ready = false;
     };
-    static constexpr std::size_t kSlots = 3;
+    // What one reader keeps from table to table.
+    struct Reader {
+        explicit Reader(const TableLayout& layout) : splitter(layout.separators, layout.column_count) {}
+        RecordSplitter splitter;
+        IdentifierIndex keys;
+        std::thread thread;
+    };
+    static constexpr std::size_t kSlotsPerReader = 2;
 
-    void read_ahead();
-    void parse_into(std::size_t index, Slot& slot, std::string& file_buffer, RecordSplitter& splitter);
+    void read_ahead(std::size_t reader);
+    void stop_helpers();
+    void parse_into(std::size_t index, std::size_t reader, Slot& slot);
+    Slot& slot_of(std::size_t index) { return slots_[index % slots_.size()]; }
 
     const std::vector<std::string>& files_;
     const TableLayout layout_;
     const bool keep_last_lines_;
+    std::vector<Reader> readers_;
     std::vector<Slot> slots_;
     std::size_t next_ = 0;
     bool holding_ = false;  // the caller still holds the table of next_ - 1
-
-    // Without a helper thread the tables are read in next() itself.
-    std::string file_buffer_;
-    RecordSplitter splitter_;
+    bool threaded_ = false;
 
     std::mutex mutex_;
     std::condition_variable changed_;
     bool stopping_ = false;
-    std::thread helper_;
 };
 
 }  // namespace tabulome

@@ -1,10 +1,12 @@
 #include "core/text_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <new>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,67 @@
 #include "core/text_decoding.h"
 
 namespace tabulome {
+
+namespace {
+
+// Mapped directly whatever its size: the block goes back to the system the
+// moment it is released, even when a helper thread's heap would keep it.
+char* map_block(std::size_t bytes) {
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    if (bytes >= (4u << 20)) ::madvise(p, bytes, MADV_HUGEPAGE);  // a hint; ignored where huge pages are off
+    return static_cast<char*>(p);
+}
+
+}  // namespace
+
+TextBuffer::~TextBuffer() { release(); }
+
+TextBuffer::TextBuffer(TextBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+TextBuffer& TextBuffer::operator=(TextBuffer&& other) noexcept {
+    if (this != &other) {
+        release();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+    }
+    return *this;
+}
+
+void TextBuffer::resize(std::size_t size) {
+    if (size > capacity_) {
+        // Exactly the size asked for at first (a file's size); by half again
+        // when a buffer outgrows itself (a file that grows while it is read).
+        const std::size_t capacity = capacity_ == 0 ? size : std::max(size, capacity_ + capacity_ / 2);
+        char* fresh = map_block(capacity);
+        if (size_ > 0) std::memcpy(fresh, data_, size_);
+        const std::size_t kept = size_;
+        release();
+        data_ = fresh;
+        capacity_ = capacity;
+        size_ = kept;
+    }
+    size_ = size;
+}
+
+void TextBuffer::assign(std::string_view text) {
+    if (text.size() > capacity_) {
+        size_ = 0;  // nothing to keep
+        resize(text.size());
+    }
+    size_ = text.size();
+    if (!text.empty()) std::memmove(data_, text.data(), text.size());
+}
+
+void TextBuffer::release() {
+    if (data_) ::munmap(data_, capacity_);
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+}
 
 namespace {
 
@@ -32,6 +95,72 @@ private:
 // Tables above this size are weighed against the memory before they are read.
 constexpr std::uint64_t kLargeTable = 256u << 20;
 
+// Opens a table for reading and returns its size; throws FileError for what
+// is no regular file or cannot fit the memory.
+std::uint64_t open_table(const std::string& path, FileDescriptor& fd) {
+    // Opened without blocking, so that a FIFO without a writer cannot hang
+    // the open; the checks below then refuse it before any read.
+    if (fd.get() < 0) throw FileError(path, std::strerror(errno));
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) throw FileError(path, std::strerror(errno));
+    if (S_ISDIR(info.st_mode)) throw FileError(path, "is a folder, not a file");
+    if (!S_ISREG(info.st_mode)) throw FileError(path, "not a regular file");
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size > kLargeTable && size > process_memory_limit())
+        throw FileError(path, "holds " + byte_count_text(size) + ", more than this process can have in memory (" +
+                                  byte_count_text(process_memory_limit()) + ")");
+    return size;
+}
+
+int open_flags() { return O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY; }
+
+// Reads up to `count` bytes (fewer only at the end of the file).
+std::size_t read_some(const std::string& path, int fd, char* into, std::size_t count) {
+    std::size_t filled = 0;
+    while (filled < count) {
+        const ssize_t n = ::read(fd, into + filled, count - filled);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw FileError(path, std::strerror(errno));
+        }
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    return filled;
+}
+
+// Reads the whole file into `bytes` (a string or a TextBuffer), ends it at
+// the first Ctrl+Z and refuses NUL bytes.
+template <class Bytes>
+void read_bytes(const std::string& path, Bytes& bytes) {
+    FileDescriptor fd(::open(path.c_str(), open_flags()));
+    const std::uint64_t size = open_table(path, fd);
+    try {
+        bytes.resize(static_cast<std::size_t>(size));
+        std::size_t filled = read_some(path, fd.get(), bytes.data(), bytes.size());
+        if (filled == bytes.size()) {
+            // The end is confirmed by a read into a scrap block, so that a
+            // table's buffer is not enlarged (and copied) for nothing; only
+            // a file that grew meanwhile enlarges it.
+            char more[16384];
+            while (const std::size_t n = read_some(path, fd.get(), more, sizeof more)) {
+                bytes.resize(filled + n);
+                std::memcpy(bytes.data() + filled, more, n);
+                filled += n;
+            }
+        }
+        bytes.resize(filled);
+        if (filled == 0) return;  // an empty buffer may have no memory at all
+
+        if (const void* eof = std::memchr(bytes.data(), '\x1A', bytes.size()))
+            bytes.resize(static_cast<std::size_t>(static_cast<const char*>(eof) - bytes.data()));
+        if (std::memchr(bytes.data(), '\0', bytes.size()))
+            throw FileError(path, "holds NUL bytes; it is not a text table");
+    } catch (const std::bad_alloc&) {
+        throw FileError(path, "out of memory reading its " + byte_count_text(size));
+    }
+}
+
 }  // namespace
 
 std::string read_text_file(const std::string& path) {
@@ -41,42 +170,69 @@ std::string read_text_file(const std::string& path) {
 }
 
 std::size_t read_text_file(const std::string& path, std::string& bytes) {
-    // Opened without blocking, so that a FIFO without a writer cannot hang
-    // the open; the checks below then refuse it before any read.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (fd.get() < 0) throw FileError(path, std::strerror(errno));
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) throw FileError(path, std::strerror(errno));
-    if (S_ISDIR(info.st_mode)) throw FileError(path, "is a folder, not a file");
-    if (!S_ISREG(info.st_mode)) throw FileError(path, "not a regular file");
-
-    const auto size = static_cast<std::uint64_t>(info.st_size);
-    if (size > kLargeTable && size > process_memory_limit())
-        throw FileError(path, "holds " + byte_count_text(size) + ", more than this process can have in memory (" +
-                                  byte_count_text(process_memory_limit()) + ")");
+    read_bytes(path, bytes);
     try {
-        bytes.resize(static_cast<std::size_t>(size));
-        std::size_t filled = 0;
-        for (;;) {
-            if (filled == bytes.size()) bytes.resize(bytes.size() + 65536);  // the file grew meanwhile
-            const ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                throw FileError(path, std::strerror(errno));
-            }
-            if (n == 0) break;
-            filled += static_cast<std::size_t>(n);
-        }
-        bytes.resize(filled);
-
-        if (const void* eof = std::memchr(bytes.data(), '\x1A', bytes.size()))
-            bytes.resize(static_cast<std::size_t>(static_cast<const char*>(eof) - bytes.data()));
-        if (std::memchr(bytes.data(), '\0', bytes.size()))
-            throw FileError(path, "holds NUL bytes; it is not a text table");
         return decode_input_text(bytes);
     } catch (const std::bad_alloc&) {
-        throw FileError(path, "out of memory reading its " + byte_count_text(size));
+        throw FileError(path, "out of memory reading its " + byte_count_text(bytes.size()));
     }
+}
+
+std::size_t read_text_file(const std::string& path, TextBuffer& bytes) {
+    read_bytes(path, bytes);
+    // The decoding of decode_input_text, without copying a text that is UTF-8.
+    const std::size_t bad = first_invalid_utf8(bytes.view());
+    try {
+        if (bad == std::string_view::npos) {
+            if (bytes.view().starts_with("\xEF\xBB\xBF")) bytes.assign(bytes.view().substr(3));
+        } else {
+            bytes.assign(windows1252_to_utf8(bytes.view()));
+        }
+    } catch (const std::bad_alloc&) {
+        throw FileError(path, "out of memory reading its " + byte_count_text(bytes.size()));
+    }
+    return bad;
+}
+
+std::string read_first_line(const std::string& path) {
+    constexpr std::size_t kChunk = 1u << 20;
+    std::string line;
+    {
+        FileDescriptor fd(::open(path.c_str(), open_flags()));
+        open_table(path, fd);
+        std::string chunk(kChunk, '\0');
+        bool line_done = false;
+        for (;;) {
+            const std::size_t n = read_some(path, fd.get(), chunk.data(), kChunk);
+            std::string_view part(chunk.data(), n);
+            bool at_end = n < kChunk;
+            if (const std::size_t eof = part.find('\x1A'); eof != std::string_view::npos) {
+                part = part.substr(0, eof);
+                at_end = true;
+            }
+            if (part.find('\0') != std::string_view::npos)
+                throw FileError(path, "holds NUL bytes; it is not a text table");
+            if (!line_done) {
+                const std::size_t lf = part.find('\n');
+                line.append(part.substr(0, lf));
+                line_done = lf != std::string_view::npos;
+                // A line that is not ASCII may be read as Windows-1252, which
+                // the whole file decides: that rare case reads it whole.
+                if (std::any_of(line.begin(), line.end(), [](char ch) { return ch & 0x80; })) {
+                    line.clear();
+                    break;
+                }
+            }
+            if (at_end) {
+                std::erase(line, '\r');  // carriage returns are never part of a line
+                return line;
+            }
+        }
+    }
+    const std::string text = read_text_file(path);
+    line = text.substr(0, text.find('\n'));
+    std::erase(line, '\r');
+    return line;
 }
 
 std::string windows1252_message(std::string_view path, std::size_t offset) {

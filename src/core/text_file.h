@@ -2,15 +2,49 @@
 // Reading an input table: the whole file at once, decoded to UTF-8, then line
 // by line with the line rules of the instrument's text files.
 
+#include <cstddef>
 #include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/file_error.h"
 
 namespace tabulome {
+
+// A file's text that keeps its memory from file to file. Unlike a string it
+// never zeroes what is about to be read over, and a large block is mapped with
+// huge pages where the kernel offers them: a table of hundreds of megabytes
+// then costs a few hundred page faults instead of a hundred thousand.
+class TextBuffer {
+public:
+    TextBuffer() = default;
+    ~TextBuffer();
+    TextBuffer(TextBuffer&& other) noexcept;
+    TextBuffer& operator=(TextBuffer&& other) noexcept;
+    TextBuffer(const TextBuffer&) = delete;
+    TextBuffer& operator=(const TextBuffer&) = delete;
+
+    char* data() { return data_; }
+    const char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    std::string_view view() const { return {data_, size_}; }
+    std::span<char> span() { return {data_, size_}; }
+
+    // The first min(old, new) bytes are kept; bytes beyond them are undefined
+    // until written.
+    void resize(std::size_t size);
+    void assign(std::string_view text);
+    // Gives the memory back (after a table far larger than the usual ones).
+    void release();
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
 
 // Reads the file, ends it at the first Ctrl+Z (code 26) and decodes it
 // (decode_input_text). Throws FileError when it is no regular file (checked
@@ -22,6 +56,12 @@ std::string read_text_file(const std::string& path);
 // offset of the first byte that was not UTF-8 (the text was then read as
 // Windows-1252), or npos.
 std::size_t read_text_file(const std::string& path, std::string& text);
+std::size_t read_text_file(const std::string& path, TextBuffer& text);
+
+// The first line of the text read_text_file gives (carriage returns removed),
+// with the same failures, without holding the whole file when its first line
+// is ASCII: only the rest's NUL bytes and Ctrl+Z matter then.
+std::string read_first_line(const std::string& path);
 
 // The warning for a table read as Windows-1252.
 std::string windows1252_message(std::string_view path, std::size_t offset);
@@ -31,17 +71,17 @@ std::string windows1252_message(std::string_view path, std::size_t offset);
 // line feed starts no further line, but an empty last line counts; an empty
 // text is one empty line. The callee may change the bytes of its line.
 template <class OnLine>
-void for_each_line(std::string& text, OnLine&& on_line) {
+void for_each_line(std::span<char> text, OnLine&& on_line) {
     char* const data = text.data();
     const std::size_t size = text.size();
     std::size_t pos = 0;
     for (;;) {
-        const void* lf = std::memchr(data + pos, '\n', size - pos);
+        const void* lf = size > pos ? std::memchr(data + pos, '\n', size - pos) : nullptr;
         const std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : size;
         std::size_t length = end - pos;
         char* line = data + pos;
         if (length > 0 && line[length - 1] == '\r') --length;  // the CRLF of Windows tables
-        if (std::memchr(line, '\r', length)) {
+        if (length > 0 && std::memchr(line, '\r', length)) {
             std::size_t out = 0;
             for (std::size_t i = 0; i < length; ++i)
                 if (line[i] != '\r') line[out++] = line[i];
@@ -52,6 +92,11 @@ void for_each_line(std::string& text, OnLine&& on_line) {
         pos = end + 1;
         if (pos == size) return;
     }
+}
+
+template <class OnLine>
+void for_each_line(std::string& text, OnLine&& on_line) {
+    for_each_line(std::span<char>(text.data(), text.size()), std::forward<OnLine>(on_line));
 }
 
 // The lines of a text as separate strings (for the header and for tests).
