@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "output/csv_export.h"
 #include "test_support.h"
@@ -49,6 +51,32 @@ TEST(CsvExport, QuotesCellsThatWouldShiftTheLine) {
     OutputMatrix multi(1, 1);
     multi.set_cell(0, 0, "x<>y");
     EXPECT_EQ(exported(multi, "<>"), "\"x<>y\"<>\r\n");
+}
+
+// A matrix large enough to have its rows formatted on two threads: the file
+// holds every line in order, each as a line is written alone.
+TEST(CsvExport, ALargeMatrixIsWrittenLineByLineInOrder) {
+    const std::size_t rows = 301, columns = 4000;
+    OutputMatrix m(columns, rows);
+    std::string expected;
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t c = 0; c < columns; ++c) {
+            // Every 7th cell needs quotes; the row number makes each line unique.
+            const std::string cell = (c % 7 == 3) ? "a;\"" + std::to_string(r) : std::to_string(r * columns + c);
+            m.set_cell(c, r, cell);
+            expected += (c % 7 == 3) ? "\"a;\"\"" + std::to_string(r) + "\"" : cell;
+            expected += ';';
+        }
+        expected += "\r\n";
+    }
+    std::vector<std::size_t> reported;
+    testing::TempFolder folder;
+    const auto path = folder.path() / "out.csv";
+    export_csv(m, path.string(), ";", [&](std::size_t row, std::size_t) { reported.push_back(row); });
+    EXPECT_EQ(testing::read_bytes(path), expected);
+    ASSERT_FALSE(reported.empty());
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+    EXPECT_LT(reported.back(), rows);
 }
 
 TEST(CsvExport, NonAsciiTextIsWrittenAsUtf8WithoutAByteOrderMark) {

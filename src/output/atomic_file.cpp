@@ -78,6 +78,13 @@ void FdWriter::write_all(std::string_view bytes) {
             throw FileError(label_, std::strerror(errno));
         }
         if (n == 0) throw FileError(label_, std::strerror(ENOSPC));  // no progress: never spin
+        if (writeback_) {
+            // A hint only: the disk starts on what is written, so that the
+            // fsync before the rename has little left to wait for. Its errors
+            // are the fsync's to report.
+            (void)::sync_file_range(fd_, static_cast<off_t>(written_), n, SYNC_FILE_RANGE_WRITE);
+            written_ += static_cast<std::uint64_t>(n);
+        }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
 }
@@ -153,6 +160,7 @@ void AtomicFile::open_temporary(const std::string& replaced) {
         ::fchmod(fd_, 0666 & ~mask);
     }
     writer_ = std::make_unique<FdWriter>(fd_, target_);
+    writer_->start_writeback_as_written();
 }
 
 AtomicFile::~AtomicFile() {

@@ -8,6 +8,7 @@
 // stays: the file it points to is the one replaced.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +43,9 @@ public:
         buffer_.push_back(ch);
     }
     void flush();
+    // For a new regular file: the kernel is asked to start writing each piece
+    // to disk as soon as it is written.
+    void start_writeback_as_written() { writeback_ = true; }
 
 private:
     static constexpr std::size_t kFlushSize = 1 << 20;
@@ -51,6 +55,8 @@ private:
     int fd_;
     std::string label_;
     std::string buffer_;
+    bool writeback_ = false;
+    std::uint64_t written_ = 0;
 };
 
 class AtomicFile {
