@@ -44,6 +44,7 @@ public:
     // The first sample row whose cell is not a number; sample_count() + 1
     // when every cell of the column is one.
     std::uint32_t first_non_number(std::size_t column) const { return first_non_number_[column]; }
+    const std::uint32_t* first_non_numbers() const { return first_non_number_.data(); }
     // Equal when the columns' cells are equal texts with a to z folded
     // (rows 1..); unequal hashes prove the columns differ.
     std::uint64_t hash(std::size_t column) const { return hashes_[column]; }

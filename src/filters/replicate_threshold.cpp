@@ -74,30 +74,36 @@ void build_replicate_marks(const OutputMatrix& matrix, const ColumnDigest& diges
     // Each half of the columns on its own core, with its own counts.
     split_over_cores(2, columns, member_cells, [&](std::size_t begin, std::size_t end) {
         const std::size_t width = end - begin;
-        std::vector<std::int32_t> above(width);
-        std::vector<char> unsure(width), non_number(width);
+        std::vector<std::int32_t> above(width), at_least_low(width);
+        // Plain pointers that alias nothing, so that the loop runs in vector
+        // registers.
+        std::int32_t* __restrict counts = above.data();
+        std::int32_t* __restrict reaching = at_least_low.data();
         for (std::size_t g = 1; g <= groups; ++g) {
             if (members[g].empty()) continue;
             std::fill(above.begin(), above.end(), 0);
-            std::fill(unsure.begin(), unsure.end(), 0);
-            std::fill(non_number.begin(), non_number.end(), 0);
+            std::fill(at_least_low.begin(), at_least_low.end(), 0);
             for (std::size_t row : members[g]) {
-                const float* value = digest.row(row) + begin;
+                const float* __restrict value = digest.row(row) + begin;
                 for (std::size_t k = 0; k < width; ++k) {
-                    above[k] += value[k] > high;
-                    unsure[k] |= (value[k] >= low) & (value[k] <= high);
-                    non_number[k] |= value[k] != value[k];
+                    counts[k] += value[k] > high;
+                    reaching[k] += value[k] >= low;
                 }
             }
             for (std::size_t k = 0; k < width; ++k) {
                 const std::size_t c = begin + k;
-                if (unsure[k]) {
+                if (reaching[k] != counts[k]) {
                     // Floats next to the threshold's: the exact values decide.
                     for (std::size_t row : members[g])
                         if (const float value = digest.row(row)[c]; value >= low && value <= high)
-                            above[k] += *read_cell_number(matrix.cell(c, row), decimal_separator) > requirement.threshold;
+                            counts[k] += *read_cell_number(matrix.cell(c, row), decimal_separator) > requirement.threshold;
                 }
-                kept[c] |= non_number[k] || above[k] >= needed_count[g];
+                bool keep = counts[k] >= needed_count[g];
+                // A member whose cell is not a number keeps the column; only
+                // columns holding one are looked at.
+                if (!keep && digest.first_non_number(c) <= digest.sample_count())
+                    for (std::size_t row : members[g]) keep |= ColumnDigest::is_non_number(digest.row(row)[c]);
+                kept[c] |= keep;
             }
         }
     });

@@ -36,15 +36,20 @@ void build_threshold_list(const OutputMatrix& matrix, const ColumnDigest& digest
     const float low = ColumnDigest::lower_edge(threshold);
     const float high = ColumnDigest::upper_edge(threshold);
     std::vector<std::int32_t> below(columns, 0);
-    std::vector<char> unsure(columns, 0);
+    std::vector<std::int32_t> unsure(columns, 0);
     split_over_cores(2, columns, samples * columns, [&](std::size_t begin, std::size_t end) {
+        // Plain pointers that alias nothing, so that the loop runs in vector
+        // registers.
+        std::int32_t* __restrict counts = below.data();
+        std::int32_t* __restrict near = unsure.data();
+        const std::uint32_t* __restrict first = digest.first_non_numbers();
         for (std::size_t r = 1; r <= samples; ++r) {
-            const float* row = digest.row(r);
+            const float* __restrict row = digest.row(r);
             const auto row_number = static_cast<std::uint32_t>(r);
             for (std::size_t c = begin; c < end; ++c) {
-                const bool counted = row_number < digest.first_non_number(c);
-                below[c] += counted & (row[c] < low);
-                unsure[c] |= counted & (row[c] >= low) & (row[c] <= high);
+                const std::int32_t counted = row_number < first[c];
+                counts[c] += counted & (row[c] < low);
+                near[c] |= counted & (row[c] >= low) & (row[c] <= high);
             }
         }
     });
