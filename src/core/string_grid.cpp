@@ -145,30 +145,33 @@ void StringGrid::remove_rows(const std::vector<bool>& remove) {
 }
 
 void StringGrid::remove_columns(const std::vector<bool>& remove) {
-    std::vector<std::uint32_t> kept, removed;
+    std::vector<std::uint32_t> kept;
     kept.reserve(columns_);
-    for (std::size_t c = 0; c < columns_; ++c) {
-        if (c < remove.size() && remove[c]) removed.push_back(static_cast<std::uint32_t>(c));
-        else kept.push_back(static_cast<std::uint32_t>(c));
-    }
-    if (removed.empty()) return;
+    for (std::size_t c = 0; c < columns_; ++c)
+        if (c >= remove.size() || !remove[c]) kept.push_back(static_cast<std::uint32_t>(c));
+    if (kept.size() == columns_) return;
     const bool none_left = kept.empty();
     // Compacted in place, gathering each row's kept cells by index: a row's
-    // kept cells never overtake the row's old place.
+    // kept cells never overtake the row's old place. The removed cells are
+    // never read: what stays dead is the arena less the kept cells' texts.
     Cell* out = cells_.data();
-    std::size_t dead = 0;
+    std::size_t live = 0;
     for (std::size_t r = 0; r < rows_; ++r) {
         const Cell* row = row_cells(r);
-        // Without a branch: whether a cell holds a shared text is random.
-        for (const std::uint32_t c : removed)
-            dead += std::size_t{row[c].length} * std::size_t{row[c].offset >= kArenaPrefix.size()};
         if (none_left) {
             *out++ = Cell{};
             continue;
         }
-        for (const std::uint32_t c : kept) *out++ = row[c];
+        for (const std::uint32_t c : kept) {
+            const Cell cell = row[c];
+            *out++ = cell;
+            // Without a branch: whether a cell holds a shared text is random.
+            live += std::size_t{cell.length} * std::size_t{cell.offset >= kArenaPrefix.size()};
+        }
     }
-    dead_bytes_ += dead;
+    // Texts shared by several cells count once for each: never below zero.
+    const std::size_t own = arena_.size() - kArenaPrefix.size();
+    dead_bytes_ = own > live ? own - live : 0;
     columns_ = none_left ? 1 : kept.size();
     cells_.resize(rows_ * columns_, Cell{});
     compact_if_wasteful();
