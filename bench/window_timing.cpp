@@ -71,10 +71,12 @@ double timed(const std::function<void()>& action) {
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 
-std::string peak_memory() {
+// A line of /proc/self/status: "VmHWM" the peak resident memory, "VmRSS" the present.
+std::string memory(const char* field) {
     std::ifstream status("/proc/self/status");
+    const std::string key = std::string(field) + ":";
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return line.substr(6);
+        if (line.rfind(key, 0) == 0) return line.substr(key.size());
     return "?";
 }
 
@@ -106,12 +108,14 @@ int main(int argc, char** argv) {
         click_item(columns, QStringLiteral("protein.fmolOnColumn"));
         std::printf("round %d\n", round);
         std::printf("  convert            %8.1f ms\n", click("startConv"));
+        std::printf("    resident now  %s, peak %s\n", memory("VmRSS").c_str(), memory("VmHWM").c_str());
         std::printf("  threshold on       %8.1f ms\n", click("use_threshold"));
         auto* field = control<QLineEdit>(window, "threshold");
         std::printf("  threshold edited   %8.1f ms\n", timed([&] { field->setText(QStringLiteral("15")); }));
         std::printf("  replicate on       %8.1f ms\n", click("use_ReplThresh"));
         std::printf("  merge on           %8.1f ms\n", click("merge_homologous"));
         std::printf("  apply changes      %8.1f ms\n", click("Apply_changes"));
+        std::printf("    resident now  %s, peak %s\n", memory("VmRSS").c_str(), memory("VmHWM").c_str());
         std::printf("  reset all          %8.1f ms\n", click("Reset_all"));
         auto* scroll = control<QScrollBar>(window, "MainScrollBar");
         std::vector<double> pages;
@@ -123,6 +127,6 @@ int main(int argc, char** argv) {
         field->setText(QStringLiteral("10"));
         settle();
     }
-    std::printf("peak memory %s\n", peak_memory().c_str());
+    std::printf("peak memory %s\n", memory("VmHWM").c_str());
     return 0;
 }

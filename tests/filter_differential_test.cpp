@@ -243,15 +243,22 @@ TEST(FilterFastPaths, DeletedColumnsLeaveTheDigestOfTheMatrixThatRemains) {
         marks.resize(m.column_count());
         for (std::size_t c = 2; c < m.column_count(); ++c) marks.delete_marks[c] = random() % 2;
         testing::RecordingObserver quiet;
-        delete_marked_columns(m, marks, quiet, nullptr, &digest);
+        ColumnDigest gathered = digest;  // nothing marked: nothing removed
+        delete_marked_columns(m, marks, quiet, nullptr, [&](const std::vector<bool>& remove) {
+            m.remove_columns(remove);
+            gathered = digest.without_columns(remove);
+            digest.remove_columns(remove);
+        });
         const ColumnDigest fresh(m, sep);
-        ASSERT_EQ(digest.column_count(), m.column_count());
-        for (std::size_t c = 2; c < m.column_count(); ++c) {
-            EXPECT_EQ(digest.hash(c), fresh.hash(c));
-            EXPECT_EQ(digest.first_non_number(c), fresh.first_non_number(c));
-            for (std::size_t r = 1; r < m.row_count(); ++r)
-                EXPECT_TRUE(digest.row(r)[c] == fresh.row(r)[c] ||
-                            (std::isnan(digest.row(r)[c]) && std::isnan(fresh.row(r)[c])));
+        for (const ColumnDigest* d : {&digest, &gathered}) {
+            ASSERT_EQ(d->column_count(), m.column_count());
+            for (std::size_t c = 2; c < m.column_count(); ++c) {
+                EXPECT_EQ(d->hash(c), fresh.hash(c));
+                EXPECT_EQ(d->first_non_number(c), fresh.first_non_number(c));
+                for (std::size_t r = 1; r < m.row_count(); ++r)
+                    EXPECT_TRUE(d->row(r)[c] == fresh.row(r)[c] ||
+                                (std::isnan(d->row(r)[c]) && std::isnan(fresh.row(r)[c])));
+            }
         }
     }
 }

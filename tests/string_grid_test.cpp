@@ -99,6 +99,30 @@ TEST(StringGrid, RemovingRowsAndColumnsKeepsTheOrderOfTheRest) {
     EXPECT_EQ(grid.row_count(), 1u);
 }
 
+// Removing in place and into a new grid keep the same cells; the new grid
+// carries only the kept cells' texts, and the text of removed cells is
+// reclaimed in place.
+TEST(StringGrid, RemovedColumnsTakeTheirTextAlong) {
+    StringGrid grid(4, 40);
+    const std::string big(64 << 10, 'b');
+    for (std::size_t r = 0; r < 40; ++r) {
+        grid.set_cell(0, r, "s" + std::to_string(r));
+        grid.set_cell(1, r, big + std::to_string(r));  // 2.5 MB in all
+        grid.set_cell(2, r, r % 2 ? "0" : "x" + std::to_string(r));
+        grid.set_cell(3, r, "X");
+    }
+    const std::vector<bool> remove = {false, true, false, true};
+    const StringGrid gathered = grid.without_columns(remove);
+    EXPECT_EQ(row_text(grid, 3), "s3|" + big + "3|0|X") << "the source stays as it was";
+    EXPECT_LT(gathered.arena_size(), 1u << 10);
+    grid.remove_columns(remove);
+    ASSERT_EQ(gathered.column_count(), 2u);
+    for (std::size_t r = 0; r < 40; ++r) EXPECT_EQ(row_text(gathered, r), row_text(grid, r));
+    EXPECT_EQ(row_text(grid, 4), "s4|x4");
+    EXPECT_LT(grid.arena_size(), 1u << 10) << "the removed text is reclaimed";
+    EXPECT_EQ(StringGrid(3, 2).without_columns({true, true, true}).column_count(), 1u);
+}
+
 TEST(StringGrid, StoredTextsArePlacedLater) {
     StringGrid grid(1, 2);
     const StringGrid::Text value = grid.store_text("12,5");

@@ -106,6 +106,29 @@ TEST_F(Model, MergingJoinsHeadersAndHeaderTrimmingFollowsTheColumnsThatRemain) {
     EXPECT_FALSE(model.header_trimming().on);
 }
 
+// Untrimmed, the matrix is its own backup until the first apply; applying
+// must leave the backup as converted though the join wrote into its headers.
+TEST_F(Model, TheFirstApplyLeavesTheBackupAsConverted) {
+    const std::vector<std::string_view> rows = {"Sample|ID|P2|P3|P4|P5", "s1|1|12|1|12|0", "s2|2|12|1|12|0"};
+    convert(rows);
+    model.change_field(NumericField::threshold_percentage, "100");  // no value below 10 allowed
+    for (int round = 0; round < 2; ++round) {
+        model.set_merge(true);
+        model.apply_changes();
+        EXPECT_EQ(row_text(model.matrix(), 0), "Sample|ID|P2«!»P4|P3|P5");
+        EXPECT_EQ(row_text(model.backup(), 0), "Sample|ID|P2|P3|P4|P5");
+        EXPECT_EQ(row_text(model.backup(), 2), "s2|2|12|1|12|0");
+        // The filters read the filtered matrix: 12 stays, 1 and 0 go.
+        model.set_use_threshold(true);
+        EXPECT_EQ(flags_text(model.marks().delete_marks), "00011");
+        model.reset_all();
+        EXPECT_EQ(row_text(model.matrix(), 0), "Sample|ID|P2|P3|P4|P5");
+        model.set_use_threshold(true);
+        EXPECT_EQ(flags_text(model.marks().delete_marks), "000101") << "round " << round;
+        model.set_use_threshold(false);
+    }
+}
+
 const std::vector<std::string_view> kReplicates = {
     "Sample|ID|low|one|groupTwo",
     "sample_1r1|1|0|20|0", "sample_1r2|2|0|0|0",

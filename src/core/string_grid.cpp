@@ -177,6 +177,36 @@ void StringGrid::remove_columns(const std::vector<bool>& remove) {
     compact_if_wasteful();
 }
 
+StringGrid StringGrid::without_columns(const std::vector<bool>& remove) const {
+    std::vector<std::uint32_t> kept;
+    kept.reserve(columns_);
+    for (std::size_t c = 0; c < columns_; ++c)
+        if (c >= remove.size() || !remove[c]) kept.push_back(static_cast<std::uint32_t>(c));
+    StringGrid out;
+    out.columns_ = std::max<std::size_t>(kept.size(), 1);
+    out.rows_ = rows_;
+    out.cells_ = decltype(cells_)(out.columns_ * rows_);  // undefined cells, each written below
+    out.arena_.reserve(arena_.size());  // room only: untouched pages cost nothing
+    Cell* to = out.cells_.data();
+    for (std::size_t r = 0; r < rows_; ++r) {
+        const Cell* row = row_cells(r);
+        if (kept.empty()) {
+            *to++ = Cell{};
+            continue;
+        }
+        for (const std::uint32_t c : kept) {
+            Cell cell = row[c];
+            if (cell.offset >= kArenaPrefix.size()) {
+                const char* text = arena_.data() + cell.offset;
+                cell.offset = static_cast<std::uint32_t>(out.arena_.size());
+                out.arena_.insert(out.arena_.end(), text, text + cell.length);
+            }
+            *to++ = cell;
+        }
+    }
+    return out;
+}
+
 void StringGrid::compact_if_wasteful() {
     // Overwritten texts stay in the arena until more than half of it is dead.
     if (dead_bytes_ > (1u << 20) && dead_bytes_ * 2 > arena_.size()) compact();

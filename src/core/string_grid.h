@@ -128,6 +128,9 @@ public:
     // than one row (column).
     void remove_rows(const std::vector<bool>& remove);
     void remove_columns(const std::vector<bool>& remove);
+    // The same removal into a new grid, this one left as it is; the new
+    // grid's arena holds only the texts of the cells it kept.
+    StringGrid without_columns(const std::vector<bool>& remove) const;
 
     // Calls visit(std::string_view) for the cells of a row, in column order;
     // the fast way to read a whole row.

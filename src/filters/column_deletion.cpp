@@ -11,7 +11,8 @@ void copy_column(StringGrid& grid, std::size_t source, std::size_t target, Progr
 }
 
 std::vector<std::string> delete_marked_columns(OutputMatrix& matrix, ColumnMarks& marks, ProgressObserver& observer,
-                                               std::vector<std::string>* columns_alongside, ColumnDigest* digest) {
+                                               std::vector<std::string>* columns_alongside,
+                                               const ColumnRemoval& removal) {
     observer.status("deleting columns...");
     const std::size_t before = matrix.column_count();
     observer.progress(0, before);
@@ -29,13 +30,8 @@ std::vector<std::string> delete_marked_columns(OutputMatrix& matrix, ColumnMarks
         kept = 1;
     }
     if (kept < before) {
-        // The digest moves its floats on the second core meanwhile.
-        split_over_cores(0, digest ? 2 : 1, matrix.row_count() * before, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t part = begin; part < end; ++part) {
-                if (part == 0) matrix.remove_columns(remove);
-                else digest->remove_columns(remove);
-            }
-        });
+        if (removal) removal(remove);
+        else matrix.remove_columns(remove);
     }
     if (columns_alongside) {
         std::size_t target = 0;

@@ -181,6 +181,29 @@ void ColumnDigest::remove_columns(const std::vector<bool>& remove) {
     columns_ = kept.size();
 }
 
+ColumnDigest ColumnDigest::without_columns(const std::vector<bool>& remove) const {
+    std::vector<std::uint32_t> kept;
+    kept.reserve(columns_);
+    for (std::size_t c = 0; c < columns_; ++c)
+        if (c >= remove.size() || !remove[c]) kept.push_back(static_cast<std::uint32_t>(c));
+    ColumnDigest out;
+    out.columns_ = kept.size();
+    out.samples_ = samples_;
+    out.values_ = allocate(kept.size() * samples_);
+    out.first_non_number_.reserve(kept.size());
+    out.hashes_.reserve(kept.size());
+    for (const std::uint32_t c : kept) {
+        out.first_non_number_.push_back(first_non_number_[c]);
+        out.hashes_.push_back(hashes_[c]);
+    }
+    float* to = out.values_.get();
+    for (std::size_t r = 0; r < samples_; ++r) {
+        const float* row = values_.get() + r * columns_;
+        for (const std::uint32_t c : kept) *to++ = row[c];
+    }
+    return out;
+}
+
 void split_over_cores(std::size_t first, std::size_t last, std::size_t cells,
                       const std::function<void(std::size_t, std::size_t)>& work) {
     if (last <= first + 1 || cells < 2 * kCellsPerThread || std::thread::hardware_concurrency() < 2) {

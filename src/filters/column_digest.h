@@ -60,6 +60,8 @@ public:
     // Drops the columns whose entry is true, as StringGrid::remove_columns
     // does (entries beyond the mask are kept).
     void remove_columns(const std::vector<bool>& remove);
+    // The same removal into a new digest, this one left as it is.
+    ColumnDigest without_columns(const std::vector<bool>& remove) const;
 
 private:
     void read_rows(const OutputMatrix& matrix, std::string_view decimal_separator, std::size_t first,

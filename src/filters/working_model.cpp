@@ -1,6 +1,7 @@
 #include "filters/working_model.h"
 
 #include <algorithm>
+#include <utility>
 #include <stdexcept>
 
 #include "core/identifier_rule.h"
@@ -68,13 +69,13 @@ void WorkingModel::take_conversion(OutputMatrix matrix) {
     matrix_ = std::move(matrix);
     digest_.reset();
     backup_digest_.reset();
-    matrix_is_backup_ = true;
-    if (keep_backup_) backup_ = matrix_;
+    backup_ = OutputMatrix();
+    backup_shared_ = keep_backup_;
     filters_.marks().resize(matrix_.column_count());
     trimmings_.take_names(matrix_);
     // The sample-name trimming runs once with its box unchecked: the
     // untrimmed names are shown and the first goes into the feature field.
-    trimmings_.show_sample_names(matrix_);
+    trimmings_.show_sample_names(names_target(trimmings_.samples().on));
     if (matrix_.row_count() > 1) replicates_.show_feature_text(matrix_.cell(kSampleColumn, 1));
     filters_.kept_count().reset();
     replicates_.take_matrix();
@@ -310,13 +311,76 @@ void WorkingModel::apply_changes() {
     refresh_preview();
     observer_.status("Applying filters...");
     std::vector<std::string>* untrimmed = &trimmings_.untrimmed_headers();
-    if (keep_backup_ && matrix_is_backup_ && digest_ && !backup_digest_) backup_digest_ = *digest_;
-    matrix_is_backup_ = false;
-    if (controls().merge) join_duplicate_headers(matrix_, marks().homolog_links, debug_mode_, observer_, untrimmed);
-    filters_.deletion_states() = delete_marked_columns(matrix_, filters_.marks(), observer_, untrimmed,
-                                                       digest_ ? &*digest_ : nullptr);
+    if (backup_shared_) {
+        apply_on_shared_backup(untrimmed);
+    } else {
+        if (controls().merge)
+            join_duplicate_headers(matrix_, marks().homolog_links, debug_mode_, observer_, untrimmed);
+        filters_.deletion_states() = delete_marked_columns(
+            matrix_, filters_.marks(), observer_, untrimmed, [&](const std::vector<bool>& remove) {
+                // The digest drops its floats on the second core meanwhile.
+                split_over_cores(0, 2, matrix_.row_count() * matrix_.column_count(),
+                                 [&](std::size_t begin, std::size_t end) {
+                                     for (std::size_t part = begin; part < end; ++part) {
+                                         if (part == 0) matrix_.remove_columns(remove);
+                                         else if (digest_) digest_->remove_columns(remove);
+                                     }
+                                 });
+            });
+    }
     trace_ = deletion_trace(filters_.deletion_states());
     restart_filters();
+}
+
+void WorkingModel::apply_on_shared_backup(std::vector<std::string>* untrimmed) {
+    // Joining writes the survivors' headers into the matrix, which is still
+    // the backup: their own headers go back once the filtered matrix has
+    // been gathered.
+    std::vector<std::pair<std::size_t, std::string>> own_headers;
+    if (controls().merge) {
+        const std::vector<HomologLink>& links = marks().homolog_links;
+        std::vector<char> saved(matrix_.column_count(), 0);
+        for (std::size_t c = 2; c < links.size() && c < matrix_.column_count(); ++c) {
+            if (!links[c].is_duplicate) continue;
+            const auto t = static_cast<std::size_t>(links[c].duplicate_of);
+            if (t < saved.size() && !saved[t]) {
+                saved[t] = 1;
+                own_headers.emplace_back(t, std::string(matrix_.cell(t, kHeaderRow)));
+            }
+        }
+        join_duplicate_headers(matrix_, links, debug_mode_, observer_, untrimmed);
+    }
+    filters_.deletion_states() = delete_marked_columns(
+        matrix_, filters_.marks(), observer_, untrimmed, [&](const std::vector<bool>& remove) {
+            OutputMatrix filtered;
+            std::optional<ColumnDigest> filtered_digest;
+            split_over_cores(0, 2, matrix_.row_count() * matrix_.column_count(),
+                             [&](std::size_t begin, std::size_t end) {
+                                 for (std::size_t part = begin; part < end; ++part) {
+                                     if (part == 0) filtered = matrix_.without_columns(remove);
+                                     else if (digest_) filtered_digest = digest_->without_columns(remove);
+                                 }
+                             });
+            for (const auto& [column, header] : own_headers) matrix_.set_cell(column, kHeaderRow, header);
+            backup_ = std::move(matrix_);
+            backup_digest_ = std::move(digest_);
+            matrix_ = std::move(filtered);
+            digest_ = std::move(filtered_digest);
+            backup_shared_ = false;
+        });
+}
+
+void WorkingModel::separate_backup() {
+    if (!backup_shared_) return;
+    backup_ = matrix_;
+    backup_digest_ = digest_;
+    backup_shared_ = false;
+}
+
+OutputMatrix& WorkingModel::names_target(bool trimmed) {
+    // Untrimmed names are the backup's own: only trimmed ones part the two.
+    if (trimmed) separate_backup();
+    return matrix_;
 }
 
 void WorkingModel::restart_filters() {
@@ -332,9 +396,13 @@ void WorkingModel::reset_all() {
     const StateChange change(*this);
     if (!keep_backup_) throw std::logic_error("reset without a backup");
     filters_.forget_applied_filters();
-    matrix_ = backup_;
-    digest_ = backup_digest_;  // none yet: read again on first use
-    matrix_is_backup_ = true;
+    if (!backup_shared_) {
+        matrix_ = std::move(backup_);
+        backup_ = OutputMatrix();
+        digest_ = std::move(backup_digest_);  // none: read again on first use
+        backup_digest_.reset();
+        backup_shared_ = true;
+    }
     trimmings_.restore_headers();
     restart_filters();
     filters_.kept_count() = matrix_.column_count();
@@ -345,9 +413,9 @@ void WorkingModel::reset_all() {
 void WorkingModel::cut_columns(std::size_t count) {
     const StateChange change(*this);
     if (matrix_.column_count() <= count) return;
+    separate_backup();
     matrix_.set_column_count(count);
     digest_.reset();
-    matrix_is_backup_ = false;
     // The figures and marks describe the columns that are really there.
     filters_.marks().resize(matrix_.column_count());
     trimmings_.cut_headers(matrix_.column_count());
@@ -367,7 +435,7 @@ void WorkingModel::set_trim_samples(bool on) {
     if (on) {
         set_sample_trim_counts(trimmings_.samples().front, trimmings_.samples().back);
     } else {
-        trimmings_.show_sample_names(matrix_);
+        trimmings_.show_sample_names(names_target(trimmings_.samples().on));
         // The replicate filter is left alone; new features use no front count.
         if (matrix_.row_count() > 1) show_first_sample_name();
         observer_.preview_changed();
@@ -377,7 +445,7 @@ void WorkingModel::set_trim_samples(bool on) {
 void WorkingModel::set_sample_trim_counts(int front, int back) {
     const StateChange change(*this);
     if (!trimmings_.set_sample_counts(front, back)) return;
-    trimmings_.show_sample_names(matrix_);
+    trimmings_.show_sample_names(names_target(trimmings_.samples().on));
     // Positions in the shown names have moved: the replicate filter is
     // switched off and the feature must be selected anew.
     if (controls().use_replicate) {
@@ -396,7 +464,7 @@ void WorkingModel::set_trim_headers(bool on) {
     if (on) {
         set_header_trim_counts(trimmings_.headers().front, trimmings_.headers().back);
     } else {
-        trimmings_.show_headers(matrix_);
+        trimmings_.show_headers(names_target(trimmings_.headers().on));
         observer_.preview_changed();
     }
 }
@@ -404,7 +472,7 @@ void WorkingModel::set_trim_headers(bool on) {
 void WorkingModel::set_header_trim_counts(int front, int back) {
     const StateChange change(*this);
     if (!trimmings_.set_header_counts(front, back)) return;
-    trimmings_.show_headers(matrix_);
+    trimmings_.show_headers(names_target(trimmings_.headers().on));
     observer_.preview_changed();
 }
 

@@ -101,7 +101,7 @@ public:
 
     // --- state ---
     const OutputMatrix& matrix() const { return matrix_; }
-    const OutputMatrix& backup() const { return backup_; }
+    const OutputMatrix& backup() const { return backup_shared_ ? matrix_ : backup_; }
     const ColumnMarks& marks() const { return filters_.marks(); }
     const FilterParameters& filter_parameters() const { return filters_.applied_filters(); }
     const FilterControls& controls() const { return filters_.controls(); }
@@ -148,6 +148,11 @@ private:
     bool require_number(NumericField field, long double& value);
     // The first sample name as shown goes into the feature field.
     void show_first_sample_name();
+    // The backup becomes a copy of its own, before the matrix changes.
+    void separate_backup();
+    // The matrix, to show names in, trimmed or not.
+    OutputMatrix& names_target(bool trimmed);
+    void apply_on_shared_backup(std::vector<std::string>* untrimmed);
 
     ModelObserver& observer_;
     int operations_running_ = 0;
@@ -155,12 +160,15 @@ private:
     bool debug_mode_ = false;
 
     OutputMatrix matrix_;
+    // Until the matrix first differs from the conversion (applying the
+    // filters, trimming names, cutting columns), the matrix is its own backup
+    // and the matrix of a large study is not held twice. Applying then moves
+    // it, and its digest, into the backup and gathers the filtered matrix
+    // anew; "Reset all" moves them back.
     OutputMatrix backup_;
+    bool backup_shared_ = false;
     std::optional<ColumnDigest> digest_;
-    // The digest of the backup, kept from the first apply on, so that "Reset
-    // all" leaves the filters as quick as after the conversion.
     std::optional<ColumnDigest> backup_digest_;
-    bool matrix_is_backup_ = false;  // no column dropped since the conversion or reset
     FilterState filters_;
     ReplicateSelection replicates_;
     NameTrimmings trimmings_;
