@@ -123,6 +123,27 @@ TEST(StringGrid, RemovedColumnsTakeTheirTextAlong) {
     EXPECT_EQ(StringGrid(3, 2).without_columns({true, true, true}).column_count(), 1u);
 }
 
+// Large enough to be compacted by two threads, one half of the rows each.
+TEST(StringGrid, ALargeGridLosesItsColumnsInOrderEveryRowInItsPlace) {
+    const std::size_t columns = 600000, rows = 5;
+    StringGrid grid(columns, rows);
+    const StringGrid::Text texts[] = {grid.store_text("a"), grid.store_text("b"), grid.store_text("c")};
+    for (std::size_t r = 0; r < rows; ++r)
+        for (std::size_t c = 0; c < columns; c += 7) grid.set_cell(c, r, texts[(c + r) % 3]);
+    std::vector<bool> remove(columns);
+    for (std::size_t c = 0; c < columns; ++c) remove[c] = c % 3 == 1;
+    grid.remove_columns(remove);
+    ASSERT_EQ(grid.column_count(), columns - columns / 3);
+    for (std::size_t r = 0; r < rows; ++r) {
+        std::size_t kept = 0;
+        for (std::size_t c = 0; c < columns; ++c) {
+            if (remove[c]) continue;
+            const std::string_view expected = c % 7 == 0 ? std::string_view("abc").substr((c + r) % 3, 1) : "";
+            ASSERT_EQ(grid.cell(kept++, r), expected) << "row " << r << ", old column " << c;
+        }
+    }
+}
+
 TEST(StringGrid, StoredTextsArePlacedLater) {
     StringGrid grid(1, 2);
     const StringGrid::Text value = grid.store_text("12,5");

@@ -1,5 +1,7 @@
 #include "core/string_grid.h"
 
+#include "core/column_gather.h"
+
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
@@ -150,30 +152,23 @@ void StringGrid::remove_columns(const std::vector<bool>& remove) {
     for (std::size_t c = 0; c < columns_; ++c)
         if (c >= remove.size() || !remove[c]) kept.push_back(static_cast<std::uint32_t>(c));
     if (kept.size() == columns_) return;
-    const bool none_left = kept.empty();
-    // Compacted in place, gathering each row's kept cells by index: a row's
-    // kept cells never overtake the row's old place. The removed cells are
-    // never read: what stays dead is the arena less the kept cells' texts.
-    Cell* out = cells_.data();
-    std::size_t live = 0;
-    for (std::size_t r = 0; r < rows_; ++r) {
-        const Cell* row = row_cells(r);
-        if (none_left) {
-            *out++ = Cell{};
-            continue;
-        }
-        for (const std::uint32_t c : kept) {
-            const Cell cell = row[c];
-            *out++ = cell;
-            // Without a branch: whether a cell holds a shared text is random.
-            live += std::size_t{cell.length} * std::size_t{cell.offset >= kArenaPrefix.size()};
-        }
+    if (kept.empty()) {
+        cells_.assign(rows_, Cell{});
+        dead_bytes_ = arena_.size() - kArenaPrefix.size();
+        columns_ = 1;
+        compact_if_wasteful();
+        return;
     }
-    // Texts shared by several cells count once for each: never below zero.
+    keep_columns_in_place(cells_.data(), rows_, columns_, kept);
+    columns_ = kept.size();
+    cells_.resize(rows_ * columns_, Cell{});
+    // The removed cells are never read: what stays dead is the arena less the
+    // kept cells' texts. Texts shared by several cells count once for each,
+    // so never below zero.
+    std::size_t live = 0;
+    for (const Cell& cell : cells_) live += std::size_t{cell.length} * std::size_t{cell.offset >= kArenaPrefix.size()};
     const std::size_t own = arena_.size() - kArenaPrefix.size();
     dead_bytes_ = own > live ? own - live : 0;
-    columns_ = none_left ? 1 : kept.size();
-    cells_.resize(rows_ * columns_, Cell{});
     compact_if_wasteful();
 }
 

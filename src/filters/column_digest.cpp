@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/cell_number.h"
+#include "core/column_gather.h"
 
 namespace tabulome {
 
@@ -168,14 +169,7 @@ void ColumnDigest::remove_columns(const std::vector<bool>& remove) {
         kept.push_back(static_cast<std::uint32_t>(c));
     }
     if (kept.size() == columns_) return;
-    // Gathered in place, row by row: a row's kept floats never overtake its
-    // old place. Kept columns lie scattered, so a gather beats copying runs.
-    float* data = values_.get();
-    float* out = data;
-    for (std::size_t r = 0; r < samples_; ++r) {
-        const float* row = data + r * columns_;
-        for (const std::uint32_t c : kept) *out++ = row[c];
-    }
+    keep_columns_in_place(values_.get(), samples_, columns_, kept);
     first_non_number_.resize(kept.size());
     hashes_.resize(kept.size());
     columns_ = kept.size();

@@ -318,14 +318,8 @@ void WorkingModel::apply_changes() {
             join_duplicate_headers(matrix_, marks().homolog_links, debug_mode_, observer_, untrimmed);
         filters_.deletion_states() = delete_marked_columns(
             matrix_, filters_.marks(), observer_, untrimmed, [&](const std::vector<bool>& remove) {
-                // The digest drops its floats on the second core meanwhile.
-                split_over_cores(0, 2, matrix_.row_count() * matrix_.column_count(),
-                                 [&](std::size_t begin, std::size_t end) {
-                                     for (std::size_t part = begin; part < end; ++part) {
-                                         if (part == 0) matrix_.remove_columns(remove);
-                                         else if (digest_) digest_->remove_columns(remove);
-                                     }
-                                 });
+                matrix_.remove_columns(remove);
+                if (digest_) digest_->remove_columns(remove);
             });
     }
     trace_ = deletion_trace(filters_.deletion_states());
