@@ -35,6 +35,15 @@ std::string check_table_reading(std::string_view input);
 // row, and each cell the value of the sample's last record for it.
 std::string check_conversion(std::string_view input);
 
+// Input: an option digit (bit 0: "." as the decimal separator instead of
+// ",", bit 1: absolute replicate mode), a digit for the allowed count (minus
+// 2), a digit for the replicate requirement (half of it as R, 15 times it as
+// P), the threshold up to a line feed, then the matrix: rows by line feeds,
+// cells by tabs. The digest's floats lie within a step of the exact values,
+// and the threshold, replicate and merging verdicts are those of the rules
+// read from the texts.
+std::string check_filter_counts(std::string_view input);
+
 struct Target {
     std::string_view name;  // also the name of its corpus folder
     Check check;
@@ -45,6 +54,7 @@ inline constexpr Target kTargets[] = {
     {"cell_number", check_cell_number},
     {"table_reading", check_table_reading},
     {"conversion", check_conversion},
+    {"filter_counts", check_filter_counts},
 };
 
 }  // namespace tabulome::fuzz

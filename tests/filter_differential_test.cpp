@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/cell_number.h"
-#include "core/identifier_rule.h"
+#include "filter_models.h"
 #include "filters/column_deletion.h"
 #include "filters/column_digest.h"
 #include "filters/identical_columns.h"
@@ -22,76 +22,11 @@
 namespace tabulome {
 namespace {
 
-// --- the rules as written, cell by cell from the texts ---
-
-std::vector<char> threshold_rule(const OutputMatrix& m, long double x, std::int32_t allowed, std::string_view sep) {
-    std::vector<char> marks(m.column_count(), 0);
-    const std::size_t samples = m.row_count() - 1;
-    for (std::size_t c = 2; c < m.column_count(); ++c) {
-        std::int32_t below = 0;
-        bool decided = false, fails = false;
-        for (std::size_t r = 1; r <= samples && !decided; ++r) {
-            const auto v = read_cell_number(m.cell(c, r), sep);
-            if (!v) {
-                decided = true;  // survives
-            } else {
-                if (*v < x) ++below;
-                if (below > allowed) decided = fails = true;
-            }
-        }
-        if (!decided && samples == 0) fails = 0 > allowed;
-        marks[c] = fails;
-    }
-    return marks;
-}
-
-std::vector<char> replicate_rule(const OutputMatrix& m, const std::vector<Replicate>& replicates,
-                                 const ReplicateRequirement& req, std::string_view sep) {
-    std::vector<char> marks(m.column_count(), 1);
-    marks[0] = marks[1] = 0;
-    const std::size_t rows = std::min(replicates.size(), m.row_count());
-    std::int32_t highest = 1;
-    for (std::size_t i = 1; i < rows; ++i) highest = std::max(highest, replicates[i].group_index);
-    const auto sizes = group_sizes(replicates, highest);
-    std::vector<long double> needed(static_cast<std::size_t>(highest) + 1);
-    for (std::int32_t g = 1; g <= highest; ++g) {
-        needed[g] = req.absolute ? req.count : members_needed(req.percentage, sizes[g]);
-        if (needed[g] <= 0) {
-            std::fill(marks.begin() + 2, marks.end(), 0);
-            return marks;
-        }
-    }
-    for (std::size_t c = 2; c < m.column_count(); ++c) {
-        bool kept = false;
-        for (std::int32_t g = 1; g <= highest && !kept; ++g) {
-            int count = 0;
-            for (std::size_t r = 1; r < rows && !kept; ++r) {
-                if (replicates[r].group_index != g) continue;
-                const auto v = read_cell_number(m.cell(c, r), sep);
-                if (!v || (*v > req.threshold && ++count >= needed[g])) kept = true;
-            }
-        }
-        marks[c] = !kept;
-    }
-    return marks;
-}
-
-std::vector<std::int32_t> merge_rule(const OutputMatrix& m) {
-    std::vector<std::int32_t> links(m.column_count(), -1);
-    std::vector<std::size_t> survivors;
-    for (std::size_t c = 2; c < m.column_count(); ++c) {
-        for (std::size_t s : survivors) {
-            bool same = true;
-            for (std::size_t r = 1; r < m.row_count() && same; ++r) same = same_identifier(m.cell(s, r), m.cell(c, r));
-            if (same) {
-                links[c] = static_cast<std::int32_t>(s);
-                break;
-            }
-        }
-        if (links[c] < 0) survivors.push_back(c);
-    }
-    return links;
-}
+// The rules as written, read cell by cell from the texts, are the fuzz
+// check's models.
+using fuzz::model_duplicate_links;
+using fuzz::model_replicate_marks;
+using fuzz::model_threshold_marks;
 
 // --- random matrices ---
 
@@ -150,7 +85,7 @@ TEST(FilterFastPaths, ThresholdListMatchesTheRuleReadFromTheTexts) {
             std::vector<char> marks(m.column_count());
             testing::RecordingObserver quiet;
             build_threshold_list(m, digest, parse(x), allowed, sep, marks, quiet);
-            ASSERT_EQ(testing::flags_text(marks), testing::flags_text(threshold_rule(m, parse(x), allowed, sep)))
+            ASSERT_EQ(testing::flags_text(marks), testing::flags_text(model_threshold_marks(m, parse(x), allowed, sep)))
                 << "round " << round << ", x " << x << ", A " << allowed;
         }
     }
@@ -177,7 +112,7 @@ TEST(FilterFastPaths, ReplicateMarksMatchTheRuleReadFromTheTexts) {
             std::vector<char> marks;
             testing::RecordingObserver quiet;
             build_replicate_marks(m, digest, replicates, req, sep, marks, quiet);
-            ASSERT_EQ(testing::flags_text(marks), testing::flags_text(replicate_rule(m, replicates, req, sep)))
+            ASSERT_EQ(testing::flags_text(marks), testing::flags_text(model_replicate_marks(m, replicates, req, sep)))
                 << "round " << round << ", T " << t;
         }
     }
@@ -190,7 +125,7 @@ TEST(FilterFastPaths, MergingFindsExactlyTheColumnsOfEqualFoldedTexts) {
         std::vector<HomologLink> links(m.column_count());
         testing::RecordingObserver quiet;
         find_identical_columns(m, ColumnDigest(m, sep), links, quiet);
-        const auto expected = merge_rule(m);
+        const auto expected = model_duplicate_links(m);
         for (std::size_t c = 2; c < m.column_count(); ++c) {
             ASSERT_EQ(links[c].is_duplicate, expected[c] >= 0) << "round " << round << ", column " << c;
             if (links[c].is_duplicate) {
@@ -294,13 +229,13 @@ TEST(FilterFastPaths, RowsReadOnTwoThreadsJoinIntoTheColumnsDigest) {
     for (const long double x : {25.0L, 1e6L, 5000002.0L}) {
         std::vector<char> marks(columns);
         build_threshold_list(m, digest, x, 1, ",", marks, quiet);
-        EXPECT_EQ(marks, threshold_rule(m, x, 1, ","));
+        EXPECT_EQ(marks, model_threshold_marks(m, x, 1, ","));
         std::vector<Replicate> replicates(5);
         replicates[1].group_index = replicates[3].group_index = 1;
         replicates[2].group_index = replicates[4].group_index = 2;
         const ReplicateRequirement requirement{x, true, 2, 66};
         build_replicate_marks(m, digest, replicates, requirement, ",", marks, quiet);
-        EXPECT_EQ(marks, replicate_rule(m, replicates, requirement, ","));
+        EXPECT_EQ(marks, model_replicate_marks(m, replicates, requirement, ","));
     }
 }
 
