@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 #include <sys/mman.h>
+#include <sys/stat.h>
 
 #include "core/identifier_index.h"
 #include "core/input_file_search.h"
@@ -37,7 +38,9 @@ constexpr std::uint32_t kUnknownColumn = std::numeric_limits<std::uint32_t>::max
 template <class T>
 class PlacementLog {
 public:
+    using Item = T;
     void push_back(const T& item) { items_.push_back(item); }
+    void reserve(std::size_t n) { items_.reserve(n); }
     std::size_t size() const { return items_.size(); }
     const T& operator[](std::size_t i) const { return items_[i]; }
 
@@ -71,6 +74,33 @@ void check_matrix_fits(std::size_t samples, std::size_t identifiers, std::size_t
                            byte_count_text(limit));
 }
 
+std::uint64_t input_bytes(const std::vector<std::string>& files) {
+    std::uint64_t bytes = 0;
+    for (const std::string& file : files) {
+        struct stat info {};
+        if (::stat(file.c_str(), &info) == 0 && info.st_size > 0) bytes += static_cast<std::uint64_t>(info.st_size);
+    }
+    return bytes;
+}
+
+// Room taken before the first record, so that the stored values and the
+// placements are not copied again and again as they grow: for values an
+// eighth of the input's bytes, for placements a record in every 48 bytes,
+// each at most a sixteenth of the memory the process can have. Room costs no
+// memory until written; where the address space is too tight for it, they
+// grow as they come.
+template <class Placements>
+void reserve_room(StringGrid& matrix, Placements& placements, std::uint64_t bytes, std::uint64_t limit) {
+    if (limit == 0) limit = process_memory_limit();
+    const std::uint64_t most = limit / 16;
+    try {
+        matrix.reserve_text(static_cast<std::size_t>(std::min(bytes / 8, most)));
+        placements.reserve(static_cast<std::size_t>(std::min(bytes / 48 * sizeof(typename Placements::Item), most) /
+                                                    sizeof(typename Placements::Item)));
+    } catch (const std::exception&) {
+    }
+}
+
 }  // namespace
 
 OutputMatrix convert_files(const ConversionRequest& request, ProgressObserver& observer, StringGrid* read_buffer) {
@@ -95,6 +125,7 @@ OutputMatrix convert_files(const ConversionRequest& request, ProgressObserver& o
         StringGrid::Text value;
     };
     PlacementLog<Placement> placements;
+    reserve_room(matrix, placements, input_bytes(request.files), request.memory_limit);
     std::vector<std::size_t> row_end(n + 1, 0);  // row r's placements end at row_end[r]
 
     IdentifierIndex index;

@@ -37,6 +37,8 @@ void StringGrid::set_column_count(std::size_t columns) {
     columns_ = columns;
 }
 
+void StringGrid::reserve_text(std::size_t bytes) { arena_.reserve(std::min(bytes, kArenaLimit)); }
+
 void StringGrid::set_row_count(std::size_t rows) {
     rows = std::max<std::size_t>(rows, 1);
     for (std::size_t r = rows; r < rows_; ++r)

@@ -87,6 +87,9 @@ public:
     // A size below 1 becomes 1. Cells outside the new size are dropped; growing
     // again gives empty cells.
     void set_column_count(std::size_t columns);
+    // Room for this many bytes of text, taken at once so that the text is not
+    // copied as it grows; only the bytes written cost memory.
+    void reserve_text(std::size_t bytes);
     void set_row_count(std::size_t rows);
 
     // Widens the grid to `columns` (fewer than it has are taken as its count)
