@@ -108,6 +108,8 @@ TEST_F(Cli, FailuresAndUsageErrorsHaveTheirExitStatus) {
         {{"--bogus", root}, 2, "unknown option --bogus"},
         {{root, "--id"}, 2, "option --id needs a value"},
         {{"--id", "nope", root}, 2, "no column \"nope\" in the header of"},
+        {{"--sample-column", "nope", root}, 2, "no column \"nope\" in the header of"},
+        {{"--sample-column", "#2", root}, 2, "--sample-column and --value name the same column #2"},
         {{"--id", "#9", root}, 2, "past the last column"},
         {{"--id", "#1", "--value", "protein.name", root}, 2, "same column"},
         {{"--separator", ";", "--header-comma-replacer", ".", root}, 2, "only one column found"},
@@ -299,6 +301,34 @@ TEST(CliOptions, EscapesAndDefaults) {
     EXPECT_EQ(options.pattern, "*final_protein.csv");
     EXPECT_EQ(options.delimiter, ";");
     EXPECT_FALSE(options.output.has_value());
+}
+
+TEST_F(Cli, TablesHoldingManySamplesGiveARowPerSample) {
+    const std::string t1 = study.write("long/t1.tsv", "run\tprotein\tamount\nA\tP1\t1.5\nA\tp1\t2\nB\tP2\t3\n"
+                                                      "\tP3\t4\nB\tP1\t-1\n");
+    study.write("long/t2.tsv", "run\tprotein\tamount\nC\tP3\t7\nA\tP3\t8\n");
+    const std::string folder = (study.path() / "long").string();
+    const std::vector<std::string> common = {"--pattern", "*.tsv", "--separator", "\\t", "--id", "protein",
+                                             "--value", "amount", "--decimal-separator", ","};
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = common;
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    };
+    CliRun run = run_cli(with({"--sample-column", "run", "--keep-quant-errors", folder}), scratch);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Sample;ID;P1;P2;P3;\r\nA;1;2;0;8;\r\nB;2;-1;3;0;\r\nC;3;0;0;7;\r\n");
+    EXPECT_NE(run.err.find(t1 + ": 1 record without a sample skipped"), std::string::npos) << run.err;
+
+    // By position, and with the failed quantification removed: B goes.
+    run = run_cli(with({"-q", "--sample-column", "#0", folder}), scratch);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Sample;ID;P1;P2;P3;\r\nA;1;2;0;8;\r\nC;3;0;0;7;\r\n");
+
+    study.write("none/t.tsv", "run\tprotein\tamount\n\tP1\t1\n");
+    run = run_cli(with({"--sample-column", "run", (study.path() / "none").string()}), scratch);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("No samples found."), std::string::npos) << run.err;
 }
 
 }  // namespace

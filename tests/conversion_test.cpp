@@ -59,6 +59,62 @@ TEST_F(Conversion, BuildsTheMatrixWithZerosForMissingIdentifiers) {
     EXPECT_EQ(observer.progress_maximum, 3u);
 }
 
+// Tables that hold many samples: (run, protein, amount) records.
+class SampleColumn : public Conversion {
+protected:
+    OutputMatrix convert_runs(const std::vector<std::string>& contents, std::size_t sample = 0,
+                              std::size_t identifier = 1) {
+        ConversionRequest request;
+        for (std::size_t i = 0; i < contents.size(); ++i)
+            request.files.push_back(folder.write("t" + std::to_string(i + 1) + ".csv", contents[i]));
+        request.column_count = 3;
+        request.identifier_position = identifier;
+        request.value_position = 2;
+        request.sample_position = sample;
+        return convert_files(request, observer);
+    }
+};
+
+TEST_F(SampleColumn, EachDistinctSampleIsARowInOrderOfFirstAppearance) {
+    const auto m = convert_runs({"run,protein,amount\nA,P1,1.5\nA,p1,2\nB,P2,3\n,P3,4\nB,P1,-1\n",
+                                 "run,protein,amount\nC,P3,7\nA,P3,8\n"});
+    ASSERT_EQ(m.row_count(), 4u);
+    EXPECT_EQ(row_text(m, 0), "Sample|ID|P1|P2|P3");
+    EXPECT_EQ(row_text(m, 1), "A|1|2|0|8") << "p1 is P1; the later record wins";
+    EXPECT_EQ(row_text(m, 2), "B|2|-1|3|0");
+    EXPECT_EQ(row_text(m, 3), "C|3|0|0|7");
+    EXPECT_EQ(observer.messages,
+              std::vector<std::string>{records_without_sample_message((folder.path() / "t1.csv").string(), 1)});
+    EXPECT_EQ(observer.last_progress, 2u);
+}
+
+TEST_F(SampleColumn, SamplesAreTheirExactTextsAndLaterTablesOverwrite) {
+    // "a" and "A" are two samples; "a b" is written "a_b" by the record rule.
+    const auto m = convert_runs({"run,protein,amount\na,X,1\nA,X,2\n\"a b\",X,3\n", "run,protein,amount\n",
+                                 "run,protein,amount\nA,X,5\nshort\n"});
+    // A record with its sample but no identifier and value adds the sample,
+    // under the empty identifier, as any record of a table per sample would.
+    EXPECT_EQ(row_text(m, 0), "Sample|ID|X|");
+    EXPECT_EQ(row_text(m, 1), "a|1|1|0");
+    EXPECT_EQ(row_text(m, 2), "A|2|5|0");
+    EXPECT_EQ(row_text(m, 3), "a_b|3|3|0");
+    EXPECT_EQ(row_text(m, 4), "short|4|0|");
+    ASSERT_EQ(m.row_count(), 5u) << "the empty table adds no row";
+    EXPECT_EQ(observer.messages, (std::vector<std::string>{"File t2.csv is empty."}));
+}
+
+TEST_F(SampleColumn, TheIdentifierColumnMayNameTheSamples) {
+    const auto m = convert_runs({"x,protein,amount\n1,P1,1\n2,P2,2\n1,P1,3\n"}, 1, 1);
+    EXPECT_EQ(row_text(m, 0), "Sample|ID|P1|P2");
+    EXPECT_EQ(row_text(m, 1), "P1|1|3|0");
+    EXPECT_EQ(row_text(m, 2), "P2|2|0|2");
+}
+
+TEST_F(SampleColumn, NoSampleAtAllIsAnError) {
+    EXPECT_THROW(convert_runs({"run,protein,amount\n,P1,1\n", "run,protein,amount\n"}), NoSamplesError);
+    EXPECT_STREQ(NoSamplesError().what(), "No samples found.");
+}
+
 TEST_F(Conversion, IdentifiersMatchWithATextZFolding) {
     const auto m = convert({"n,v\nKeratin,1\n\xC3\xA9tat,2\n", "n,v\nKERATIN,5\n\xC3\x89TAT,6\n"});
     // Keratin and KERATIN share a column; accented letters do not fold.

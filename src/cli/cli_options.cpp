@@ -19,6 +19,8 @@ identifier, the sample's value in each cell ("0" where a sample lacks one).
   --id COLUMN                identifier column: a name from the first file's header, or #N (0-based)
   --value COLUMN             value column, same forms
                              (defaults: "protein.name" and "protein.fmolOnColumn")
+  --sample-column COLUMN     the tables hold many samples: COLUMN (same forms) names each
+                             record's sample, and each distinct sample becomes a row
   --separator TEXT           the tables separate columns by TEXT instead of a comma (\t: tab)
   --header-comma-replacer T  replace commas in the header line by T before listing its names
   --keep-quant-errors        do not remove samples with negative values
@@ -137,6 +139,7 @@ CliOptions parse_cli_options(std::span<const std::string> args) {
         if (arg == "--pattern") options.pattern = value();
         else if (arg == "--id") options.id_column = value();
         else if (arg == "--value") options.value_column = value();
+        else if (arg == "--sample-column") options.sample_column = value();
         else if (arg == "--separator") {
             options.separators.use_diff_sep = true;
             options.separators.diff_separator = unescape_option_text(value());

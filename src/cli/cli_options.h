@@ -47,6 +47,7 @@ struct CliOptions {
     std::string pattern = "*final_protein.csv";
     std::string id_column = "protein.name";
     std::string value_column = "protein.fmolOnColumn";
+    std::optional<std::string> sample_column;  // none: a table per sample
     SeparatorOptions separators;
     bool keep_quant_errors = false;
     std::optional<std::string> decimal_separator;  // none: the locale's

@@ -97,6 +97,14 @@ int run(const CliOptions& options) {
     request.value_position = resolve_column("--value", options.value_column, names, files.front());
     if (request.identifier_position == request.value_position)
         throw UsageError("--id and --value name the same column #" + std::to_string(request.value_position));
+    if (options.sample_column) {
+        // The identifier column may name the samples too; the value column
+        // may not, as its decimal separator is rewritten.
+        request.sample_position = resolve_column("--sample-column", *options.sample_column, names, files.front());
+        if (*request.sample_position == request.value_position)
+            throw UsageError("--sample-column and --value name the same column #" +
+                             std::to_string(request.value_position));
+    }
     request.separators = options.separators;
 
     OutputMatrix matrix = convert_files(request, observer);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
@@ -41,6 +42,8 @@ public:
     using Item = T;
     void push_back(const T& item) { items_.push_back(item); }
     void reserve(std::size_t n) { items_.reserve(n); }
+    void resize(std::size_t n) { items_.resize(n); }
+    void set(std::size_t i, const T& item) { items_[i] = item; }
     std::size_t size() const { return items_.size(); }
     const T& operator[](std::size_t i) const { return items_[i]; }
 
@@ -101,64 +104,22 @@ void reserve_room(StringGrid& matrix, Placements& placements, std::uint64_t byte
     }
 }
 
-}  // namespace
+// A value waiting for its row to be built: its column (identifier number)
+// and its stored text.
+struct Placement {
+    std::uint32_t identifier;
+    StringGrid::Text value;
+};
 
-OutputMatrix convert_files(const ConversionRequest& request, ProgressObserver& observer, StringGrid* read_buffer) {
-    const std::size_t n = request.files.size();
-    OutputMatrix matrix(kFirstIdentifierColumn, n + 1);
-    matrix.set_cell(kSampleColumn, kHeaderRow, kSampleHeader);
-    matrix.set_cell(kRunningNumberColumn, kHeaderRow, kIdHeader);
-    std::vector<std::string> sample_names;
-    sample_names.reserve(n);
-    for (std::size_t r = 1; r <= n; ++r) {
-        sample_names.push_back(sample_name_of(request.files[r - 1]));
-        matrix.set_cell(kSampleColumn, r, sample_names.back());
-        matrix.set_cell(kRunningNumberColumn, r, std::to_string(r));
-    }
-
-    // The matrix's width is known only after the last file, so each sample's
-    // values are kept as (identifier number, stored text) in record order and
-    // placed once every row has its final width: no column is ever added to
-    // a grid of hundreds of rows one at a time.
-    struct Placement {
-        std::uint32_t identifier;
-        StringGrid::Text value;
-    };
-    PlacementLog<Placement> placements;
-    reserve_room(matrix, placements, input_bytes(request.files), request.memory_limit);
-    std::vector<std::size_t> row_end(n + 1, 0);  // row r's placements end at row_end[r]
-
-    IdentifierIndex index;
-    {
-        TableReader reader(request.files,
-                           {request.column_count, request.identifier_position, request.value_position,
-                            request.separators},
-                           read_buffer != nullptr, request.reading_threads);
-        // Each reader numbers the identifiers it meets; its numbers are mapped
-        // to columns here, so that only an identifier new to a reader is
-        // looked up. A column number is still given in the order identifiers
-        // are first met over all tables.
-        std::vector<std::vector<std::uint32_t>> column_of_key(reader.reader_count());
-        for (std::size_t r = 1; r <= n; ++r) {
-            ParsedTable& table = reader.next();
-            std::vector<std::uint32_t>& columns = column_of_key[table.reader];
-            for (const ParsedTable::Record& record : table.records) {
-                if (record.key >= columns.size()) columns.resize(std::size_t{record.key} + 1, kUnknownColumn);
-                std::uint32_t& column = columns[record.key];
-                if (column == kUnknownColumn)
-                    column = static_cast<std::uint32_t>(index.find_or_add(table.identifier(record)));
-                placements.push_back({column, matrix.store_text(table.value(record))});
-            }
-            row_end[r] = placements.size();
-            if (table.first_non_utf8 != std::string::npos)
-                observer.warning(windows1252_message(request.files[r - 1], table.first_non_utf8));
-            if (table.line_count < 2) observer.information(empty_file_message(sample_names[r - 1]));
-            if (read_buffer && r == n) *read_buffer = std::move(table.lines);
-            observer.progress(r, n);
-        }
-    }  // the readers and their tables are gone before the matrix is built
-
-    check_matrix_fits(n, index.size(), matrix.arena_size(), request.memory_limit);
+// The matrix's width is known only after the last table, so the values are
+// kept as placements and placed once every row has its final width: no
+// column is ever added to a grid of hundreds of rows one at a time. Row r's
+// placements are those before row_end[r] (and from row_end[r - 1] on), in
+// record order, so that a later record overwrites an earlier one.
+void place_values(OutputMatrix& matrix, const IdentifierIndex& index, PlacementLog<Placement>& placements,
+                  const std::vector<std::size_t>& row_end, std::uint64_t memory_limit) {
+    const std::size_t samples = matrix.row_count() - 1;
+    check_matrix_fits(samples, index.size(), matrix.arena_size(), memory_limit);
     try {
         // The headers are stored before any value is placed: the grid has no
         // dead text yet, and storing reclaims nothing anyway, so the stored
@@ -172,15 +133,148 @@ OutputMatrix convert_files(const ConversionRequest& request, ProgressObserver& o
                 for (std::size_t k = 0; k < headers.size(); ++k) cells.set(kFirstIdentifierColumn + k, headers[k]);
                 return;
             }
-            // In record order, so that a later record of the file overwrites an earlier one.
             for (std::size_t i = row_end[r - 1]; i < row_end[r]; ++i)
                 cells.set(kFirstIdentifierColumn + placements[i].identifier, placements[i].value);
             placements.release_before(row_end[r]);
         });
     } catch (const std::bad_alloc&) {
-        throw MemoryLimitError("out of memory while building the matrix of " + std::to_string(n) + " samples × " +
-                               std::to_string(index.size()) + " identifiers");
+        throw MemoryLimitError("out of memory while building the matrix of " + std::to_string(samples) +
+                               " samples × " + std::to_string(index.size()) + " identifiers");
     }
+}
+
+TableLayout layout_of(const ConversionRequest& request) {
+    TableLayout layout{request.column_count, request.identifier_position, request.value_position, request.separators};
+    if (request.sample_position) layout.sample_position = *request.sample_position;
+    return layout;
+}
+
+// Maps each reader's numbers for identifiers to columns, so that only an
+// identifier new to a reader is looked up. A column number is still given in
+// the order identifiers are first met over all tables.
+class ColumnsOfKeys {
+public:
+    explicit ColumnsOfKeys(std::size_t readers) : columns_(readers) {}
+    std::uint32_t column(const ParsedTable& table, const ParsedTable::Record& record, IdentifierIndex& index) {
+        std::vector<std::uint32_t>& columns = columns_[table.reader];
+        if (record.key >= columns.size()) columns.resize(std::size_t{record.key} + 1, kUnknownColumn);
+        std::uint32_t& column = columns[record.key];
+        if (column == kUnknownColumn) column = static_cast<std::uint32_t>(index.find_or_add(table.identifier(record)));
+        return column;
+    }
+
+private:
+    std::vector<std::vector<std::uint32_t>> columns_;
+};
+
+// What every table tells, whatever it holds.
+void report_table(const ParsedTable& table, const std::string& path, std::string_view sample_name,
+                  ProgressObserver& observer) {
+    if (table.first_non_utf8 != std::string::npos) observer.warning(windows1252_message(path, table.first_non_utf8));
+    if (table.line_count < 2) observer.information(empty_file_message(sample_name));
+}
+
+// Tables that hold many samples: each record names its sample, and each
+// distinct sample text is a row, in the order of first appearance.
+OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObserver& observer,
+                                   StringGrid* read_buffer) {
+    const std::size_t n = request.files.size();
+    OutputMatrix matrix(kFirstIdentifierColumn, 1);
+    matrix.set_cell(kSampleColumn, kHeaderRow, kSampleHeader);
+    matrix.set_cell(kRunningNumberColumn, kHeaderRow, kIdHeader);
+
+    // Placements in record order over all tables, with each one's row.
+    PlacementLog<Placement> in_order;
+    std::vector<std::uint32_t> row_of;
+    reserve_room(matrix, in_order, input_bytes(request.files), request.memory_limit);
+    std::unordered_map<std::string, std::uint32_t> row_of_sample;
+    std::vector<std::string> samples;
+    IdentifierIndex index;
+    {
+        TableReader reader(request.files, layout_of(request), read_buffer != nullptr, request.reading_threads);
+        ColumnsOfKeys columns(reader.reader_count());
+        for (std::size_t t = 0; t < n; ++t) {
+            ParsedTable& table = reader.next();
+            std::size_t skipped = 0;
+            for (std::size_t i = 0; i < table.records.size(); ++i) {
+                const std::string_view sample = table.sample(i);
+                // An empty field is " " after the record rule; an absent one is empty.
+                if (sample.empty() || sample == " ") {
+                    ++skipped;
+                    continue;
+                }
+                const auto [entry, added] =
+                    row_of_sample.try_emplace(std::string(sample), static_cast<std::uint32_t>(samples.size() + 1));
+                if (added) samples.emplace_back(sample);
+                const ParsedTable::Record& record = table.records[i];
+                in_order.push_back({columns.column(table, record, index), matrix.store_text(table.value(record))});
+                row_of.push_back(entry->second);
+            }
+            if (skipped > 0) observer.warning(records_without_sample_message(request.files[t], skipped));
+            report_table(table, request.files[t], sample_name_of(request.files[t]), observer);
+            if (read_buffer && t + 1 == n) *read_buffer = std::move(table.lines);
+            observer.progress(t + 1, n);
+        }
+    }  // the readers and their tables are gone before the matrix is built
+    if (samples.empty()) throw NoSamplesError();
+
+    matrix.set_row_count(samples.size() + 1);
+    for (std::size_t r = 1; r <= samples.size(); ++r) {
+        matrix.set_cell(kSampleColumn, r, samples[r - 1]);
+        matrix.set_cell(kRunningNumberColumn, r, std::to_string(r));
+    }
+    // The placements grouped by row, each row's in record order.
+    std::vector<std::size_t> row_end(samples.size() + 1, 0);
+    for (const std::uint32_t row : row_of) ++row_end[row];
+    for (std::size_t r = 1; r < row_end.size(); ++r) row_end[r] += row_end[r - 1];
+    std::vector<std::size_t> next(row_end.begin(), row_end.end() - 1);  // where row r's next placement goes: next[r - 1]
+    PlacementLog<Placement> placements;
+    placements.resize(in_order.size());
+    for (std::size_t i = 0; i < in_order.size(); ++i) placements.set(next[row_of[i] - 1]++, in_order[i]);
+    in_order = {};
+    place_values(matrix, index, placements, row_end, request.memory_limit);
+    return matrix;
+}
+
+}  // namespace
+
+std::string records_without_sample_message(const std::string& path, std::size_t count) {
+    return path + ": " + std::to_string(count) + (count == 1 ? " record" : " records") +
+           " without a sample skipped";
+}
+
+OutputMatrix convert_files(const ConversionRequest& request, ProgressObserver& observer, StringGrid* read_buffer) {
+    if (request.sample_position) return convert_sample_column(request, observer, read_buffer);
+    const std::size_t n = request.files.size();
+    OutputMatrix matrix(kFirstIdentifierColumn, n + 1);
+    matrix.set_cell(kSampleColumn, kHeaderRow, kSampleHeader);
+    matrix.set_cell(kRunningNumberColumn, kHeaderRow, kIdHeader);
+    std::vector<std::string> sample_names;
+    sample_names.reserve(n);
+    for (std::size_t r = 1; r <= n; ++r) {
+        sample_names.push_back(sample_name_of(request.files[r - 1]));
+        matrix.set_cell(kSampleColumn, r, sample_names.back());
+        matrix.set_cell(kRunningNumberColumn, r, std::to_string(r));
+    }
+
+    PlacementLog<Placement> placements;
+    reserve_room(matrix, placements, input_bytes(request.files), request.memory_limit);
+    std::vector<std::size_t> row_end(n + 1, 0);  // row r's placements end at row_end[r]
+    IdentifierIndex index;
+    {
+        TableReader reader(request.files, layout_of(request), read_buffer != nullptr, request.reading_threads);
+        ColumnsOfKeys columns(reader.reader_count());
+        for (std::size_t r = 1; r <= n; ++r) {
+            ParsedTable& table = reader.next();
+            for (const ParsedTable::Record& record : table.records)
+                placements.push_back({columns.column(table, record, index), matrix.store_text(table.value(record))});
+            row_end[r] = placements.size();
+            report_table(table, request.files[r - 1], sample_names[r - 1], observer);
+            if (read_buffer && r == n) *read_buffer = std::move(table.lines);
+            observer.progress(r, n);
+        }
+    }  // the readers and their tables are gone before the matrix is built
+    place_values(matrix, index, placements, row_end, request.memory_limit);
     return matrix;
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +32,20 @@ struct ConversionRequest {
     // The threads that read the tables ahead; by default one per core, at
     // most two, and none on a single core. 0 reads each table when it is due.
     std::size_t reading_threads = kReadingThreadsByMachine;
+    // Tables that hold many samples: the column naming each record's sample
+    // (never the value column). Each distinct sample text is then a row, in
+    // the order samples first appear over the tables and their records.
+    std::optional<std::size_t> sample_position;
 };
+
+// The conversion found no record with a sample (tables holding many samples).
+class NoSamplesError : public std::runtime_error {
+public:
+    NoSamplesError() : std::runtime_error("No samples found.") {}
+};
+
+// The warning for the records of a table whose sample field was empty.
+std::string records_without_sample_message(const std::string& path, std::size_t count);
 
 // The identifier and value positions from the two selected items of the
 // column list (first and second from the top) and the order of items.
@@ -47,8 +62,11 @@ std::string empty_file_message(std::string_view sample_name);
 // same identifier; a file without records gets the empty-file message and "0"
 // everywhere. Throws FileError when a file cannot be read, and
 // MemoryLimitError, naming samples × identifiers and the bytes needed, before
-// a matrix is built that the memory cannot hold; nothing else is changed then. When `read_buffer` is given it receives the last file's lines,
-// split into the cells of the record rule.
+// a matrix is built that the memory cannot hold; nothing else is changed then.
+// When `read_buffer` is given it receives the last file's lines, split into
+// the cells of the record rule. With a sample column, a record whose sample
+// field is empty is skipped (one warning per table), a table without records
+// adds no row, and no sample at all throws NoSamplesError.
 OutputMatrix convert_files(const ConversionRequest& request, ProgressObserver& observer,
                            StringGrid* read_buffer = nullptr);
 

@@ -24,10 +24,13 @@ std::uint32_t to_u32(std::size_t n) {
 void parse_table(const std::string& path, const TableLayout& layout, bool keep_lines, RecordSplitter& splitter,
                  IdentifierIndex& keys, ParsedTable& table, std::size_t& copied_from) {
     table.records.clear();
+    table.samples.clear();
+    const bool with_samples = layout.sample_position != kNoSampleColumn;
     table.line_count = 0;
     table.first_non_utf8 = read_text_file(path, table.file);
     if (keep_lines) table.lines = StringGrid(layout.column_count, 1);
-    const std::size_t needed = std::max(layout.identifier_position, layout.value_position) + 1;
+    std::size_t needed = std::max(layout.identifier_position, layout.value_position) + 1;
+    if (with_samples) needed = std::max(needed, layout.sample_position + 1);
 
     // Split in place, the fields of a record lie in the file's text and are
     // pointed at; a line split at another separator is split in a copy, and
@@ -72,6 +75,11 @@ void parse_table(const std::string& path, const TableLayout& layout, bool keep_l
         if (l == 0) return;  // the header line
 
         ParsedTable::Record record{};
+        if (with_samples) {
+            ParsedTable::Field sample{};
+            locate(cell_at(cells, layout.sample_position), sample.offset, sample.length, false);
+            table.samples.push_back(sample);
+        }
         locate(cell_at(cells, layout.identifier_position), record.identifier_offset, record.identifier_length, false);
         locate(cell_at(cells, layout.value_position), record.value_offset, record.value_length, true);
         table.records.push_back(record);

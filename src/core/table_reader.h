@@ -39,6 +39,13 @@ struct ParsedTable {
     // copied (a line split at another separator) and the cell of an empty field.
     std::string copied;
     std::vector<Record, LargeBlockAllocator<Record>> records;
+    // Only when the layout names a sample column: each record's sample
+    // field, as (offset, length) like the fields above; empty when the field
+    // was absent.
+    struct Field {
+        std::uint32_t offset, length;
+    };
+    std::vector<Field> samples;
     std::size_t reader = 0;  // which reader's numbers `key` holds
     std::size_t line_count = 0;
     // The first byte that was not UTF-8 (the table was read as Windows-1252), or npos.
@@ -47,6 +54,9 @@ struct ParsedTable {
 
     std::string_view identifier(const Record& r) const { return text(r.identifier_offset, r.identifier_length); }
     std::string_view value(const Record& r) const { return text(r.value_offset, r.value_length); }
+    std::string_view sample(std::size_t record) const {
+        return text(samples[record].offset, samples[record].length);
+    }
 
 private:
     friend class TableReader;
@@ -57,11 +67,14 @@ private:
     }
 };
 
+inline constexpr std::size_t kNoSampleColumn = static_cast<std::size_t>(-1);
+
 struct TableLayout {
     std::size_t column_count;  // the width of a split line; further fields are dropped
     std::size_t identifier_position;
     std::size_t value_position;
     SeparatorOptions separators;
+    std::size_t sample_position = kNoSampleColumn;  // tables that hold many samples
 };
 
 class TableReader {
