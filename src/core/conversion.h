@@ -44,6 +44,10 @@ public:
     NoSamplesError() : std::runtime_error("No samples found.") {}
 };
 
+// Shown when the column chosen for the samples is the value column.
+inline constexpr std::string_view kValueColumnNamesSamplesMessage =
+    "The column of the values cannot also name the samples.";
+
 // The warning for the records of a table whose sample field was empty.
 std::string records_without_sample_message(const std::string& path, std::size_t count);
 

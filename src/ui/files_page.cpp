@@ -1,6 +1,7 @@
 #include "ui/files_page.h"
 
 #include <QByteArray>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -246,7 +247,21 @@ void FilesPage::PLGS_filesClick() {
         columns->setSelectionMode(QAbstractItemView::MultiSelection);
     }
     columns->setPalette(palette);
+    list_sample_columns(names.size() < 2 ? std::vector<std::string>{} : names);
     update_start_button();
+}
+
+void FilesPage::list_sample_columns(const std::vector<std::string>& names) {
+    // The first entry, empty, stands for a table per sample; a column chosen
+    // before stays chosen while the new header has it.
+    QComboBox* samples = ui_->samples_column;
+    const QString chosen = samples->currentIndex() > 0 ? samples->currentText() : QString();
+    samples->clear();
+    samples->addItem(QString());
+    for (const std::string& name : names) samples->addItem(from_utf8(name));
+    const int again = chosen.isEmpty() ? -1 : samples->findText(chosen, Qt::MatchExactly);
+    samples->setCurrentIndex(again > 0 ? again : 0);
+    samples->setEnabled(!names.empty());
 }
 
 void FilesPage::refresh_column_list() {
@@ -312,8 +327,23 @@ void FilesPage::show_marker_guides(bool show) {
     ui_->Image_CSV_Spalten3->setVisible(markers);
 }
 
+// The identifier and value positions from the two selected column names.
+ColumnChoice FilesPage::column_choice() const {
+    std::vector<std::size_t> columns;
+    for (int i = 0; i < ui_->CSV_Spalten->count(); ++i)
+        if (ui_->CSV_Spalten->item(i)->isSelected()) columns.push_back(static_cast<std::size_t>(i));
+    return choose_columns(columns.at(0), columns.at(1), ui_->value_first->isChecked());
+}
+
 void FilesPage::startConvClick() {
     if (!ui_->startConv->isEnabled()) return;
+    const ColumnChoice choice = column_choice();
+    const int samples = ui_->samples_column->currentIndex() - 1;  // -1: a table per sample
+    if (samples >= 0 && static_cast<std::size_t>(samples) == choice.value_position) {
+        // Its decimal separator is rewritten in place: it cannot name samples too.
+        context_->dialogs.message(window(), from_utf8(kValueColumnNamesSamplesMessage));
+        return;
+    }
     PanelHost& host = context_->host;
     WorkingModel& model = context_->model;
     host.set_buttons_enabled(false);
@@ -323,13 +353,10 @@ void FilesPage::startConvClick() {
 
     ConversionRequest request;
     request.files = selected_files();
-    std::vector<std::size_t> columns;
-    for (int i = 0; i < ui_->CSV_Spalten->count(); ++i)
-        if (ui_->CSV_Spalten->item(i)->isSelected()) columns.push_back(static_cast<std::size_t>(i));
-    const ColumnChoice choice = choose_columns(columns.at(0), columns.at(1), ui_->value_first->isChecked());
     request.column_count = static_cast<std::size_t>(ui_->CSV_Spalten->count());
     request.identifier_position = choice.identifier_position;
     request.value_position = choice.value_position;
+    if (samples >= 0) request.sample_position = static_cast<std::size_t>(samples);
     request.separators = separator_options();
     ui_->ProgressBar_converting->setRange(0, static_cast<int>(request.files.size()));
     ui_->ProgressBar_converting->setValue(0);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/conversion.h"
 #include "core/record_splitting.h"
 #include "core/string_grid.h"
 #include "ui/panel_context.h"
@@ -56,6 +57,9 @@ private:
     void list_files(const std::string& folder);
     void PLGS_filesClick();
     void refresh_column_list();
+    // The choice of the samples' column follows the header listed.
+    void list_sample_columns(const std::vector<std::string>& names);
+    ColumnChoice column_choice() const;
     void autoselfileClick();
     void select_all_files_after_listing();
     void CSV_SpaltenClick();

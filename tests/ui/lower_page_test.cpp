@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -152,6 +153,44 @@ private slots:
     }
 
     void cleanup() { stop_window(); }
+
+    // Long tables, each record naming its run: the column chosen under
+    // "samples in column" makes a row of each run.
+    void tables_holding_many_samples_give_a_row_per_sample() {
+        write_file(path(QStringLiteral("long/t1_final_protein.csv")),
+                   "run,protein,amount\nA,P1,1.5\nA,p1,2\nB,P2,3\n,P3,4\nB,P1,-1\n");
+        write_file(path(QStringLiteral("long/t2_final_protein.csv")), "run,protein,amount\nC,P3,7\nA,P3,8\n");
+        dialogs->folders.push_back(path(QStringLiteral("long")));
+        QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
+        QComboBox* samples = control<QComboBox>("samples_column");
+        QStringList choices;
+        for (int i = 0; i < samples->count(); ++i) choices << samples->itemText(i);
+        QCOMPARE(choices, (QStringList{"", "run", "protein", "amount"}));
+        QCOMPARE(samples->currentIndex(), 0);
+        for (int row : {1, 2}) {
+            QListWidget* columns = control<QListWidget>("CSV_Spalten");
+            QTest::mouseClick(columns->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              columns->visualItemRect(columns->item(row)).center());
+        }
+        control<QCheckBox>("delete_quant_error")->setChecked(false);
+
+        // The value column cannot name the samples: nothing is converted.
+        samples->setCurrentIndex(3);
+        dialogs->messages.clear();
+        QTest::mouseClick(control<QPushButton>("startConv"), Qt::LeftButton);
+        QCOMPARE(dialogs->messages, QStringList{"The column of the values cannot also name the samples."});
+        QCOMPARE(sample_names().size(), 4);  // still the study converted before
+
+        samples->setCurrentIndex(1);
+        dialogs->messages.clear();
+        QTest::mouseClick(control<QPushButton>("startConv"), Qt::LeftButton);
+        QCOMPARE(sample_names(), (QStringList{"A", "B", "C"}));
+        QCOMPARE(headers(), (QStringList{"ID", "P1", "P2", "P3"}));
+        QCOMPARE(output_model()->data(output_model()->index(0, 3), Qt::DisplayRole).toString(), QStringLiteral("8"));
+        QCOMPARE(dialogs->messages.size(), 1);
+        QVERIFY2(dialogs->messages[0].contains(QStringLiteral("t1_final_protein.csv: 1 record without a sample skipped")),
+                 qPrintable(dialogs->messages[0]));
+    }
 
     void a_doomed_header_keeps_its_text_in_place() {
         // The box of the text's pixels in column C's header, as painted.
