@@ -3,14 +3,15 @@
 // pivot to samples x identifiers (0 where missing), write ";"-CSV with
 // decimal commas.
 //
-// Usage: node duckdb_pivot.mjs GLOB OUTPUT [ID_COLUMN] [VALUE_COLUMN]
-//   GLOB e.g. 'work/study/**/*final_protein.csv'
+// Usage: node duckdb_pivot.mjs GLOB OUTPUT [ID_COLUMN] [VALUE_COLUMN] [SAMPLE_COLUMN]
+//   GLOB e.g. 'work/study/**/*final_protein.csv'; with SAMPLE_COLUMN the
+//   tables hold many samples, each record naming its own.
 import { DuckDBInstance } from '@duckdb/node-api';
 
-const [glob, output, idCol = 'protein.name', valueCol = 'protein.fmolOnColumn'] =
+const [glob, output, idCol = 'protein.name', valueCol = 'protein.fmolOnColumn', sampleCol] =
   process.argv.slice(2);
 if (!glob || !output) {
-  console.error('usage: node duckdb_pivot.mjs GLOB OUTPUT [ID_COLUMN] [VALUE_COLUMN]');
+  console.error('usage: node duckdb_pivot.mjs GLOB OUTPUT [ID_COLUMN] [VALUE_COLUMN] [SAMPLE_COLUMN]');
   process.exit(2);
 }
 
@@ -25,7 +26,7 @@ const con = await instance.connect();
 // all_varchar skips type sniffing; the value column is cast once here.
 await con.run(
   `CREATE TEMP TABLE long AS
-     SELECT filename AS sample, ${ident(idCol)} AS id,
+     SELECT ${sampleCol ? ident(sampleCol) : 'filename'} AS sample, ${ident(idCol)} AS id,
             CAST(${ident(valueCol)} AS DOUBLE) AS v
      FROM read_csv($glob, filename = true, header = true, delim = ',',
                    quote = '"', all_varchar = true)`,

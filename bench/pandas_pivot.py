@@ -13,7 +13,12 @@ column when 66 % of its members exceed 10; identical columns merged), and
 prints the seconds the filters took on standard error, and before them the
 seconds the same steps take in numpy on a float32 array of the matrix.
 
+With --sample-column COL the tables hold many samples (long tables): the
+three columns are read, a later record of a sample and identifier replaces
+an earlier one (drop_duplicates), and the frame is pivoted by COL.
+
 Usage: pandas_pivot.py ROOT OUTPUT [--pattern GLOB] [--id COL] [--value COL] [--filters]
+                       [--sample-column COL]
 """
 
 import argparse
@@ -76,6 +81,22 @@ def numpy_filters(values, groups, threshold=10.0, percentage=20.0, rep_threshold
     return values[:, keep & unique]
 
 
+def long_tables(args):
+    """Tables holding many samples: a sample column beside identifier and value."""
+    columns = [args.sample_column, args.id, args.value]
+    frames = [pd.read_csv(path, usecols=columns, dtype={args.sample_column: str, args.id: str,
+                                                         args.value: "float64"})
+              for path in find_tables(args.root, args.pattern)]
+    long = pd.concat(frames, ignore_index=True)
+    long = long.drop_duplicates(subset=[args.sample_column, args.id], keep="last")
+    failed = long.loc[long[args.value] < 0, args.sample_column].unique()
+    long = long[~long[args.sample_column].isin(failed)]
+    matrix = long.pivot(index=args.sample_column, columns=args.id, values=args.value).fillna(0)
+    matrix.index.name = "sample"
+    matrix.to_csv(args.output, sep=";", decimal=",", lineterminator="\r\n")
+    return 0
+
+
 def main(argv):
     ap = argparse.ArgumentParser()
     ap.add_argument("root")
@@ -84,7 +105,11 @@ def main(argv):
     ap.add_argument("--id", default="protein.name")
     ap.add_argument("--value", default="protein.fmolOnColumn")
     ap.add_argument("--filters", action="store_true")
+    ap.add_argument("--sample-column", help="long tables: the column naming each record's sample")
     args = ap.parse_args(argv)
+
+    if args.sample_column:
+        return long_tables(args)
 
     frames = []
     for path in find_tables(args.root, args.pattern):
