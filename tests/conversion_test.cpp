@@ -63,8 +63,9 @@ TEST_F(Conversion, BuildsTheMatrixWithZerosForMissingIdentifiers) {
 class SampleColumn : public Conversion {
 protected:
     OutputMatrix convert_runs(const std::vector<std::string>& contents, std::size_t sample = 0,
-                              std::size_t identifier = 1) {
+                              std::size_t identifier = 1, std::uint64_t piece_bytes = 0) {
         ConversionRequest request;
+        request.piece_bytes = piece_bytes;
         for (std::size_t i = 0; i < contents.size(); ++i)
             request.files.push_back(folder.write("t" + std::to_string(i + 1) + ".csv", contents[i]));
         request.column_count = 3;
@@ -108,6 +109,46 @@ TEST_F(SampleColumn, TheIdentifierColumnMayNameTheSamples) {
     EXPECT_EQ(row_text(m, 0), "Sample|ID|P1|P2");
     EXPECT_EQ(row_text(m, 1), "P1|1|3|0");
     EXPECT_EQ(row_text(m, 2), "P2|2|0|2");
+}
+
+// Long tables read in pieces of a few lines give the matrix and the reports
+// of whole tables, also when a piece holds what only a whole table handles.
+TEST_F(SampleColumn, TablesReadInPiecesGiveTheMatrixOfWholeTables) {
+    std::string long_table = "run,protein,amount\r\n";
+    for (int i = 0; i < 300; ++i)
+        long_table += (i % 7 == 0 ? std::string() : "s" + std::to_string(i % 13)) + ",P" + std::to_string(i % 17) +
+                      "," + std::to_string(i) + ".5\r\n";
+    const std::string second = "run,protein,amount\ns3,P99,1\nnew,P1,2\n";
+    const std::vector<std::string> plain = {long_table, second};
+    std::vector<std::vector<std::string>> cases = {plain};
+    // A NUL-free table that is not UTF-8 late in the table (read as
+    // Windows-1252), a Ctrl+Z ending it early, and a byte-order mark.
+    cases.push_back({long_table + "s1,P\xe9,3\n", second});
+    cases.push_back({long_table.substr(0, 2000) + "\x1A" + long_table.substr(2000), second});
+    cases.push_back({"\xEF\xBB\xBF" + long_table, second});
+    // The first table told its warning before the second sent the reading
+    // back to whole tables: it is told once.
+    cases.push_back({long_table, long_table + "s1,P\xe9,3\n"});
+    for (const auto& contents : cases) {
+        observer.messages.clear();
+        const auto whole = convert_runs(contents);
+        const auto whole_messages = observer.messages;
+        observer.messages.clear();
+        const auto pieces = convert_runs(contents, 0, 1, 64);
+        ASSERT_EQ(pieces.row_count(), whole.row_count());
+        ASSERT_EQ(pieces.column_count(), whole.column_count());
+        for (std::size_t r = 0; r < whole.row_count(); ++r) EXPECT_EQ(row_text(pieces, r), row_text(whole, r));
+        EXPECT_EQ(observer.messages, whole_messages);
+    }
+    // The runs s0..s12, s1 first (record 0 has none: every seventh record
+    // lacks its run), then "new" from the second table.
+    observer.messages.clear();
+    const auto m = convert_runs(plain, 0, 1, 64);
+    EXPECT_EQ(row_text(m, 1).substr(0, 5), "s1|1|");
+    EXPECT_EQ(m.row_count(), 1u + 13 + 1);
+    EXPECT_EQ(row_text(m, 14).substr(0, 7), "new|14|");
+    EXPECT_EQ(observer.messages,
+              std::vector<std::string>{records_without_sample_message((folder.path() / "t1.csv").string(), 43)});
 }
 
 TEST_F(SampleColumn, NoSampleAtAllIsAnError) {

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
@@ -168,16 +169,41 @@ private:
 };
 
 // What every table tells, whatever it holds.
-void report_table(const ParsedTable& table, const std::string& path, std::string_view sample_name,
-                  ProgressObserver& observer) {
-    if (table.first_non_utf8 != std::string::npos) observer.warning(windows1252_message(path, table.first_non_utf8));
-    if (table.line_count < 2) observer.information(empty_file_message(sample_name));
+void report_table(std::size_t first_non_utf8, std::size_t line_count, const std::string& path,
+                  std::string_view sample_name, ProgressObserver& observer) {
+    if (first_non_utf8 != std::string::npos) observer.warning(windows1252_message(path, first_non_utf8));
+    if (line_count < 2) observer.information(empty_file_message(sample_name));
 }
+
+// Holds back what a conversion tells, until it is known that the conversion
+// stands: one read in pieces may have to start again reading whole tables.
+class HeldReports : public ProgressObserver {
+public:
+    explicit HeldReports(ProgressObserver& observer) : observer_(observer) {}
+    void information(std::string_view text) override { held_.push_back({Kind::information, std::string(text)}); }
+    void failure(std::string_view text) override { held_.push_back({Kind::failure, std::string(text)}); }
+    void warning(std::string_view text) override { held_.push_back({Kind::warning, std::string(text)}); }
+    void status(std::string_view text) override { observer_.status(text); }
+    void progress(std::size_t position, std::size_t maximum) override { observer_.progress(position, maximum); }
+    void release() {
+        for (const auto& [kind, text] : held_) {
+            if (kind == Kind::information) observer_.information(text);
+            else if (kind == Kind::failure) observer_.failure(text);
+            else observer_.warning(text);
+        }
+        held_.clear();
+    }
+
+private:
+    enum class Kind { information, failure, warning };
+    ProgressObserver& observer_;
+    std::vector<std::pair<Kind, std::string>> held_;
+};
 
 // Tables that hold many samples: each record names its sample, and each
 // distinct sample text is a row, in the order of first appearance.
 OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObserver& observer,
-                                   StringGrid* read_buffer) {
+                                   StringGrid* read_buffer, std::uint64_t piece_bytes) {
     const std::size_t n = request.files.size();
     OutputMatrix matrix(kFirstIdentifierColumn, 1);
     matrix.set_cell(kSampleColumn, kHeaderRow, kSampleHeader);
@@ -191,11 +217,15 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
     std::vector<std::string> samples;
     IdentifierIndex index;
     {
-        TableReader reader(request.files, layout_of(request), read_buffer != nullptr, request.reading_threads);
+        TableLayout layout = layout_of(request);
+        layout.piece_bytes = piece_bytes;
+        TableReader reader(request.files, layout, read_buffer != nullptr, request.reading_threads);
         ColumnsOfKeys columns(reader.reader_count());
-        for (std::size_t t = 0; t < n; ++t) {
+        // A long table may come in pieces: what it tells is summed over them.
+        std::size_t skipped = 0, line_count = 0;
+        for (std::size_t p = 0; p < reader.part_count(); ++p) {
             ParsedTable& table = reader.next();
-            std::size_t skipped = 0;
+            const std::size_t t = table.file_index;
             for (std::size_t i = 0; i < table.records.size(); ++i) {
                 const std::string_view sample = table.sample(i);
                 // An empty field is " " after the record rule; an absent one is empty.
@@ -210,8 +240,12 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
                 in_order.push_back({columns.column(table, record, index), matrix.store_text(table.value(record))});
                 row_of.push_back(entry->second);
             }
+            line_count += table.line_count;
+            if (!table.last_part) continue;
             if (skipped > 0) observer.warning(records_without_sample_message(request.files[t], skipped));
-            report_table(table, request.files[t], sample_name_of(request.files[t]), observer);
+            report_table(table.first_non_utf8, line_count, request.files[t], sample_name_of(request.files[t]),
+                         observer);
+            skipped = line_count = 0;
             if (read_buffer && t + 1 == n) *read_buffer = std::move(table.lines);
             observer.progress(t + 1, n);
         }
@@ -244,7 +278,18 @@ std::string records_without_sample_message(const std::string& path, std::size_t 
 }
 
 OutputMatrix convert_files(const ConversionRequest& request, ProgressObserver& observer, StringGrid* read_buffer) {
-    if (request.sample_position) return convert_sample_column(request, observer, read_buffer);
+    if (request.sample_position) {
+        // Long tables are read in pieces on every reader; a piece that holds
+        // what only a whole table handles starts the conversion again.
+        HeldReports held(observer);
+        try {
+            OutputMatrix matrix = convert_sample_column(request, held, read_buffer, request.piece_bytes);
+            held.release();
+            return matrix;
+        } catch (const NeedsWholeTables&) {
+        }
+        return convert_sample_column(request, observer, read_buffer, 0);
+    }
     const std::size_t n = request.files.size();
     OutputMatrix matrix(kFirstIdentifierColumn, n + 1);
     matrix.set_cell(kSampleColumn, kHeaderRow, kSampleHeader);
@@ -269,7 +314,7 @@ OutputMatrix convert_files(const ConversionRequest& request, ProgressObserver& o
             for (const ParsedTable::Record& record : table.records)
                 placements.push_back({columns.column(table, record, index), matrix.store_text(table.value(record))});
             row_end[r] = placements.size();
-            report_table(table, request.files[r - 1], sample_names[r - 1], observer);
+            report_table(table.first_non_utf8, table.line_count, request.files[r - 1], sample_names[r - 1], observer);
             if (read_buffer && r == n) *read_buffer = std::move(table.lines);
             observer.progress(r, n);
         }

@@ -36,6 +36,9 @@ struct ConversionRequest {
     // (never the value column). Each distinct sample text is then a row, in
     // the order samples first appear over the tables and their records.
     std::optional<std::size_t> sample_position;
+    // Such tables larger than twice this are read in pieces of about this
+    // many bytes on every reader, never held whole; 0 reads them whole.
+    std::uint64_t piece_bytes = std::uint64_t{4} << 20;
 };
 
 // The conversion found no record with a sample (tables holding many samples).

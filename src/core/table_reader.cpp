@@ -1,6 +1,10 @@
 #include "core/table_reader.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -8,6 +12,7 @@
 #include <utility>
 
 #include "core/file_error.h"
+#include "core/text_decoding.h"
 
 namespace tabulome {
 
@@ -20,14 +25,50 @@ std::uint32_t to_u32(std::size_t n) {
     return static_cast<std::uint32_t>(n);
 }
 
+// Reads bytes [begin, end) of a long table into `buffer`. A piece holds only
+// plain UTF-8 text, as the whole table would read it unchanged; anything else
+// sends the caller back to whole tables.
+void read_piece(const std::string& path, std::uint64_t begin, std::uint64_t end, TextBuffer& buffer) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) throw NeedsWholeTables();
+    struct stat info {};
+    bool plain = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    buffer.resize(static_cast<std::size_t>(end - begin));
+    std::size_t got = 0;
+    while (plain && got < buffer.size()) {
+        const ssize_t n = ::pread(fd, buffer.data() + got, buffer.size() - got, static_cast<off_t>(begin + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) plain = false;  // a read error or a table that shrank
+        else got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    const std::string_view text = buffer.view();
+    if (!plain || text.find('\0') != std::string_view::npos || text.find('\x1A') != std::string_view::npos ||
+        (begin == 0 && text.starts_with("\xEF\xBB\xBF")) || first_invalid_utf8(text) != std::string_view::npos)
+        throw NeedsWholeTables();
+}
+
 // Reads a table into `table` (reusing its memory); throws FileError.
+// A piece [begin, end) of the table when `piece`; its first line is the
+// header only where the table begins.
+struct PieceOfTable {
+    bool piece = false;
+    std::uint64_t begin = 0, end = 0;
+};
+
 void parse_table(const std::string& path, const TableLayout& layout, bool keep_lines, RecordSplitter& splitter,
-                 IdentifierIndex& keys, ParsedTable& table, std::size_t& copied_from) {
+                 IdentifierIndex& keys, ParsedTable& table, std::size_t& copied_from, PieceOfTable part) {
     table.records.clear();
     table.samples.clear();
     const bool with_samples = layout.sample_position != kNoSampleColumn;
     table.line_count = 0;
-    table.first_non_utf8 = read_text_file(path, table.file);
+    if (part.piece) {
+        read_piece(path, part.begin, part.end, table.file);
+        table.first_non_utf8 = std::string::npos;
+    } else {
+        table.first_non_utf8 = read_text_file(path, table.file);
+    }
+    const bool has_header = !part.piece || part.begin == 0;
     if (keep_lines) table.lines = StringGrid(layout.column_count, 1);
     std::size_t needed = std::max(layout.identifier_position, layout.value_position) + 1;
     if (with_samples) needed = std::max(needed, layout.sample_position + 1);
@@ -67,12 +108,13 @@ void parse_table(const std::string& path, const TableLayout& layout, bool keep_l
 
     for_each_line(table.file.span(), [&](std::span<char> line) {
         const std::size_t l = table.line_count++;
-        const auto cells = splitter.split(line, keep_lines ? SIZE_MAX : (l == 0 ? 0 : needed));
+        const bool header = has_header && l == 0;
+        const auto cells = splitter.split(line, keep_lines ? SIZE_MAX : (header ? 0 : needed));
         if (keep_lines) {
             if (l >= table.lines.row_count()) table.lines.set_row_count(l + 1);
             table.lines.fill_row(l, cells);
         }
-        if (l == 0) return;  // the header line
+        if (header) return;
 
         ParsedTable::Record record{};
         if (with_samples) {
@@ -96,11 +138,12 @@ void parse_table(const std::string& path, const TableLayout& layout, bool keep_l
 TableReader::TableReader(const std::vector<std::string>& files, TableLayout layout, bool keep_last_lines,
                          std::size_t helpers)
     : files_(files), layout_(std::move(layout)), keep_last_lines_(keep_last_lines) {
+    plan_parts();
     if (helpers == kByMachine) {
         const std::size_t cores = std::thread::hardware_concurrency();
-        helpers = cores > 1 && files_.size() > 1 ? std::min<std::size_t>(cores, 2) : 0;
+        helpers = cores > 1 && parts_.size() > 1 ? std::min<std::size_t>(cores, 2) : 0;
     }
-    helpers = std::min(helpers, files_.size());
+    helpers = std::min(helpers, parts_.size());
     const auto read_inline = [&] {
         readers_.clear();
         readers_.emplace_back(layout_);
@@ -125,6 +168,50 @@ TableReader::TableReader(const std::vector<std::string>& files, TableLayout layo
     }
 }
 
+void TableReader::plan_parts() {
+    parts_.clear();
+    const std::uint64_t piece = layout_.piece_bytes;
+    for (std::size_t f = 0; f < files_.size(); ++f) {
+        struct stat info {};
+        // The last table's lines are kept whole for the caller: never in pieces.
+        const bool in_pieces = piece > 0 && !(keep_last_lines_ && f + 1 == files_.size()) &&
+                               ::stat(files_[f].c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+                               static_cast<std::uint64_t>(info.st_size) > 2 * piece;
+        if (!in_pieces) {
+            parts_.push_back({f});
+            continue;
+        }
+        // Each cut lies just after the first line feed at or after a multiple
+        // of the piece size; a table without one there stays whole from there.
+        const auto size = static_cast<std::uint64_t>(info.st_size);
+        const int fd = ::open(files_[f].c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) {
+            parts_.push_back({f});
+            continue;
+        }
+        std::vector<std::uint64_t> cuts = {0};
+        std::string window(64 << 10, '\0');
+        for (std::uint64_t at = piece; at + piece / 2 < size;) {
+            const ssize_t n = ::pread(fd, window.data(), window.size(), static_cast<off_t>(at));
+            if (n <= 0) break;
+            const auto lf = std::string_view(window.data(), static_cast<std::size_t>(n)).find('\n');
+            if (lf == std::string_view::npos) {
+                at += static_cast<std::uint64_t>(n);
+                continue;
+            }
+            const std::uint64_t cut = at + lf + 1;
+            if (cut >= size) break;
+            cuts.push_back(cut);
+            at = cut + piece;
+        }
+        ::close(fd);
+        for (std::size_t k = 0; k < cuts.size(); ++k) {
+            const bool last = k + 1 == cuts.size();
+            parts_.push_back({f, cuts[k], last ? size : cuts[k + 1], cuts.size() == 1, last});
+        }
+    }
+}
+
 void TableReader::stop_helpers() {
     {
         std::lock_guard lock(mutex_);
@@ -140,12 +227,16 @@ TableReader::~TableReader() {
 }
 
 void TableReader::parse_into(std::size_t index, std::size_t reader, Slot& slot) {
-    const std::string& path = files_[index];
+    const Part& part = parts_[index];
+    const std::string& path = files_[part.file];
     slot.table.reader = reader;
+    slot.table.file_index = part.file;
+    slot.table.last_part = part.last;
     try {
         try {
-            parse_table(path, layout_, keep_last_lines_ && index + 1 == files_.size(), readers_[reader].splitter,
-                        readers_[reader].keys, slot.table, slot.table.copied_from);
+            parse_table(path, layout_, keep_last_lines_ && part.file + 1 == files_.size(), readers_[reader].splitter,
+                        readers_[reader].keys, slot.table, slot.table.copied_from,
+                        PieceOfTable{!part.whole, part.begin, part.end});
         } catch (const std::bad_alloc&) {  // every failure names the table it met
             throw FileError(path, "out of memory while splitting it into records");
         } catch (const std::length_error& error) {
@@ -158,7 +249,7 @@ void TableReader::parse_into(std::size_t index, std::size_t reader, Slot& slot) 
 
 void TableReader::read_ahead(std::size_t reader) {
     const std::size_t stride = readers_.size();
-    for (std::size_t index = reader; index < files_.size(); index += stride) {
+    for (std::size_t index = reader; index < parts_.size(); index += stride) {
         Slot& slot = slot_of(index);
         {
             std::unique_lock lock(mutex_);

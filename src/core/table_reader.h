@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -47,6 +48,8 @@ struct ParsedTable {
     };
     std::vector<Field> samples;
     std::size_t reader = 0;  // which reader's numbers `key` holds
+    std::size_t file_index = 0;  // the table's index among the files
+    bool last_part = true;       // the table ends here (a long one may come in pieces)
     std::size_t line_count = 0;
     // The first byte that was not UTF-8 (the table was read as Windows-1252), or npos.
     std::size_t first_non_utf8 = std::string::npos;
@@ -75,6 +78,18 @@ struct TableLayout {
     std::size_t value_position;
     SeparatorOptions separators;
     std::size_t sample_position = kNoSampleColumn;  // tables that hold many samples
+    // Tables larger than twice this are read in pieces of about this many
+    // bytes, each cut after a line feed, so that one long table is split on
+    // every reader and is never held whole; 0 reads every table whole.
+    std::uint64_t piece_bytes = 0;
+};
+
+// A piece of a table held something only reading the whole table handles (a
+// NUL or Ctrl+Z byte, a byte-order mark, text that is not UTF-8, a file that
+// changed while it was read): the caller starts again with whole tables.
+class NeedsWholeTables : public std::runtime_error {
+public:
+    NeedsWholeTables() : std::runtime_error("a piece of a table needs the whole table") {}
 };
 
 class TableReader {
@@ -90,9 +105,11 @@ public:
     TableReader(const TableReader&) = delete;
     TableReader& operator=(const TableReader&) = delete;
 
-    // The next table in file order; throws that table's FileError. The table
-    // is the caller's until the next call.
+    // The next table (or piece of one) in file order; throws that table's
+    // FileError. The table is the caller's until the next call.
     ParsedTable& next();
+    // How many times next() can be called: the tables and their pieces.
+    std::size_t part_count() const { return parts_.size(); }
     // The number of readers, each with its own identifier numbers.
     std::size_t reader_count() const { return readers_.size(); }
 
@@ -116,7 +133,16 @@ private:
     void parse_into(std::size_t index, std::size_t reader, Slot& slot);
     Slot& slot_of(std::size_t index) { return slots_[index % slots_.size()]; }
 
+    struct Part {
+        std::size_t file;
+        std::uint64_t begin = 0, end = 0;
+        bool whole = true;
+        bool last = true;
+    };
+    void plan_parts();
+
     const std::vector<std::string>& files_;
+    std::vector<Part> parts_;
     const TableLayout layout_;
     const bool keep_last_lines_;
     std::vector<Reader> readers_;
