@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <functional>
 #include <unordered_map>
 #include <utility>
 #include <sys/mman.h>
@@ -213,7 +214,15 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
     PlacementLog<Placement> in_order;
     std::vector<std::uint32_t> row_of;
     reserve_room(matrix, in_order, input_bytes(request.files), request.memory_limit);
-    std::unordered_map<std::string, std::uint32_t> row_of_sample;
+    // Samples are told apart byte for byte; a lookup takes a view, so that
+    // it allocates nothing.
+    struct ViewHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_map<std::string, std::uint32_t, ViewHash, std::equal_to<>> row_of_sample;
+    std::string last_sample;  // records of one sample mostly follow each other
+    std::uint32_t last_row = 0;
     std::vector<std::string> samples;
     IdentifierIndex index;
     {
@@ -233,12 +242,19 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
                     ++skipped;
                     continue;
                 }
-                const auto [entry, added] =
-                    row_of_sample.try_emplace(std::string(sample), static_cast<std::uint32_t>(samples.size() + 1));
-                if (added) samples.emplace_back(sample);
+                if (last_row == 0 || sample != last_sample) {
+                    auto entry = row_of_sample.find(sample);
+                    if (entry == row_of_sample.end()) {
+                        entry = row_of_sample.emplace(std::string(sample), static_cast<std::uint32_t>(samples.size() + 1))
+                                    .first;
+                        samples.emplace_back(sample);
+                    }
+                    last_sample.assign(sample);
+                    last_row = entry->second;
+                }
                 const ParsedTable::Record& record = table.records[i];
                 in_order.push_back({columns.column(table, record, index), matrix.store_text(table.value(record))});
-                row_of.push_back(entry->second);
+                row_of.push_back(last_row);
             }
             line_count += table.line_count;
             if (!table.last_part) continue;
