@@ -2,6 +2,8 @@
 // identifier (letters a to z matched regardless of case, headed by the form
 // first met), one row per file after the header row, and in each cell the
 // value of the file's last record for that identifier, "0" where it has none.
+// Read as tables that hold many samples, the tables give the same in pieces of
+// a few bytes as whole.
 
 #include <algorithm>
 #include <cstddef>
@@ -91,6 +93,53 @@ std::string compare(const OutputMatrix& matrix, const ExpectedMatrix& expected, 
     return {};
 }
 
+// What a conversion gave: its matrix, or how it failed, and what it told.
+struct Outcome {
+    std::string failure;
+    OutputMatrix matrix;
+    MessageLog log;
+};
+
+Outcome convert_reporting(const ConversionRequest& request) {
+    Outcome outcome;
+    try {
+        outcome.matrix = convert_files(request, outcome.log);
+    } catch (const FileError& e) {
+        outcome.failure = "a failure on " + e.path() + " (" + e.reason() + ")";
+    } catch (const NoSamplesError&) {
+        outcome.failure = "no samples";
+    }
+    return outcome;
+}
+
+// Tables that hold many samples (the identifier column naming them) read in
+// pieces of a few bytes give what the same tables read whole give.
+std::string compare_pieces(ConversionRequest request) {
+    request.sample_position = request.identifier_position;
+    request.piece_bytes = 0;
+    const Outcome whole = convert_reporting(request);
+    request.piece_bytes = 8;
+    const Outcome pieces = convert_reporting(request);
+    if (pieces.failure != whole.failure)
+        return "in pieces: " + (pieces.failure.empty() ? "success" : pieces.failure) + ", whole: " +
+               (whole.failure.empty() ? "success" : whole.failure);
+    if (pieces.log.messages != whole.log.messages || pieces.log.warnings != whole.log.warnings)
+        return "in pieces the conversion said " + printable(pieces.log.messages) + printable(pieces.log.warnings) +
+               ", whole " + printable(whole.log.messages) + printable(whole.log.warnings);
+    if (!whole.failure.empty()) return {};
+    const OutputMatrix& a = pieces.matrix;
+    const OutputMatrix& b = whole.matrix;
+    if (a.row_count() != b.row_count() || a.column_count() != b.column_count())
+        return "in pieces the matrix is " + std::to_string(a.column_count()) + " x " + std::to_string(a.row_count()) +
+               ", whole " + std::to_string(b.column_count()) + " x " + std::to_string(b.row_count());
+    for (std::size_t r = 0; r < a.row_count(); ++r)
+        for (std::size_t c = 0; c < a.column_count(); ++c)
+            if (a.cell(c, r) != b.cell(c, r))
+                return "in pieces cell (" + std::to_string(c) + ", " + std::to_string(r) + ") is " +
+                       printable(a.cell(c, r)) + ", whole " + printable(b.cell(c, r));
+    return {};
+}
+
 }  // namespace
 
 std::string check_conversion(std::string_view input) {
@@ -145,7 +194,7 @@ std::string check_conversion(std::string_view input) {
             return "the conversion said " + printable(log.messages) + ", expected " + printable(expected.messages);
         if (log.warnings != expected.warnings)
             return "the conversion warned " + printable(log.warnings) + ", expected " + printable(expected.warnings);
-        return {};
+        return compare_pieces(request);
     } catch (const std::exception& e) {
         return std::string("unexpected exception: ") + e.what();
     }

@@ -32,7 +32,9 @@ std::string check_table_reading(std::string_view input);
 // Input: an option digit (bit 0: value first, bit 1: ";" separates columns,
 // bit 2: a read buffer three columns wide), then one to three tables
 // separated by "|". Every identifier has exactly one column, every sample one
-// row, and each cell the value of the sample's last record for it.
+// row, and each cell the value of the sample's last record for it. Read as
+// tables that hold many samples, tables in pieces of 8 bytes give what whole
+// tables give.
 std::string check_conversion(std::string_view input);
 
 // Input: an option digit (bit 0: "." as the decimal separator instead of

@@ -297,12 +297,18 @@ OutputMatrix convert_files(const ConversionRequest& request, ProgressObserver& o
     if (request.sample_position) {
         // Long tables are read in pieces on every reader; a piece that holds
         // what only a whole table handles starts the conversion again.
-        HeldReports held(observer);
-        try {
-            OutputMatrix matrix = convert_sample_column(request, held, read_buffer, request.piece_bytes);
-            held.release();
-            return matrix;
-        } catch (const NeedsWholeTables&) {
+        if (request.piece_bytes > 0) {
+            HeldReports held(observer);
+            try {
+                OutputMatrix matrix = convert_sample_column(request, held, read_buffer, request.piece_bytes);
+                held.release();
+                return matrix;
+            } catch (const NeedsWholeTables&) {
+                // What the pieces told is told again by the whole tables.
+            } catch (...) {
+                held.release();  // told before the failure, as whole tables would have
+                throw;
+            }
         }
         return convert_sample_column(request, observer, read_buffer, 0);
     }
