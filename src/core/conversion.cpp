@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <span>
 #include <string>
 #include <functional>
 #include <unordered_map>
@@ -44,10 +45,9 @@ public:
     using Item = T;
     void push_back(const T& item) { items_.push_back(item); }
     void reserve(std::size_t n) { items_.reserve(n); }
-    void resize(std::size_t n) { items_.resize(n); }
-    void set(std::size_t i, const T& item) { items_[i] = item; }
     std::size_t size() const { return items_.size(); }
     const T& operator[](std::size_t i) const { return items_[i]; }
+    const T* data() const { return items_.data(); }
 
     // The items before `end` are no longer needed.
     void release_before(std::size_t end) {
@@ -94,14 +94,21 @@ std::uint64_t input_bytes(const std::vector<std::string>& files) {
 // each at most a sixteenth of the memory the process can have. Room costs no
 // memory until written; where the address space is too tight for it, they
 // grow as they come.
+void reserve_text_room(StringGrid& matrix, std::uint64_t bytes, std::uint64_t limit) {
+    if (limit == 0) limit = process_memory_limit();
+    try {
+        matrix.reserve_text(static_cast<std::size_t>(std::min(bytes / 8, limit / 16)));
+    } catch (const std::exception&) {
+    }
+}
+
 template <class Placements>
 void reserve_room(StringGrid& matrix, Placements& placements, std::uint64_t bytes, std::uint64_t limit) {
+    reserve_text_room(matrix, bytes, limit);
     if (limit == 0) limit = process_memory_limit();
-    const std::uint64_t most = limit / 16;
+    constexpr std::size_t kItem = sizeof(typename Placements::Item);
     try {
-        matrix.reserve_text(static_cast<std::size_t>(std::min(bytes / 8, most)));
-        placements.reserve(static_cast<std::size_t>(std::min(bytes / 48 * sizeof(typename Placements::Item), most) /
-                                                    sizeof(typename Placements::Item)));
+        placements.reserve(static_cast<std::size_t>(std::min(bytes / 48 * kItem, limit / 16) / kItem));
     } catch (const std::exception&) {
     }
 }
@@ -115,11 +122,12 @@ struct Placement {
 
 // The matrix's width is known only after the last table, so the values are
 // kept as placements and placed once every row has its final width: no
-// column is ever added to a grid of hundreds of rows one at a time. Row r's
-// placements are those before row_end[r] (and from row_end[r - 1] on), in
-// record order, so that a later record overwrites an earlier one.
-void place_values(OutputMatrix& matrix, const IdentifierIndex& index, PlacementLog<Placement>& placements,
-                  const std::vector<std::size_t>& row_end, std::uint64_t memory_limit) {
+// column is ever added to a grid of hundreds of rows one at a time. `row(r)`
+// gives row r's placements in record order, so that a later record
+// overwrites an earlier one; `placed(r)` is told once they are in.
+template <class RowPlacements, class Placed>
+void place_values(OutputMatrix& matrix, const IdentifierIndex& index, RowPlacements&& row, Placed&& placed,
+                  std::uint64_t memory_limit) {
     const std::size_t samples = matrix.row_count() - 1;
     check_matrix_fits(samples, index.size(), matrix.arena_size(), memory_limit);
     try {
@@ -135,9 +143,8 @@ void place_values(OutputMatrix& matrix, const IdentifierIndex& index, PlacementL
                 for (std::size_t k = 0; k < headers.size(); ++k) cells.set(kFirstIdentifierColumn + k, headers[k]);
                 return;
             }
-            for (std::size_t i = row_end[r - 1]; i < row_end[r]; ++i)
-                cells.set(kFirstIdentifierColumn + placements[i].identifier, placements[i].value);
-            placements.release_before(row_end[r]);
+            for (const Placement& p : row(r)) cells.set(kFirstIdentifierColumn + p.identifier, p.value);
+            placed(r);
         });
     } catch (const std::bad_alloc&) {
         throw MemoryLimitError("out of memory while building the matrix of " + std::to_string(samples) +
@@ -210,10 +217,9 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
     matrix.set_cell(kSampleColumn, kHeaderRow, kSampleHeader);
     matrix.set_cell(kRunningNumberColumn, kHeaderRow, kIdHeader);
 
-    // Placements in record order over all tables, with each one's row.
-    PlacementLog<Placement> in_order;
-    std::vector<std::uint32_t> row_of;
-    reserve_room(matrix, in_order, input_bytes(request.files), request.memory_limit);
+    // Each row's placements in record order, appended as the records come.
+    std::vector<std::vector<Placement>> placements;
+    reserve_text_room(matrix, input_bytes(request.files), request.memory_limit);
     // Samples are told apart byte for byte; a lookup takes a view, so that
     // it allocates nothing.
     struct ViewHash {
@@ -248,13 +254,14 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
                         entry = row_of_sample.emplace(std::string(sample), static_cast<std::uint32_t>(samples.size() + 1))
                                     .first;
                         samples.emplace_back(sample);
+                        placements.emplace_back();
                     }
                     last_sample.assign(sample);
                     last_row = entry->second;
                 }
                 const ParsedTable::Record& record = table.records[i];
-                in_order.push_back({columns.column(table, record, index), matrix.store_text(table.value(record))});
-                row_of.push_back(last_row);
+                placements[last_row - 1].push_back(
+                    {columns.column(table, record, index), matrix.store_text(table.value(record))});
             }
             line_count += table.line_count;
             if (!table.last_part) continue;
@@ -273,16 +280,9 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
         matrix.set_cell(kSampleColumn, r, samples[r - 1]);
         matrix.set_cell(kRunningNumberColumn, r, std::to_string(r));
     }
-    // The placements grouped by row, each row's in record order.
-    std::vector<std::size_t> row_end(samples.size() + 1, 0);
-    for (const std::uint32_t row : row_of) ++row_end[row];
-    for (std::size_t r = 1; r < row_end.size(); ++r) row_end[r] += row_end[r - 1];
-    std::vector<std::size_t> next(row_end.begin(), row_end.end() - 1);  // where row r's next placement goes: next[r - 1]
-    PlacementLog<Placement> placements;
-    placements.resize(in_order.size());
-    for (std::size_t i = 0; i < in_order.size(); ++i) placements.set(next[row_of[i] - 1]++, in_order[i]);
-    in_order = {};
-    place_values(matrix, index, placements, row_end, request.memory_limit);
+    place_values(
+        matrix, index, [&](std::size_t r) { return std::span<const Placement>(placements[r - 1]); },
+        [&](std::size_t r) { std::vector<Placement>().swap(placements[r - 1]); }, request.memory_limit);
     return matrix;
 }
 
@@ -341,7 +341,10 @@ OutputMatrix convert_files(const ConversionRequest& request, ProgressObserver& o
             observer.progress(r, n);
         }
     }  // the readers and their tables are gone before the matrix is built
-    place_values(matrix, index, placements, row_end, request.memory_limit);
+    place_values(
+        matrix, index,
+        [&](std::size_t r) { return std::span(placements.data() + row_end[r - 1], row_end[r] - row_end[r - 1]); },
+        [&](std::size_t r) { placements.release_before(row_end[r]); }, request.memory_limit);
     return matrix;
 }
 
