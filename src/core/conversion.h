@@ -38,7 +38,7 @@ struct ConversionRequest {
     std::optional<std::size_t> sample_position;
     // Such tables larger than twice this are read in pieces of about this
     // many bytes on every reader, never held whole; 0 reads them whole.
-    std::uint64_t piece_bytes = std::uint64_t{4} << 20;
+    std::uint64_t piece_bytes = std::uint64_t{1} << 20;
 };
 
 // The conversion found no record with a sample (tables holding many samples).
