@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
-#include <span>
+#include <stdexcept>
 #include <string>
 #include <functional>
 #include <unordered_map>
@@ -34,6 +34,7 @@ std::string empty_file_message(std::string_view sample_name) {
 namespace {
 
 constexpr std::uint32_t kUnknownColumn = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint32_t kEndOfRow = std::numeric_limits<std::uint32_t>::max();
 
 // The samples' placements lie one after another in one block (huge pages
 // where the kernel offers them). While the matrix is built from them, the
@@ -43,6 +44,7 @@ template <class T>
 class PlacementLog {
 public:
     using Item = T;
+    void set(std::size_t i, const T& item) { items_[i] = item; }
     void push_back(const T& item) { items_.push_back(item); }
     void reserve(std::size_t n) { items_.reserve(n); }
     std::size_t size() const { return items_.size(); }
@@ -122,11 +124,12 @@ struct Placement {
 
 // The matrix's width is known only after the last table, so the values are
 // kept as placements and placed once every row has its final width: no
-// column is ever added to a grid of hundreds of rows one at a time. `row(r)`
-// gives row r's placements in record order, so that a later record
-// overwrites an earlier one; `placed(r)` is told once they are in.
-template <class RowPlacements, class Placed>
-void place_values(OutputMatrix& matrix, const IdentifierIndex& index, RowPlacements&& row, Placed&& placed,
+// column is ever added to a grid of hundreds of rows one at a time.
+// `each_of_row(r, place)` calls place(placement) for row r's placements in
+// record order, so that a later record overwrites an earlier one;
+// `placed(r)` is told once they are in.
+template <class EachOfRow, class Placed>
+void place_values(OutputMatrix& matrix, const IdentifierIndex& index, EachOfRow&& each_of_row, Placed&& placed,
                   std::uint64_t memory_limit) {
     const std::size_t samples = matrix.row_count() - 1;
     check_matrix_fits(samples, index.size(), matrix.arena_size(), memory_limit);
@@ -143,7 +146,7 @@ void place_values(OutputMatrix& matrix, const IdentifierIndex& index, RowPlaceme
                 for (std::size_t k = 0; k < headers.size(); ++k) cells.set(kFirstIdentifierColumn + k, headers[k]);
                 return;
             }
-            for (const Placement& p : row(r)) cells.set(kFirstIdentifierColumn + p.identifier, p.value);
+            each_of_row(r, [&](const Placement& p) { cells.set(kFirstIdentifierColumn + p.identifier, p.value); });
             placed(r);
         });
     } catch (const std::bad_alloc&) {
@@ -217,9 +220,14 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
     matrix.set_cell(kSampleColumn, kHeaderRow, kSampleHeader);
     matrix.set_cell(kRunningNumberColumn, kHeaderRow, kIdHeader);
 
-    // Each row's placements in record order, appended as the records come.
-    std::vector<std::vector<Placement>> placements;
-    reserve_text_room(matrix, input_bytes(request.files), request.memory_limit);
+    // The placements in record order, each row's chained from its first to
+    // its last: no second, sorted copy is needed, and as a sample's records
+    // mostly come together, what lies before the rows still to be built goes
+    // back to the system as the matrix is built.
+    PlacementLog<Placement> placements;
+    PlacementLog<std::uint32_t> next_of;  // the row's next placement, or kEndOfRow
+    std::vector<std::uint32_t> first_of, last_of;  // per row
+    reserve_room(matrix, placements, input_bytes(request.files), request.memory_limit);
     // Samples are told apart byte for byte; a lookup takes a view, so that
     // it allocates nothing.
     struct ViewHash {
@@ -254,14 +262,21 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
                         entry = row_of_sample.emplace(std::string(sample), static_cast<std::uint32_t>(samples.size() + 1))
                                     .first;
                         samples.emplace_back(sample);
-                        placements.emplace_back();
+                        first_of.push_back(kEndOfRow);
+                        last_of.push_back(kEndOfRow);
                     }
                     last_sample.assign(sample);
                     last_row = entry->second;
                 }
                 const ParsedTable::Record& record = table.records[i];
-                placements[last_row - 1].push_back(
-                    {columns.column(table, record, index), matrix.store_text(table.value(record))});
+                const std::size_t at = placements.size();
+                if (at >= kEndOfRow) throw std::length_error("the tables hold more than 4 billion records");
+                placements.push_back({columns.column(table, record, index), matrix.store_text(table.value(record))});
+                next_of.push_back(kEndOfRow);
+                const std::size_t row = last_row - 1;
+                if (first_of[row] == kEndOfRow) first_of[row] = static_cast<std::uint32_t>(at);
+                else next_of.set(last_of[row], static_cast<std::uint32_t>(at));
+                last_of[row] = static_cast<std::uint32_t>(at);
             }
             line_count += table.line_count;
             if (!table.last_part) continue;
@@ -280,9 +295,21 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
         matrix.set_cell(kSampleColumn, r, samples[r - 1]);
         matrix.set_cell(kRunningNumberColumn, r, std::to_string(r));
     }
+    // Before row r is built, nothing below the first placement of rows r..
+    // is needed any more.
+    std::vector<std::uint32_t> lowest_from(samples.size() + 1, kEndOfRow);
+    for (std::size_t r = samples.size(); r-- > 0;) lowest_from[r] = std::min(first_of[r], lowest_from[r + 1]);
     place_values(
-        matrix, index, [&](std::size_t r) { return std::span<const Placement>(placements[r - 1]); },
-        [&](std::size_t r) { std::vector<Placement>().swap(placements[r - 1]); }, request.memory_limit);
+        matrix, index,
+        [&](std::size_t r, const auto& place) {
+            for (std::uint32_t i = first_of[r - 1]; i != kEndOfRow; i = next_of[i]) place(placements[i]);
+        },
+        [&](std::size_t r) {
+            const std::size_t needed = std::min<std::size_t>(lowest_from[r], placements.size());
+            placements.release_before(needed);
+            next_of.release_before(needed);
+        },
+        request.memory_limit);
     return matrix;
 }
 
@@ -343,7 +370,9 @@ OutputMatrix convert_files(const ConversionRequest& request, ProgressObserver& o
     }  // the readers and their tables are gone before the matrix is built
     place_values(
         matrix, index,
-        [&](std::size_t r) { return std::span(placements.data() + row_end[r - 1], row_end[r] - row_end[r - 1]); },
+        [&](std::size_t r, const auto& place) {
+            for (std::size_t i = row_end[r - 1]; i < row_end[r]; ++i) place(placements[i]);
+        },
         [&](std::size_t r) { placements.release_before(row_end[r]); }, request.memory_limit);
     return matrix;
 }
