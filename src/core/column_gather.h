@@ -13,17 +13,35 @@
 
 namespace tabulome {
 
+// The columns of `count` that `remove` keeps, in order; entries beyond the
+// mask are kept.
+inline std::vector<std::uint32_t> kept_columns(const std::vector<bool>& remove, std::size_t count) {
+    std::vector<std::uint32_t> kept;
+    kept.reserve(count);
+    for (std::size_t c = 0; c < count; ++c)
+        if (c >= remove.size() || !remove[c]) kept.push_back(static_cast<std::uint32_t>(c));
+    return kept;
+}
+
+// The kept items of rows [first, last), one row after another, from `data`
+// to `out`; `out` may be `data` itself, as a row's items never overtake its
+// old place.
+template <class T>
+T* gather_columns(const T* data, std::size_t first, std::size_t last, std::size_t width,
+                  const std::vector<std::uint32_t>& kept, T* out) {
+    for (std::size_t r = first; r < last; ++r) {
+        const T* row = data + r * width;
+        for (const std::uint32_t c : kept) *out++ = row[c];
+    }
+    return out;
+}
+
 template <class T>
 void keep_columns_in_place(T* data, std::size_t rows, std::size_t width, const std::vector<std::uint32_t>& kept) {
     static_assert(std::is_trivially_copyable_v<T>);
     const std::size_t count = kept.size();
-    // A row's kept items never overtake the row's old place.
     auto compact = [&](std::size_t first, std::size_t last) {
-        T* out = data + first * width;
-        for (std::size_t r = first; r < last; ++r) {
-            const T* row = data + r * width;
-            for (const std::uint32_t c : kept) *out++ = row[c];
-        }
+        gather_columns(data, first, last, width, kept, data + first * width);
     };
     constexpr std::size_t kItemsForSecondThread = std::size_t{1} << 21;
     if (rows < 2 || rows * width < kItemsForSecondThread || std::thread::hardware_concurrency() < 2) {

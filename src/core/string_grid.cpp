@@ -149,10 +149,7 @@ void StringGrid::remove_rows(const std::vector<bool>& remove) {
 }
 
 void StringGrid::remove_columns(const std::vector<bool>& remove) {
-    std::vector<std::uint32_t> kept;
-    kept.reserve(columns_);
-    for (std::size_t c = 0; c < columns_; ++c)
-        if (c >= remove.size() || !remove[c]) kept.push_back(static_cast<std::uint32_t>(c));
+    const std::vector<std::uint32_t> kept = kept_columns(remove, columns_);
     if (kept.size() == columns_) return;
     if (kept.empty()) {
         cells_.assign(rows_, Cell{});
@@ -175,10 +172,7 @@ void StringGrid::remove_columns(const std::vector<bool>& remove) {
 }
 
 StringGrid StringGrid::without_columns(const std::vector<bool>& remove) const {
-    std::vector<std::uint32_t> kept;
-    kept.reserve(columns_);
-    for (std::size_t c = 0; c < columns_; ++c)
-        if (c >= remove.size() || !remove[c]) kept.push_back(static_cast<std::uint32_t>(c));
+    const std::vector<std::uint32_t> kept = kept_columns(remove, columns_);
     StringGrid out;
     out.columns_ = std::max<std::size_t>(kept.size(), 1);
     out.rows_ = rows_;

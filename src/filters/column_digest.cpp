@@ -160,15 +160,12 @@ void ColumnDigest::read_rows(const OutputMatrix& matrix, std::string_view decima
 }
 
 void ColumnDigest::remove_columns(const std::vector<bool>& remove) {
-    std::vector<std::uint32_t> kept;
-    kept.reserve(columns_);
-    for (std::size_t c = 0; c < columns_; ++c) {
-        if (c < remove.size() && remove[c]) continue;
-        first_non_number_[kept.size()] = first_non_number_[c];
-        hashes_[kept.size()] = hashes_[c];
-        kept.push_back(static_cast<std::uint32_t>(c));
-    }
+    const std::vector<std::uint32_t> kept = kept_columns(remove, columns_);
     if (kept.size() == columns_) return;
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        first_non_number_[k] = first_non_number_[kept[k]];
+        hashes_[k] = hashes_[kept[k]];
+    }
     keep_columns_in_place(values_.get(), samples_, columns_, kept);
     first_non_number_.resize(kept.size());
     hashes_.resize(kept.size());
@@ -176,10 +173,7 @@ void ColumnDigest::remove_columns(const std::vector<bool>& remove) {
 }
 
 ColumnDigest ColumnDigest::without_columns(const std::vector<bool>& remove) const {
-    std::vector<std::uint32_t> kept;
-    kept.reserve(columns_);
-    for (std::size_t c = 0; c < columns_; ++c)
-        if (c >= remove.size() || !remove[c]) kept.push_back(static_cast<std::uint32_t>(c));
+    const std::vector<std::uint32_t> kept = kept_columns(remove, columns_);
     ColumnDigest out;
     out.columns_ = kept.size();
     out.samples_ = samples_;
@@ -190,11 +184,7 @@ ColumnDigest ColumnDigest::without_columns(const std::vector<bool>& remove) cons
         out.first_non_number_.push_back(first_non_number_[c]);
         out.hashes_.push_back(hashes_[c]);
     }
-    float* to = out.values_.get();
-    for (std::size_t r = 0; r < samples_; ++r) {
-        const float* row = values_.get() + r * columns_;
-        for (const std::uint32_t c : kept) *to++ = row[c];
-    }
+    gather_columns(values_.get(), 0, samples_, columns_, kept, out.values_.get());
     return out;
 }
 
