@@ -8,20 +8,10 @@ Usage: make_long_tables.py STUDY OUTPUT_FOLDER [--tables N] [--pattern GLOB]
 """
 
 import argparse
-import fnmatch
 import os
 import sys
 
-
-def find_tables(root, pattern):
-    pattern = pattern.lower()
-    found = []
-    for folder, dirs, files in os.walk(root):
-        dirs.sort()
-        for name in sorted(files):
-            if fnmatch.fnmatchcase(name.lower(), pattern):
-                found.append(os.path.join(folder, name))
-    return found
+from study_tables import find_tables
 
 
 def main(argv):

@@ -22,7 +22,6 @@ Usage: pandas_pivot.py ROOT OUTPUT [--pattern GLOB] [--id COL] [--value COL] [--
 """
 
 import argparse
-import fnmatch
 import os
 import sys
 import time
@@ -30,16 +29,7 @@ import time
 import numpy as np
 import pandas as pd
 
-
-def find_tables(root, pattern):
-    pattern = pattern.lower()
-    found = []
-    for folder, dirs, files in os.walk(root):
-        dirs.sort()
-        for name in sorted(files):
-            if fnmatch.fnmatchcase(name.lower(), pattern):
-                found.append(os.path.join(folder, name))
-    return found
+from study_tables import find_tables
 
 
 def half_away(x):

@@ -30,12 +30,18 @@ public:
 
 class Conversion : public ::testing::Test {
 protected:
+    // Writes files named PREFIX1.csv, PREFIX2.csv, ... for a request.
+    ConversionRequest request_for(const std::vector<std::string>& contents, const std::string& prefix) {
+        ConversionRequest request;
+        for (std::size_t i = 0; i < contents.size(); ++i)
+            request.files.push_back(folder.write(prefix + std::to_string(i + 1) + ".csv", contents[i]));
+        return request;
+    }
+
     // Writes files named f1.csv, f2.csv, ... and converts them.
     OutputMatrix convert(const std::vector<std::string>& contents, std::size_t identifier = 0, std::size_t value = 1,
                          std::size_t columns = 2, SeparatorOptions separators = {}) {
-        ConversionRequest request;
-        for (std::size_t i = 0; i < contents.size(); ++i)
-            request.files.push_back(folder.write("f" + std::to_string(i + 1) + ".csv", contents[i]));
+        ConversionRequest request = request_for(contents, "f");
         request.column_count = columns;
         request.identifier_position = identifier;
         request.value_position = value;
@@ -64,10 +70,8 @@ class SampleColumn : public Conversion {
 protected:
     OutputMatrix convert_runs(const std::vector<std::string>& contents, std::size_t sample = 0,
                               std::size_t identifier = 1, std::uint64_t piece_bytes = 0) {
-        ConversionRequest request;
+        ConversionRequest request = request_for(contents, "t");
         request.piece_bytes = piece_bytes;
-        for (std::size_t i = 0; i < contents.size(); ++i)
-            request.files.push_back(folder.write("t" + std::to_string(i + 1) + ".csv", contents[i]));
         request.column_count = 3;
         request.identifier_position = identifier;
         request.value_position = 2;
