@@ -19,6 +19,22 @@ using testing::flags_text;
 using testing::matrix_of;
 using testing::RecordingObserver;
 
+// The rules on a matrix read for them first, as the working model reads it.
+void build_threshold_list(const OutputMatrix& matrix, long double threshold, std::int32_t allowed,
+                          std::string_view separator, std::vector<char>& marks, ProgressObserver& observer) {
+    tabulome::build_threshold_list(matrix, ColumnDigest(matrix, separator), threshold, allowed, separator, marks,
+                                   observer);
+}
+void build_replicate_marks(const OutputMatrix& matrix, const std::vector<Replicate>& replicates,
+                           const ReplicateRequirement& requirement, std::string_view separator,
+                           std::vector<char>& marks, ProgressObserver& observer) {
+    tabulome::build_replicate_marks(matrix, ColumnDigest(matrix, separator), replicates, requirement, separator,
+                                    marks, observer);
+}
+void find_identical_columns(const OutputMatrix& matrix, std::vector<HomologLink>& links, ProgressObserver& observer) {
+    tabulome::find_identical_columns(matrix, ColumnDigest(matrix, ","), links, observer);
+}
+
 TEST(AllowedBelowCount, RoundsTheShareHalfAwayFromZero) {
     struct Case {
         std::size_t samples;

@@ -47,11 +47,6 @@ void find_identical_columns(const OutputMatrix& matrix, const ColumnDigest& dige
     observer.status("status: idle");
 }
 
-void find_identical_columns(const OutputMatrix& matrix, std::vector<HomologLink>& links, ProgressObserver& observer) {
-    // The hashes need no decimal separator; the numbers read with none are not used.
-    find_identical_columns(matrix, ColumnDigest(matrix, ""), links, observer);
-}
-
 std::string homolog_trace(const OutputMatrix& matrix, const std::vector<HomologLink>& links) {
     std::string trace;
     for (std::size_t k = 0; k < links.size(); ++k) {

@@ -21,8 +21,6 @@ namespace tabulome {
 // `digest` holds the matrix's column hashes.
 void find_identical_columns(const OutputMatrix& matrix, const ColumnDigest& digest, std::vector<HomologLink>& links,
                             ProgressObserver& observer);
-// The same, reading the digest first.
-void find_identical_columns(const OutputMatrix& matrix, std::vector<HomologLink>& links, ProgressObserver& observer);
 
 // The debug trace of a search: for every column a line break, then the
 // header, "«»", duplicate_of, a blank and "-1" or "0".

@@ -111,13 +111,6 @@ void build_replicate_marks(const OutputMatrix& matrix, const ColumnDigest& diges
     observer.progress(0, 1);
 }
 
-void build_replicate_marks(const OutputMatrix& matrix, const std::vector<Replicate>& replicates,
-                           const ReplicateRequirement& requirement, std::string_view decimal_separator,
-                           std::vector<char>& marks, ProgressObserver& observer) {
-    build_replicate_marks(matrix, ColumnDigest(matrix, decimal_separator), replicates, requirement, decimal_separator,
-                          marks, observer);
-}
-
 std::string replicate_trace(const std::vector<char>& marks) {
     std::string trace;
     for (std::size_t c = 0; c < marks.size(); ++c) {

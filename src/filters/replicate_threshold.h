@@ -43,11 +43,6 @@ void build_replicate_marks(const OutputMatrix& matrix, const ColumnDigest& diges
                            const std::vector<Replicate>& replicates, const ReplicateRequirement& requirement,
                            std::string_view decimal_separator, std::vector<char>& marks, ProgressObserver& observer);
 
-// The same, reading the digest first.
-void build_replicate_marks(const OutputMatrix& matrix, const std::vector<Replicate>& replicates,
-                           const ReplicateRequirement& requirement, std::string_view decimal_separator,
-                           std::vector<char>& marks, ProgressObserver& observer);
-
 // The trace memo's text: "c mark" per column, the mark as "-1" or "0".
 std::string replicate_trace(const std::vector<char>& marks);
 

@@ -77,11 +77,4 @@ void build_threshold_list(const OutputMatrix& matrix, const ColumnDigest& digest
     observer.status("threshold list built.");
 }
 
-void build_threshold_list(const OutputMatrix& matrix, long double threshold, std::int32_t allowed,
-                          std::string_view decimal_separator, std::vector<char>& marks,
-                          ProgressObserver& observer) {
-    build_threshold_list(matrix, ColumnDigest(matrix, decimal_separator), threshold, allowed, decimal_separator, marks,
-                         observer);
-}
-
 }  // namespace tabulome

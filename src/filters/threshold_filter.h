@@ -31,9 +31,4 @@ void build_threshold_list(const OutputMatrix& matrix, const ColumnDigest& digest
                           std::int32_t allowed, std::string_view decimal_separator, std::vector<char>& marks,
                           ProgressObserver& observer);
 
-// The same, reading the digest first.
-void build_threshold_list(const OutputMatrix& matrix, long double threshold, std::int32_t allowed,
-                          std::string_view decimal_separator, std::vector<char>& marks,
-                          ProgressObserver& observer);
-
 }  // namespace tabulome
