@@ -17,6 +17,7 @@
 #include "filters/identical_columns.h"
 #include "filters/replicate_threshold.h"
 #include "filters/threshold_filter.h"
+#include "filters/working_model.h"
 #include "matrix_fixture.h"
 
 namespace tabulome {
@@ -193,6 +194,63 @@ TEST(FilterFastPaths, DeletedColumnsLeaveTheDigestOfTheMatrixThatRemains) {
                 for (std::size_t r = 1; r < m.row_count(); ++r)
                     EXPECT_TRUE(d->row(r)[c] == fresh.row(r)[c] ||
                                 (std::isnan(d->row(r)[c]) && std::isnan(fresh.row(r)[c])));
+            }
+        }
+    }
+}
+
+// The working model keeps what it read of the columns across applying: the
+// digest follows a deletion when a filter next reads it, and the replicate
+// marks of the kept columns stay. Whatever it kept must be what counting
+// the matrix anew gives, after any sequence of switches, applies and resets.
+TEST(FilterFastPaths, WhatTheModelKeepsAcrossApplyingIsWhatCountingAnewGives) {
+    std::mt19937 random(2612);
+    const ReplicateRequirement requirement{10, false, 2, 50};
+    for (int round = 0; round < 120; ++round) {
+        const std::size_t samples = 2 + random() % 7;
+        auto [m, sep] = random_matrix(random, samples, 3 + random() % 20);
+        for (std::size_t r = 1; r <= samples; ++r)
+            m.set_cell(0, r, "sample_" + std::to_string(random() % 3) + "r" + std::to_string(r));
+        const bool backup = round % 2 == 0;
+        testing::RecordingObserver quiet;
+        WorkingModel model(quiet, sep, backup ? WorkingModel::Backup::keep : WorkingModel::Backup::none);
+        model.reset_filter_controls();
+        model.take_conversion(m);
+        model.change_field(NumericField::threshold_percentage, "50");
+        model.change_field(NumericField::replicate_percentage, "50");
+        const auto allowed = static_cast<std::int32_t>(std::lround(samples * 0.5));
+        for (int step = 0; step < 8; ++step) {
+            // Applying or resetting switches the replicate filter off, which
+            // counts its marks for the matrix that remains.
+            bool replicate_counted = model.controls().use_replicate;
+            switch (random() % 5) {
+            case 0: model.set_use_threshold(!model.controls().use_threshold); break;
+            case 1: model.set_use_replicate(!model.controls().use_replicate); break;
+            case 2: model.set_merge(!model.controls().merge); break;
+            case 3: model.apply_changes(); break;
+            default:
+                if (backup) {
+                    model.reset_all();
+                } else {
+                    model.apply_changes();
+                }
+            }
+            replicate_counted = replicate_counted || model.controls().use_replicate;
+            const OutputMatrix& now = model.matrix();
+            const std::string where = "round " + std::to_string(round) + ", step " + std::to_string(step);
+            if (model.controls().use_threshold) {
+                ASSERT_EQ(testing::flags_text(model.marks().threshold_marks),
+                          testing::flags_text(model_threshold_marks(now, 10, allowed, sep))) << where;
+            }
+            if (replicate_counted) {
+                ASSERT_EQ(testing::flags_text(model.marks().replicate_marks),
+                          testing::flags_text(model_replicate_marks(now, model.replicates(), requirement, sep)))
+                    << where;
+            }
+            if (model.controls().merge) {
+                const auto expected = model_duplicate_links(now);
+                for (std::size_t c = 2; c < now.column_count(); ++c)
+                    ASSERT_EQ(model.marks().homolog_links[c].is_duplicate, expected[c] >= 0) << where << ", column " << c;
             }
         }
     }

@@ -159,8 +159,13 @@ void ColumnDigest::read_rows(const OutputMatrix& matrix, std::string_view decima
     }
 }
 
-void ColumnDigest::remove_columns(const std::vector<bool>& remove) {
-    const std::vector<std::uint32_t> kept = kept_columns(remove, columns_);
+void ColumnDigest::remove_columns(const std::vector<bool>& remove) { keep_columns(kept_columns(remove, columns_)); }
+
+ColumnDigest ColumnDigest::without_columns(const std::vector<bool>& remove) const {
+    return with_columns(kept_columns(remove, columns_));
+}
+
+void ColumnDigest::keep_columns(const std::vector<std::uint32_t>& kept) {
     if (kept.size() == columns_) return;
     for (std::size_t k = 0; k < kept.size(); ++k) {
         first_non_number_[k] = first_non_number_[kept[k]];
@@ -172,8 +177,7 @@ void ColumnDigest::remove_columns(const std::vector<bool>& remove) {
     columns_ = kept.size();
 }
 
-ColumnDigest ColumnDigest::without_columns(const std::vector<bool>& remove) const {
-    const std::vector<std::uint32_t> kept = kept_columns(remove, columns_);
+ColumnDigest ColumnDigest::with_columns(const std::vector<std::uint32_t>& kept) const {
     ColumnDigest out;
     out.columns_ = kept.size();
     out.samples_ = samples_;
@@ -184,7 +188,9 @@ ColumnDigest ColumnDigest::without_columns(const std::vector<bool>& remove) cons
         out.first_non_number_.push_back(first_non_number_[c]);
         out.hashes_.push_back(hashes_[c]);
     }
-    gather_columns(values_.get(), 0, samples_, columns_, kept, out.values_.get());
+    split_over_cores(0, samples_, kept.size() * samples_, [&](std::size_t first, std::size_t last) {
+        gather_columns(values_.get(), first, last, columns_, kept, out.values_.get() + first * kept.size());
+    });
     return out;
 }
 

@@ -62,6 +62,9 @@ public:
     void remove_columns(const std::vector<bool>& remove);
     // The same removal into a new digest, this one left as it is.
     ColumnDigest without_columns(const std::vector<bool>& remove) const;
+    // The same, given the columns that stay, in order.
+    void keep_columns(const std::vector<std::uint32_t>& kept);
+    ColumnDigest with_columns(const std::vector<std::uint32_t>& kept) const;
 
 private:
     void read_rows(const OutputMatrix& matrix, std::string_view decimal_separator, std::size_t first,

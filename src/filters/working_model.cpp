@@ -1,9 +1,11 @@
 #include "filters/working_model.h"
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
 #include <stdexcept>
 
+#include "core/column_gather.h"
 #include "core/identifier_rule.h"
 #include "filters/column_deletion.h"
 #include "filters/identical_columns.h"
@@ -67,7 +69,7 @@ void WorkingModel::reset_filter_controls() {
 void WorkingModel::take_conversion(OutputMatrix matrix) {
     const StateChange change(*this);
     matrix_ = std::move(matrix);
-    digest_.reset();
+    forget_column_figures();
     backup_digest_.reset();
     backup_ = OutputMatrix();
     backup_shared_ = keep_backup_;
@@ -82,8 +84,37 @@ void WorkingModel::take_conversion(OutputMatrix matrix) {
 }
 
 const ColumnDigest& WorkingModel::digest() {
+    if (digest_kept_) {
+        if (digest_) digest_->keep_columns(*digest_kept_);
+        else digest_ = backup_digest_->with_columns(*digest_kept_);
+        digest_kept_.reset();
+    }
     if (!digest_) digest_.emplace(matrix_, decimal_separator());
     return *digest_;
+}
+
+void WorkingModel::note_digest_removal(const std::vector<bool>& remove) {
+    if (digest_kept_) {
+        std::size_t k = 0;
+        for (std::size_t c = 0; c < digest_kept_->size(); ++c)
+            if (c >= remove.size() || !remove[c]) (*digest_kept_)[k++] = (*digest_kept_)[c];
+        digest_kept_->resize(k);
+    } else if (digest_) {
+        digest_kept_ = kept_columns(remove, digest_->column_count());
+    }
+}
+
+void WorkingModel::forget_column_figures() {
+    digest_.reset();
+    digest_kept_.reset();
+    replicate_marks_basis_.reset();
+}
+
+bool WorkingModel::ReplicateMarksBasis::operator==(const ReplicateMarksBasis& other) const {
+    const ReplicateRequirement& a = requirement;
+    const ReplicateRequirement& b = other.requirement;
+    return a.threshold == b.threshold && a.absolute == b.absolute && a.count == b.count &&
+           a.percentage == b.percentage && groups == other.groups;
 }
 
 // --- preview ---
@@ -179,8 +210,15 @@ bool WorkingModel::build_replicate_threshold_list(BuildMode mode) {
     const std::string sizes = group_sizes_text(group_sizes(replicates(), groups));
     if (debug_mode_) observer_.information(sizes);
 
-    build_replicate_marks(matrix_, digest(), replicates(), requirement, decimal_separator(), filters_.marks().replicate_marks,
-                          observer_);
+    ReplicateMarksBasis basis{requirement, {}};
+    basis.groups.reserve(replicates().size());
+    for (const Replicate& replicate : replicates()) basis.groups.push_back(replicate.group_index);
+    if (replicate_marks_basis_ != basis) {
+        replicate_marks_basis_.reset();
+        build_replicate_marks(matrix_, digest(), replicates(), requirement, decimal_separator(),
+                              filters_.marks().replicate_marks, observer_);
+        replicate_marks_basis_ = std::move(basis);
+    }
     trace_ = replicate_trace(marks().replicate_marks);
     observer_.status("Replicate threshold list built.");
     observer_.status("Repainting table...");
@@ -311,22 +349,37 @@ void WorkingModel::apply_changes() {
     refresh_preview();
     observer_.status("Applying filters...");
     std::vector<std::string>* untrimmed = &trimmings_.untrimmed_headers();
+    // Deleting clears every mark; the replicate marks of the kept columns
+    // come back, as they still hold (see ReplicateMarksBasis).
+    std::vector<char> replicate_marks = marks().replicate_marks;
+    const auto follow_removal = [&](const std::vector<bool>& remove) {
+        note_digest_removal(remove);
+        std::size_t k = 0;
+        for (std::size_t c = 0; c < replicate_marks.size(); ++c)
+            if (c >= remove.size() || !remove[c]) replicate_marks[k++] = replicate_marks[c];
+        replicate_marks.resize(k);
+    };
     if (backup_shared_) {
-        apply_on_shared_backup(untrimmed);
+        apply_on_shared_backup(untrimmed, follow_removal);
     } else {
         if (controls().merge)
             join_duplicate_headers(matrix_, marks().homolog_links, debug_mode_, observer_, untrimmed);
         filters_.deletion_states() = delete_marked_columns(
             matrix_, filters_.marks(), observer_, untrimmed, [&](const std::vector<bool>& remove) {
                 matrix_.remove_columns(remove);
-                if (digest_) digest_->remove_columns(remove);
+                follow_removal(remove);
             });
     }
+    // Switching the replicate filter off below counts its marks again only
+    // when it was on; otherwise they stay cleared, and count again when next
+    // needed.
+    if (replicate_marks_basis_ && controls().use_replicate) filters_.marks().replicate_marks = std::move(replicate_marks);
+    else replicate_marks_basis_.reset();
     trace_ = deletion_trace(filters_.deletion_states());
     restart_filters();
 }
 
-void WorkingModel::apply_on_shared_backup(std::vector<std::string>* untrimmed) {
+void WorkingModel::apply_on_shared_backup(std::vector<std::string>* untrimmed, const ColumnRemoval& follow_removal) {
     // Joining writes the survivors' headers into the matrix, which is still
     // the backup: their own headers go back once the filtered matrix has
     // been gathered.
@@ -346,20 +399,19 @@ void WorkingModel::apply_on_shared_backup(std::vector<std::string>* untrimmed) {
     }
     filters_.deletion_states() = delete_marked_columns(
         matrix_, filters_.marks(), observer_, untrimmed, [&](const std::vector<bool>& remove) {
-            OutputMatrix filtered;
-            std::optional<ColumnDigest> filtered_digest;
-            split_over_cores(0, 2, matrix_.row_count() * matrix_.column_count(),
-                             [&](std::size_t begin, std::size_t end) {
-                                 for (std::size_t part = begin; part < end; ++part) {
-                                     if (part == 0) filtered = matrix_.without_columns(remove);
-                                     else if (digest_) filtered_digest = digest_->without_columns(remove);
-                                 }
-                             });
+            OutputMatrix filtered = matrix_.without_columns(remove);
             for (const auto& [column, header] : own_headers) matrix_.set_cell(column, kHeaderRow, header);
             backup_ = std::move(matrix_);
-            backup_digest_ = std::move(digest_);
             matrix_ = std::move(filtered);
-            digest_ = std::move(filtered_digest);
+            // The backup's digest stays the backup's; the filtered matrix's
+            // is gathered from it when next read.
+            backup_digest_ = std::move(digest_);
+            digest_.reset();
+            if (backup_digest_) {
+                digest_kept_.emplace(backup_digest_->column_count());
+                std::iota(digest_kept_->begin(), digest_kept_->end(), std::uint32_t{0});
+            }
+            follow_removal(remove);
             backup_shared_ = false;
         });
 }
@@ -393,6 +445,7 @@ void WorkingModel::reset_all() {
     if (!backup_shared_) {
         matrix_ = std::move(backup_);
         backup_ = OutputMatrix();
+        forget_column_figures();
         digest_ = std::move(backup_digest_);  // none: read again on first use
         backup_digest_.reset();
         backup_shared_ = true;
@@ -409,7 +462,7 @@ void WorkingModel::cut_columns(std::size_t count) {
     if (matrix_.column_count() <= count) return;
     separate_backup();
     matrix_.set_column_count(count);
-    digest_.reset();
+    forget_column_figures();
     // The figures and marks describe the columns that are really there.
     filters_.marks().resize(matrix_.column_count());
     trimmings_.cut_headers(matrix_.column_count());

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,7 @@
 
 #include "core/output_matrix.h"
 #include "core/progress.h"
+#include "filters/column_deletion.h"
 #include "filters/column_digest.h"
 #include "filters/column_marks.h"
 #include "filters/filter_state.h"
@@ -30,6 +32,7 @@
 #include "filters/preview_refresh.h"
 #include "filters/replicate_groups.h"
 #include "filters/replicate_selection.h"
+#include "filters/replicate_threshold.h"
 
 namespace tabulome {
 
@@ -152,7 +155,12 @@ private:
     void separate_backup();
     // The matrix, to show names in, trimmed or not.
     OutputMatrix& names_target(bool trimmed);
-    void apply_on_shared_backup(std::vector<std::string>* untrimmed);
+    void apply_on_shared_backup(std::vector<std::string>* untrimmed, const ColumnRemoval& follow_removal);
+    // The digest follows a deletion of the matrix's columns.
+    void note_digest_removal(const std::vector<bool>& remove);
+    // The columns were replaced: the digest is read again and marks counted
+    // again when next needed.
+    void forget_column_figures();
 
     ModelObserver& observer_;
     int operations_running_ = 0;
@@ -169,6 +177,19 @@ private:
     bool backup_shared_ = false;
     std::optional<ColumnDigest> digest_;
     std::optional<ColumnDigest> backup_digest_;
+    // Columns deleted since the digest was read are dropped from it only when
+    // a filter next reads it (the batch tool never does): these are the
+    // columns that stay, of digest_ or, while that is empty, of the backup's.
+    std::optional<std::vector<std::uint32_t>> digest_kept_;
+    // What the replicate marks were counted for. Deleting columns keeps each
+    // column's cells, so the marks of the kept columns stay true and need not
+    // be counted again while the requirement and the groups are the same.
+    struct ReplicateMarksBasis {
+        ReplicateRequirement requirement;
+        std::vector<std::int32_t> groups;  // by row
+        bool operator==(const ReplicateMarksBasis& other) const;
+    };
+    std::optional<ReplicateMarksBasis> replicate_marks_basis_;
     FilterState filters_;
     ReplicateSelection replicates_;
     NameTrimmings trimmings_;
