@@ -25,36 +25,56 @@ inline std::vector<std::uint32_t> kept_columns(const std::vector<bool>& remove, 
 
 // The kept items of rows [first, last), one row after another, from `data`
 // to `out`; `out` may be `data` itself, as a row's items never overtake its
-// old place.
-template <class T>
-T* gather_columns(const T* data, std::size_t first, std::size_t last, std::size_t width,
-                  const std::vector<std::uint32_t>& kept, T* out) {
+// old place. Returns the sum of weigh(item) over the items gathered, taken
+// while each item passes anyway.
+template <class T, class Weigh>
+std::size_t gather_columns(const T* data, std::size_t first, std::size_t last, std::size_t width,
+                           const std::vector<std::uint32_t>& kept, T* out, Weigh weigh) {
+    std::size_t sum = 0;
     for (std::size_t r = first; r < last; ++r) {
         const T* row = data + r * width;
-        for (const std::uint32_t c : kept) *out++ = row[c];
+        for (const std::uint32_t c : kept) {
+            const T item = row[c];
+            sum += weigh(item);
+            *out++ = item;
+        }
     }
-    return out;
+    return sum;
+}
+
+template <class T>
+void gather_columns(const T* data, std::size_t first, std::size_t last, std::size_t width,
+                    const std::vector<std::uint32_t>& kept, T* out) {
+    gather_columns(data, first, last, width, kept, out, [](const T&) { return std::size_t{0}; });
+}
+
+// Returns the sum of weigh(item) over the kept items.
+template <class T, class Weigh>
+std::size_t keep_columns_in_place(T* data, std::size_t rows, std::size_t width, const std::vector<std::uint32_t>& kept,
+                                  Weigh weigh) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    const std::size_t count = kept.size();
+    auto compact = [&](std::size_t first, std::size_t last) {
+        return gather_columns(data, first, last, width, kept, data + first * width, weigh);
+    };
+    constexpr std::size_t kItemsForSecondThread = std::size_t{1} << 21;
+    if (rows < 2 || rows * width < kItemsForSecondThread || std::thread::hardware_concurrency() < 2)
+        return compact(0, rows);
+    const std::size_t middle = rows / 2;
+    std::size_t second = 0;
+    std::size_t sum = 0;
+    {
+        std::thread helper([&] { second = compact(middle, rows); });
+        sum = compact(0, middle);
+        helper.join();
+    }
+    std::memmove(static_cast<void*>(data + middle * count), data + middle * width, (rows - middle) * count * sizeof(T));
+    return sum + second;
 }
 
 template <class T>
 void keep_columns_in_place(T* data, std::size_t rows, std::size_t width, const std::vector<std::uint32_t>& kept) {
-    static_assert(std::is_trivially_copyable_v<T>);
-    const std::size_t count = kept.size();
-    auto compact = [&](std::size_t first, std::size_t last) {
-        gather_columns(data, first, last, width, kept, data + first * width);
-    };
-    constexpr std::size_t kItemsForSecondThread = std::size_t{1} << 21;
-    if (rows < 2 || rows * width < kItemsForSecondThread || std::thread::hardware_concurrency() < 2) {
-        compact(0, rows);
-        return;
-    }
-    const std::size_t middle = rows / 2;
-    {
-        std::thread helper([&] { compact(middle, rows); });
-        compact(0, middle);
-        helper.join();
-    }
-    std::memmove(static_cast<void*>(data + middle * count), data + middle * width, (rows - middle) * count * sizeof(T));
+    keep_columns_in_place(data, rows, width, kept, [](const T&) { return std::size_t{0}; });
 }
 
 }  // namespace tabulome

@@ -158,14 +158,14 @@ void StringGrid::remove_columns(const std::vector<bool>& remove) {
         compact_if_wasteful();
         return;
     }
-    keep_columns_in_place(cells_.data(), rows_, columns_, kept);
+    // The removed cells are never read: what stays dead is the arena less the
+    // kept cells' texts, summed as they move. Texts shared by several cells
+    // count once for each, so never below zero.
+    const std::size_t live = keep_columns_in_place(cells_.data(), rows_, columns_, kept, [](const Cell& cell) {
+        return std::size_t{cell.length} * std::size_t{cell.offset >= kArenaPrefix.size()};
+    });
     columns_ = kept.size();
     cells_.resize(rows_ * columns_, Cell{});
-    // The removed cells are never read: what stays dead is the arena less the
-    // kept cells' texts. Texts shared by several cells count once for each,
-    // so never below zero.
-    std::size_t live = 0;
-    for (const Cell& cell : cells_) live += std::size_t{cell.length} * std::size_t{cell.offset >= kArenaPrefix.size()};
     const std::size_t own = arena_.size() - kArenaPrefix.size();
     dead_bytes_ = own > live ? own - live : 0;
     compact_if_wasteful();
