@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/memory_limit.h"
 #include "ui/main_window.h"
 #include "ui/tooltip_style.h"
 #include "ui/user_dialogs.h"
@@ -26,6 +27,7 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+    tabulome::share_one_heap();
     // Before the application object, which needs a display: help needs none.
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {

@@ -16,6 +16,7 @@
 #include "core/file_identity.h"
 #include "core/input_file_search.h"
 #include "core/locale_number.h"
+#include "core/memory_limit.h"
 #include "core/quantification_errors.h"
 #include "output/csv_export.h"
 #include "output/excel_export.h"
@@ -137,6 +138,7 @@ int run(const CliOptions& options) {
 
 int main(int argc, char** argv) {
     using namespace tabulome::cli;
+    tabulome::share_one_heap();
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
         const CliOptions options = parse_cli_options(args);

@@ -48,19 +48,32 @@ public:
     void push_back(const T& item) { items_.push_back(item); }
     void reserve(std::size_t n) { items_.reserve(n); }
     std::size_t size() const { return items_.size(); }
+    std::size_t capacity() const { return items_.capacity(); }
     const T& operator[](std::size_t i) const { return items_[i]; }
     const T* data() const { return items_.data(); }
 
-    // The items before `end` are no longer needed.
+    // The items before `end` are no longer needed. Given back in whole pages
+    // a quarter megabyte or more at a time: the matrix's peak comes as its
+    // last rows are built, so what is left over then counts in full.
     void release_before(std::size_t end) {
-        constexpr std::size_t kStep = 2u << 20;  // a call for every huge page or more
-        constexpr std::uintptr_t kHugePage = 2u << 20;
+        constexpr std::size_t kStep = 256u << 10;
+        constexpr std::uintptr_t kPage = 4096;
         const auto begin = reinterpret_cast<std::uintptr_t>(items_.data());
-        const std::uintptr_t from = (begin + released_ + kHugePage - 1) & ~(kHugePage - 1);
-        const std::uintptr_t to = (begin + end * sizeof(T)) & ~(kHugePage - 1);
-        if (to < from + kStep) return;
+        const std::uintptr_t from = (begin + released_ + kPage - 1) & ~(kPage - 1);
+        const std::uintptr_t to = (begin + end * sizeof(T)) & ~(kPage - 1);
+        if (to <= from || (to < from + kStep && end < items_.size())) return;
         ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
         released_ = to - begin;
+    }
+
+    // No item is added any more: the room past the last one goes back, the
+    // rest of the huge page the items end in with it.
+    void release_room() {
+        constexpr std::uintptr_t kPage = 4096;
+        const auto end = reinterpret_cast<std::uintptr_t>(items_.data() + items_.size());
+        const std::uintptr_t from = (end + kPage - 1) & ~(kPage - 1);
+        const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(items_.data() + items_.capacity()) & ~(kPage - 1);
+        if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
     }
 
 private:
@@ -141,6 +154,7 @@ void place_values(OutputMatrix& matrix, const IdentifierIndex& index, EachOfRow&
         headers.reserve(index.size());
         for (std::size_t k = 0; k < index.size(); ++k) headers.push_back(matrix.store_text(index.identifier(k)));
         const StringGrid::Text missing = matrix.store_text(kMissingValue);
+        matrix.give_back_text_room();
         matrix.widen(kFirstIdentifierColumn + index.size(), missing, [&](std::size_t r, StringGrid::RowWriter& cells) {
             if (r == kHeaderRow) {
                 for (std::size_t k = 0; k < headers.size(); ++k) cells.set(kFirstIdentifierColumn + k, headers[k]);
@@ -228,6 +242,7 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
     PlacementLog<std::uint32_t> next_of;  // the row's next placement, or kEndOfRow
     std::vector<std::uint32_t> first_of, last_of;  // per row
     reserve_room(matrix, placements, input_bytes(request.files), request.memory_limit);
+    next_of.reserve(placements.capacity());
     // Samples are told apart byte for byte; a lookup takes a view, so that
     // it allocates nothing.
     struct ViewHash {
@@ -289,6 +304,9 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
         }
     }  // the readers and their tables are gone before the matrix is built
     if (samples.empty()) throw NoSamplesError();
+    placements.release_room();
+    next_of.release_room();
+    give_back_free_heap();
 
     matrix.set_row_count(samples.size() + 1);
     for (std::size_t r = 1; r <= samples.size(); ++r) {

@@ -1,5 +1,7 @@
 #include "core/memory_limit.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -68,6 +70,18 @@ std::string byte_count_text(std::uint64_t bytes) {
     std::snprintf(text, sizeof text, "%llu bytes (%.1f GB)", static_cast<unsigned long long>(bytes),
                   static_cast<double>(bytes) / 1e9);
     return text;
+}
+
+void share_one_heap() {
+#ifdef __GLIBC__
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
+void give_back_free_heap() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 }  // namespace tabulome

@@ -90,6 +90,10 @@ public:
     // Room for this many bytes of text, taken at once so that the text is not
     // copied as it grows; only the bytes written cost memory.
     void reserve_text(std::size_t bytes);
+    // Gives back the part of the reserved room past the text that is held
+    // in memory anyway (the rest of the huge page the text ends in), before
+    // a large block is built; writing there later takes fresh pages.
+    void give_back_text_room();
     void set_row_count(std::size_t rows);
 
     // Widens the grid to `columns` (fewer than it has are taken as its count)

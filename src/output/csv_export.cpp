@@ -16,7 +16,9 @@ namespace {
 
 // Rows are formatted in blocks; with a second core, every other block is
 // formatted there while this thread formats and writes the rest in order.
-constexpr std::size_t kBlockRows = 16;
+// Blocks of a few rows keep the three blocks in memory at once small beside
+// the matrix, whose building sets the peak.
+constexpr std::size_t kBlockRows = 4;
 constexpr std::size_t kCellsForSecondThread = 1 << 20;
 
 bool needs_quotes(std::string_view cell, std::string_view delimiter) {
