@@ -135,16 +135,17 @@ TEST(OverviewCharts, CurvesMarkTheCurrentValueOrSayWhyTheyAreMissing) {
 }
 
 TEST(OverviewCharts, HeatMapCellsFollowTheOrderAndBinBeyondTheLimit) {
-    EXPECT_EQ(heat_map_bin_size(200), 1u);
-    EXPECT_EQ(heat_map_bin_size(201), 2u);
-    EXPECT_EQ(heat_map_bin_size(4000), 20u);
+    EXPECT_EQ(heat_map_bin_size(150), 1u);
+    EXPECT_EQ(heat_map_bin_size(151), 2u);
+    EXPECT_EQ(heat_map_bin_size(4000), 40u);
     EXPECT_EQ(correlation_colour(1), (Rgb{178, 24, 43}));
     EXPECT_EQ(correlation_colour(0), (Rgb{247, 247, 247}));
     EXPECT_EQ(correlation_colour(-1), (Rgb{33, 102, 172}));
     EXPECT_EQ(correlation_colour(0.5), (Rgb{213, 136, 145}));  // halfway, halves rounded up
     EXPECT_EQ(correlation_colour(std::nan("")), (Rgb{190, 190, 190}));
 
-    // B (group 1) comes before A (group 2); the map is 600 px from (110, 96).
+    // B (group 1) comes before A (group 2); the map of two samples has its
+    // smallest side, 320 px, from (110, 96).
     OverviewFigures figures;
     figures.group_entries = 3;
     figures.samples = {sample("A", 2, 5), sample("B", 1, 5)};
@@ -153,14 +154,15 @@ TEST(OverviewCharts, HeatMapCellsFollowTheOrderAndBinBeyondTheLimit) {
     figures.correlation.order = {1, 0};
     std::string svg = correlation_chart(figures);
     EXPECT_EQ(element_with(svg, "B \xC3\x97 A: r = 0.5"),
-              "<rect x=\"410\" y=\"96\" width=\"300\" height=\"300.3\" fill=\"#d58891\">");
+              "<rect x=\"270\" y=\"96\" width=\"160\" height=\"160.3\" fill=\"#d58891\">");
     EXPECT_EQ(element_with(svg, "B \xC3\x97 B: no r (fewer than 3 identifiers &gt; 0 in both, or no spread)"),
-              "<rect x=\"110\" y=\"96\" width=\"300.3\" height=\"300.3\" fill=\"#bebebe\">");
-    EXPECT_EQ(element_with(svg, "B (group 1)"), "<rect x=\"94\" y=\"96\" width=\"10\" height=\"300.3\" fill=\"#0a0af6\">");
+              "<rect x=\"110\" y=\"96\" width=\"160.3\" height=\"160.3\" fill=\"#bebebe\">");
+    EXPECT_EQ(element_with(svg, "B (group 1), sample 1"),
+              "<rect x=\"94\" y=\"96\" width=\"10\" height=\"160.3\" fill=\"#0a0af6\">");
 
-    // 202 samples: pairs of neighbours share a cell, 101 × 101 cells. The
+    // 152 samples on 600 px: pairs of neighbours share a cell, 76 × 76 cells. The
     // first pair lacks its r, so its cell averages the diagonal alone.
-    const std::size_t n = 202;
+    const std::size_t n = 152;
     figures.samples.clear();
     figures.correlation.size = n;
     figures.correlation.order.clear();
@@ -172,13 +174,14 @@ TEST(OverviewCharts, HeatMapCellsFollowTheOrderAndBinBeyondTheLimit) {
     }
     figures.correlation.r[1] = figures.correlation.r[n] = std::nanf("");
     svg = correlation_chart(figures);
-    EXPECT_NE(svg.find("<title>samples 1 to 2 (s0 to s1) \xC3\x97 samples 1 to 2 (s0 to s1): mean r = 1 over 2 pairs"),
-              std::string::npos);
-    EXPECT_NE(svg.find("<title>samples 1 to 2 (s0 to s1) \xC3\x97 samples 3 to 4 (s2 to s3): mean r = 0.5 over 4 pairs"),
-              std::string::npos);
+    EXPECT_NE(svg.find("<title>samples 1\xE2\x80\x93" "2 \xC3\x97 1\xE2\x80\x93" "2: mean r 1 of 2 pairs"), std::string::npos);
+    EXPECT_NE(svg.find("<title>samples 1\xE2\x80\x93" "2 \xC3\x97 3\xE2\x80\x93" "4: mean r 0.5 of 4 pairs"), std::string::npos);
+    // One group: a strip along each edge names the whole run.
+    EXPECT_EQ(element_with(svg, "group 1: samples 1 to 152 (s0 to s151)"),
+              "<rect x=\"94\" y=\"96\" width=\"10\" height=\"600\" fill=\"#0a0af6\">");
     std::size_t cells = 0;
     for (auto at = svg.find("pairs</title>"); at != std::string::npos; at = svg.find("pairs</title>", at + 1)) ++cells;
-    EXPECT_EQ(cells, 101u * 101u);
+    EXPECT_EQ(cells, 76u * 76u);
 }
 
 }  // namespace

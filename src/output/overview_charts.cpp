@@ -74,7 +74,7 @@ void draw_group_labels(SvgCanvas& svg, const std::vector<std::int32_t>& groups, 
             const std::string label = std::to_string(groups[i]);
             const double centre = start + (static_cast<double>(i) + static_cast<double>(j)) / 2 * band;
             const double half = vertical ? 6 : static_cast<double>(label.size()) * kCharacterWidth / 2;
-            if (centre - half >= last_end + 3) {
+            if (centre - half >= last_end + 8) {
                 if (vertical) svg.text(across, centre + 4, label, TextAnchor::end);
                 else svg.text(centre, across, label, TextAnchor::middle);
                 last_end = centre + half;
@@ -99,12 +99,15 @@ void draw_sample_axis(SvgCanvas& svg, const OverviewFigures& figures) {
     for (const SampleFigures& sample : figures.samples) groups.push_back(sample.group);
     const double band = sample_band(groups.size());
     svg.line(kSamplePlot.left, kSamplePlot.bottom, kSamplePlot.right, kSamplePlot.bottom, kAxis);
-    // A tick where one group's run ends and the next begins.
-    for (std::size_t i = 1; i < groups.size(); ++i)
-        if (groups[i] != groups[i - 1]) {
-            const double x = kSamplePlot.left + static_cast<double>(i) * band;
-            svg.line(x, kSamplePlot.bottom, x, kSamplePlot.bottom + 5, kAxis);
-        }
+    // A tick where one group's run ends and the next begins, none closer
+    // than a few pixels to the one before.
+    double last_tick = -std::numeric_limits<double>::infinity();
+    for (std::size_t i = 1; i < groups.size(); ++i) {
+        const double x = kSamplePlot.left + static_cast<double>(i) * band;
+        if (groups[i] == groups[i - 1] || x < last_tick + 4) continue;
+        svg.line(x, kSamplePlot.bottom, x, kSamplePlot.bottom + 5, kAxis);
+        last_tick = x;
+    }
     draw_group_labels(svg, groups, kSamplePlot.left, band, kSamplePlot.bottom + 17, false);
     svg.text((kSamplePlot.left + kSamplePlot.right) / 2, kSamplePlot.bottom + 40,
              "samples in matrix order, numbered by replicate group (hover for the name)", TextAnchor::middle);
@@ -175,7 +178,8 @@ std::string distribution_chart(const OverviewFigures& figures) {
         if (box.outliers) hover += "; " + std::to_string(box.outliers) + (box.outliers == 1 ? " outlier" : " outliers");
         const Rgb fill = group_colour(figures.group_entries, sample.group);
         svg.begin_group(hover);
-        svg.line(centre, y(box.low_whisker), centre, y(box.high_whisker), kAxis);
+        // Grey whiskers of boxes thinner than a line would hide the boxes.
+        svg.line(centre, y(box.low_whisker), centre, y(box.high_whisker), width >= 3 ? kAxis : colour_text(fill));
         if (width >= 6) {
             svg.line(centre - width / 4, y(box.low_whisker), centre + width / 4, y(box.low_whisker), kAxis);
             svg.line(centre - width / 4, y(box.high_whisker), centre + width / 4, y(box.high_whisker), kAxis);
@@ -262,7 +266,7 @@ std::string filter_curve_chart(const OverviewFigures& figures, const CurveCaptio
 }
 
 std::size_t heat_map_bin_size(std::size_t samples) {
-    return samples <= kHeatMapCellsPerEdge ? 1 : (samples + kHeatMapCellsPerEdge - 1) / kHeatMapCellsPerEdge;
+    return samples <= kHeatMapCellsPerEdge ? 1 : (samples + kHeatMapBins - 1) / kHeatMapBins;
 }
 
 Rgb correlation_colour(double r) {
@@ -280,14 +284,15 @@ std::string correlation_chart(const OverviewFigures& figures) {
     const CorrelationFigures& c = figures.correlation;
     constexpr double kMapLeft = 110;
     constexpr double kMapTop = 96;
-    constexpr double kSide = 600;
-    SvgCanvas svg(kWidth, kMapTop + kSide + 24, "Sample correlation");
+    const std::size_t n = c.size;
+    // A few samples need no large cells; the colour scale beside needs 320 px.
+    const double side = std::clamp(24.0 * static_cast<double>(n), 320.0, 600.0);
+    SvgCanvas svg(kWidth, kMapTop + side + 24, "Sample correlation");
     draw_title(svg, "Sample correlation",
                "Pearson r of log10 values over the identifiers both samples hold > 0; samples ordered by "
                "replicate group, the group colours along both edges");
-    const std::size_t n = c.size;
     if (n == 0 || c.r.size() != n * n) {
-        draw_note(svg, {kMapLeft, kMapTop, kMapLeft + kSide, kMapTop + kSide}, "no samples to correlate");
+        draw_note(svg, {kMapLeft, kMapTop, kMapLeft + side, kMapTop + side}, "no samples to correlate");
         return std::move(svg).finish();
     }
     std::vector<std::size_t> order = c.order;
@@ -304,33 +309,39 @@ std::string correlation_chart(const OverviewFigures& figures) {
         return s ? s->name : "sample " + std::to_string(order[display] + 1);
     };
 
-    const double edge = kSide / static_cast<double>(n);
+    const std::size_t per_bin = heat_map_bin_size(n);
+    const double edge = side / static_cast<double>(n);
     std::vector<std::int32_t> groups(n);
     for (std::size_t d = 0; d < n; ++d) {
         const SampleFigures* s = sample(d);
         groups[d] = s ? s->group : 0;
-        const std::string colour = colour_of(figures, groups[d]);
-        const std::string hover = name_of(d) + " (" + group_text(groups[d]) + ")";
-        const double at = static_cast<double>(d) * edge;
-        svg.rect(kMapLeft - 16, kMapTop + at, 10, edge + 0.3, colour, hover);
-        svg.rect(kMapLeft + at, kMapTop - 16, edge + 0.3, 10, colour, hover);
     }
-    draw_group_labels(svg, groups, kMapTop, edge, kMapLeft - 22, true);
-    draw_group_labels(svg, groups, kMapLeft, edge, kMapTop - 22, false);
-    svg.text(kMapLeft + kSide / 2, kMapTop - 40, "replicate groups", TextAnchor::middle);
-    svg.text(40, kMapTop + kSide / 2, "replicate groups", TextAnchor::middle, 11, -90);
-
+    // The group colours along both edges: a strip per sample that names it,
+    // or, where cells are shared, per run of one group.
+    for (std::size_t d = 0; d < n;) {
+        std::size_t end = d + 1;
+        if (per_bin > 1)
+            while (end < n && groups[end] == groups[d]) ++end;
+        const std::string hover =
+            end == d + 1 ? name_of(d) + " (" + group_text(groups[d]) + "), sample " + std::to_string(d + 1)
+                         : group_text(groups[d]) + ": samples " + std::to_string(d + 1) + " to " + std::to_string(end) +
+                               " (" + name_of(d) + " to " + name_of(end - 1) + ")";
+        const std::string colour = colour_of(figures, groups[d]);
+        const double at = static_cast<double>(d) * edge;
+        const double length = static_cast<double>(end - d) * edge + (end < n ? 0.3 : 0);
+        svg.rect(kMapLeft - 16, kMapTop + at, 10, length, colour, hover);
+        svg.rect(kMapLeft + at, kMapTop - 16, length, 10, colour, hover);
+        d = end;
+    }
     // Cells overlap their right and lower neighbours by a little, so that no
     // seam of background shows between them.
-    const std::size_t per_bin = heat_map_bin_size(n);
     const std::size_t bins = (n + per_bin - 1) / per_bin;
-    const double cell = kSide / static_cast<double>(bins);
+    const double cell = side / static_cast<double>(bins);
     const double drawn = cell + (bins > 1 ? 0.3 : 0);
     auto span = [&](std::size_t bin) {
         const std::size_t first = bin * per_bin;
         const std::size_t last = std::min(n, first + per_bin) - 1;
-        return "samples " + std::to_string(first + 1) + " to " + std::to_string(last + 1) + " (" + name_of(first) +
-               " to " + name_of(last) + ")";
+        return std::to_string(first + 1) + "\xE2\x80\x93" + std::to_string(last + 1);
     };
     for (std::size_t a = 0; a < bins; ++a) {
         for (std::size_t b = 0; b < bins; ++b) {
@@ -352,8 +363,8 @@ std::string correlation_chart(const OverviewFigures& figures) {
                         ++pairs;
                     }
                 value = pairs ? sum / static_cast<double>(pairs) : std::nan("");
-                hover = span(a) + " \xC3\x97 " + span(b) + ": " +
-                        (pairs ? "mean r = " + decimal_text(value, 3) + " over " + std::to_string(pairs) + " pairs"
+                hover = "samples " + span(a) + " \xC3\x97 " + span(b) + ": " +
+                        (pairs ? "mean r " + decimal_text(value, 3) + " of " + std::to_string(pairs) + " pairs"
                                : std::string("no pair with r"));
             }
             svg.rect(kMapLeft + static_cast<double>(b) * cell, kMapTop + static_cast<double>(a) * cell,
@@ -362,28 +373,28 @@ std::string correlation_chart(const OverviewFigures& figures) {
         }
     }
     if (per_bin > 1)
-        svg.text(kMapLeft, kMapTop + kSide + 16,
+        svg.text(kMapLeft, kMapTop + side + 16,
                  heat_map_label(n) + ": each cell is the mean r of " + std::to_string(per_bin) + " \xC3\x97 " +
-                     std::to_string(per_bin) + " neighbouring samples",
+                     std::to_string(per_bin) + " neighbouring samples, numbered in the map's order (hover the edges)",
                  TextAnchor::start);
 
     // The colour scale, r from -1 at the bottom to 1 at the top.
-    constexpr double kScaleLeft = kMapLeft + kSide + 48;
+    const double scale_left = kMapLeft + side + 48;
     constexpr double kScaleHeight = 240;
     constexpr int kSteps = 48;
     const LinearScale scale{-1, 1, kMapTop + kScaleHeight, kMapTop};
     for (int k = 0; k < kSteps; ++k) {
         const double from = -1 + 2.0 * k / kSteps;
         const double to = -1 + 2.0 * (k + 1) / kSteps;
-        svg.rect(kScaleLeft, scale(to), 16, scale(from) - scale(to) + 0.3, colour_text(correlation_colour((from + to) / 2)));
+        svg.rect(scale_left, scale(to), 16, scale(from) - scale(to) + 0.3, colour_text(correlation_colour((from + to) / 2)));
     }
     for (double tick : {-1.0, -0.5, 0.0, 0.5, 1.0}) {
-        svg.line(kScaleLeft + 16, scale(tick), kScaleLeft + 21, scale(tick), kAxis);
-        svg.text(kScaleLeft + 25, scale(tick) + 4, decimal_text(tick, 1));
+        svg.line(scale_left + 16, scale(tick), scale_left + 21, scale(tick), kAxis);
+        svg.text(scale_left + 25, scale(tick) + 4, decimal_text(tick, 1));
     }
-    svg.text(kScaleLeft, kMapTop - 8, "r", TextAnchor::start, 12, 0, true);
-    svg.rect(kScaleLeft, kMapTop + kScaleHeight + 20, 16, 16, colour_text(kNoValue));
-    svg.text(kScaleLeft + 22, kMapTop + kScaleHeight + 32, "no value");
+    svg.text(scale_left, kMapTop - 8, "r", TextAnchor::start, 12, 0, true);
+    svg.rect(scale_left, kMapTop + kScaleHeight + 20, 16, 16, colour_text(kNoValue));
+    svg.text(scale_left + 22, kMapTop + kScaleHeight + 32, "no value");
     return std::move(svg).finish();
 }
 

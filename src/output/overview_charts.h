@@ -32,9 +32,10 @@ std::string filter_curve_chart(const OverviewFigures& figures, const CurveCaptio
 std::string correlation_chart(const OverviewFigures& figures);
 
 // Up to this many samples the heat map has a cell per pair; beyond, samples
-// next to each other in its order share a cell, so that a study of
-// thousands stays a page a browser opens at once.
-inline constexpr std::size_t kHeatMapCellsPerEdge = 200;
+// next to each other in its order share a cell, at most kHeatMapBins along
+// an edge, so that a study of thousands stays a page a browser opens at once.
+inline constexpr std::size_t kHeatMapCellsPerEdge = 150;
+inline constexpr std::size_t kHeatMapBins = 100;
 
 // How many samples share a cell of the heat map's edge.
 std::size_t heat_map_bin_size(std::size_t samples);

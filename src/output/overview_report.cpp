@@ -21,6 +21,7 @@ th { background: #f3f3f3; }
 td.number { text-align: right; font-variant-numeric: tabular-nums; }
 .swatch { display: inline-block; width: 10px; height: 10px; margin-right: 6px; border: 1px solid #777; vertical-align: -1px; }
 div.samples { max-height: 560px; overflow: auto; display: inline-block; }
+div.columns { display: flex; flex-wrap: wrap; gap: 8px 40px; align-items: flex-start; }
 figure { margin: 18px 0 28px; }
 svg.chart { max-width: 100%; height: auto; font-family: sans-serif; }
 svg.chart text { fill: #222; }
@@ -50,7 +51,7 @@ void add_table(std::string& page, std::string_view heading, std::string_view lef
 }
 
 void add_summary(std::string& page, const ReportSummary& summary, const OverviewFigures& figures) {
-    page += "<h2>Summary</h2>\n<table class=\"summary\">\n";
+    page += "<h2>Summary</h2>\n<div class=\"columns\">\n<div>\n<h3>The run</h3>\n<table class=\"summary\">\n";
     page += "<tr><th>Inputs</th><td>";
     for (std::size_t i = 0; i < summary.inputs.size(); ++i) page += (i ? "<br>" : "") + xml_escaped(summary.inputs[i]);
     page += "</td></tr>\n";
@@ -62,7 +63,9 @@ void add_summary(std::string& page, const ReportSummary& summary, const Overview
     if (!summary.removed_samples.empty())
         add_table(page, "Samples removed", "Sample", "Reason", summary.removed_samples);
     add_table(page, "Identifier columns", "After", "Columns", summary.identifier_columns);
+    page += "</div>\n<div>\n";
     add_table(page, "Parameters", "Parameter", "Value", summary.parameters);
+    page += "</div>\n</div>\n";
     if (!summary.notes.empty()) {
         page += "<h3>Warnings of the run</h3>\n<ul>\n";
         for (const std::string& note : summary.notes) page += "<li>" + xml_escaped(note) + "</li>\n";
