@@ -83,7 +83,7 @@ SampleFigures sample(std::string name, std::int32_t group, std::size_t positive)
 }
 
 TEST(OverviewCharts, BarsStandOnTheAxisInTheirGroupColours) {
-    // Two samples: the plot spans x 72..948 and y 280 (0) up to 56 (8, the
+    // Two samples: the plot spans x 72..948 and y 244 (0) up to 56 (8, the
     // top tick); each band is 438 wide with a fifth of it between bars. Three
     // entries give base 2: group 1 is (10, 10, 246), group 2 (10, 10, 10).
     OverviewFigures figures;
@@ -91,17 +91,17 @@ TEST(OverviewCharts, BarsStandOnTheAxisInTheirGroupColours) {
     figures.samples = {sample("A<1>", 1, 3), sample("B", 2, 8)};
     const std::string svg = identifiers_chart(figures);
     EXPECT_EQ(element_with(svg, "A&lt;1&gt; (group 1): 3 identifiers &gt; 0"),
-              "<rect x=\"115.8\" y=\"196\" width=\"350.4\" height=\"84\" fill=\"#0a0af6\">");
+              "<rect x=\"115.8\" y=\"173.5\" width=\"350.4\" height=\"70.5\" fill=\"#0a0af6\">");
     EXPECT_EQ(element_with(svg, "B (group 2): 8 identifiers &gt; 0"),
-              "<rect x=\"553.8\" y=\"56\" width=\"350.4\" height=\"224\" fill=\"#0a0a0a\">");
+              "<rect x=\"553.8\" y=\"56\" width=\"350.4\" height=\"188\" fill=\"#0a0a0a\">");
     // The group numbers under the centres of their bars, a tick between them.
-    EXPECT_NE(svg.find("<text x=\"291\" y=\"297\" font-size=\"11\" text-anchor=\"middle\">1</text>"), std::string::npos);
-    EXPECT_NE(svg.find("<text x=\"729\" y=\"297\" font-size=\"11\" text-anchor=\"middle\">2</text>"), std::string::npos);
-    EXPECT_NE(svg.find("<line x1=\"510\" y1=\"280\" x2=\"510\" y2=\"285\""), std::string::npos);
+    EXPECT_NE(svg.find("<text x=\"291\" y=\"261\" font-size=\"11\" text-anchor=\"middle\">1</text>"), std::string::npos);
+    EXPECT_NE(svg.find("<text x=\"729\" y=\"261\" font-size=\"11\" text-anchor=\"middle\">2</text>"), std::string::npos);
+    EXPECT_NE(svg.find("<line x1=\"510\" y1=\"244\" x2=\"510\" y2=\"249\""), std::string::npos);
 }
 
 TEST(OverviewCharts, ABoxSpansTheQuartiles) {
-    // log10 values 1 to 3: ticks 1, 1.5, ..., 3, so 112 px per unit from y 280.
+    // log10 values 1 to 3: ticks 1, 1.5, ..., 3, so 94 px per unit from y 244.
     OverviewFigures figures;
     figures.group_entries = 2;
     SampleFigures s = sample("S", 1, 9);
@@ -114,9 +114,9 @@ TEST(OverviewCharts, ABoxSpansTheQuartiles) {
     ASSERT_NE(group, std::string::npos) << svg;
     const std::string drawn = svg.substr(group, svg.find("</g>", group) - group);
     // Band 876, gap 175.2: the box from x 159.6, 700.8 wide; whisker at 510.
-    EXPECT_NE(drawn.find("<line x1=\"510\" y1=\"280\" x2=\"510\" y2=\"56\""), std::string::npos) << drawn;
-    EXPECT_NE(drawn.find("<rect x=\"159.6\" y=\"112\" width=\"700.8\" height=\"112\""), std::string::npos) << drawn;
-    EXPECT_NE(drawn.find("<line x1=\"159.6\" y1=\"168\" x2=\"860.4\" y2=\"168\""), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("<line x1=\"510\" y1=\"244\" x2=\"510\" y2=\"56\""), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("<rect x=\"159.6\" y=\"103\" width=\"700.8\" height=\"94\""), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("<line x1=\"159.6\" y1=\"150\" x2=\"860.4\" y2=\"150\""), std::string::npos) << drawn;
 }
 
 TEST(OverviewCharts, CurvesMarkTheCurrentValueOrSayWhyTheyAreMissing) {
@@ -126,10 +126,10 @@ TEST(OverviewCharts, CurvesMarkTheCurrentValueOrSayWhyTheyAreMissing) {
     figures.threshold_curve.marked = 20;
     figures.replicate_curve.missing_reason = "no replicate groups";
     const std::string svg = filter_curve_chart(figures, {"absolute threshold, x = 10", "replicate threshold, T = 10"});
-    // x 72..936 for 0..100 %, y 300..84 for 0..100 columns: 20 % at 244.8, 80 columns at 127.2.
+    // x 72..936 for 0..100 %, y 264..84 for 0..100 columns: 20 % at 244.8, 80 columns at 120.
     EXPECT_EQ(element_with(svg, "absolute threshold now at 20 %: 80 columns kept"),
-              "<circle cx=\"244.8\" cy=\"127.2\" r=\"4.5\" fill=\"#1f6fb4\">");
-    EXPECT_NE(svg.find("<line x1=\"244.8\" y1=\"84\" x2=\"244.8\" y2=\"300\""), std::string::npos);
+              "<circle cx=\"244.8\" cy=\"120\" r=\"4.5\" fill=\"#1f6fb4\">");
+    EXPECT_NE(svg.find("<line x1=\"244.8\" y1=\"84\" x2=\"244.8\" y2=\"264\""), std::string::npos);
     EXPECT_NE(svg.find("replicate threshold, T = 10 \xE2\x80\x94 not drawn: no replicate groups"), std::string::npos);
     EXPECT_EQ(svg.find("<polyline"), svg.rfind("<polyline")) << "one curve only";
 }
@@ -145,7 +145,7 @@ TEST(OverviewCharts, HeatMapCellsFollowTheOrderAndBinBeyondTheLimit) {
     EXPECT_EQ(correlation_colour(std::nan("")), (Rgb{190, 190, 190}));
 
     // B (group 1) comes before A (group 2); the map of two samples has its
-    // smallest side, 320 px, from (110, 96).
+    // smallest side, 280 px, from (110, 76).
     OverviewFigures figures;
     figures.group_entries = 3;
     figures.samples = {sample("A", 2, 5), sample("B", 1, 5)};
@@ -154,11 +154,11 @@ TEST(OverviewCharts, HeatMapCellsFollowTheOrderAndBinBeyondTheLimit) {
     figures.correlation.order = {1, 0};
     std::string svg = correlation_chart(figures);
     EXPECT_EQ(element_with(svg, "B \xC3\x97 A: r = 0.5"),
-              "<rect x=\"270\" y=\"96\" width=\"160\" height=\"160.3\" fill=\"#d58891\">");
+              "<rect x=\"250\" y=\"76\" width=\"140\" height=\"140.3\" fill=\"#d58891\">");
     EXPECT_EQ(element_with(svg, "B \xC3\x97 B: no r (fewer than 3 identifiers &gt; 0 in both, or no spread)"),
-              "<rect x=\"110\" y=\"96\" width=\"160.3\" height=\"160.3\" fill=\"#bebebe\">");
+              "<rect x=\"110\" y=\"76\" width=\"140.3\" height=\"140.3\" fill=\"#bebebe\">");
     EXPECT_EQ(element_with(svg, "B (group 1), sample 1"),
-              "<rect x=\"94\" y=\"96\" width=\"10\" height=\"160.3\" fill=\"#0a0af6\">");
+              "<rect x=\"94\" y=\"76\" width=\"10\" height=\"140.3\" fill=\"#0a0af6\">");
 
     // 152 samples on 600 px: pairs of neighbours share a cell, 76 × 76 cells. The
     // first pair lacks its r, so its cell averages the diagonal alone.
@@ -178,7 +178,7 @@ TEST(OverviewCharts, HeatMapCellsFollowTheOrderAndBinBeyondTheLimit) {
     EXPECT_NE(svg.find("<title>samples 1\xE2\x80\x93" "2 \xC3\x97 3\xE2\x80\x93" "4: mean r 0.5 of 4 pairs"), std::string::npos);
     // One group: a strip along each edge names the whole run.
     EXPECT_EQ(element_with(svg, "group 1: samples 1 to 152 (s0 to s151)"),
-              "<rect x=\"94\" y=\"96\" width=\"10\" height=\"600\" fill=\"#0a0af6\">");
+              "<rect x=\"94\" y=\"76\" width=\"10\" height=\"600\" fill=\"#0a0af6\">");
     std::size_t cells = 0;
     for (auto at = svg.find("pairs</title>"); at != std::string::npos; at = svg.find("pairs</title>", at + 1)) ++cells;
     EXPECT_EQ(cells, 76u * 76u);

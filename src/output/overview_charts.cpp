@@ -85,8 +85,8 @@ void draw_group_labels(SvgCanvas& svg, const std::vector<std::int32_t>& groups, 
 }
 
 // The layout shared by the two charts with a bar or box per sample.
-constexpr Plot kSamplePlot{72, 56, kWidth - 12, 280};
-constexpr double kSampleChartHeight = 336;
+constexpr Plot kSamplePlot{72, 56, kWidth - 12, 244};
+constexpr double kSampleChartHeight = 272;
 
 double sample_band(std::size_t samples) { return kSamplePlot.width() / static_cast<double>(std::max<std::size_t>(samples, 1)); }
 
@@ -109,8 +109,6 @@ void draw_sample_axis(SvgCanvas& svg, const OverviewFigures& figures) {
         last_tick = x;
     }
     draw_group_labels(svg, groups, kSamplePlot.left, band, kSamplePlot.bottom + 17, false);
-    svg.text((kSamplePlot.left + kSamplePlot.right) / 2, kSamplePlot.bottom + 40,
-             "samples in matrix order, numbered by replicate group (hover for the name)", TextAnchor::middle);
 }
 
 void draw_note(SvgCanvas& svg, const Plot& plot, std::string_view note) {
@@ -125,7 +123,9 @@ std::string heat_map_label(std::size_t samples) {
 
 std::string identifiers_chart(const OverviewFigures& figures) {
     SvgCanvas svg(kWidth, kSampleChartHeight, "Identifiers per sample");
-    draw_title(svg, "Identifiers per sample", "identifier cells that read as a number > 0, coloured by replicate group");
+    draw_title(svg, "Identifiers per sample",
+               "identifier cells that read as a number > 0; samples in matrix order, coloured and numbered by "
+               "replicate group");
     std::size_t most = 0;
     for (const SampleFigures& sample : figures.samples) most = std::max(most, sample.positive);
     const std::vector<double> ticks = nice_ticks(0, static_cast<double>(std::max<std::size_t>(most, 1)), 5);
@@ -149,7 +149,8 @@ std::string identifiers_chart(const OverviewFigures& figures) {
 std::string distribution_chart(const OverviewFigures& figures) {
     SvgCanvas svg(kWidth, kSampleChartHeight, "Value distribution per sample");
     draw_title(svg, "Value distribution per sample",
-               "log10 of each sample's values > 0: median, quartiles, whiskers at 1.5 interquartile ranges");
+               "log10 of each sample's values > 0: median, quartiles, whiskers at 1.5 interquartile ranges; same "
+               "order and colours");
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
     for (const SampleFigures& sample : figures.samples) {
@@ -197,9 +198,11 @@ std::string distribution_chart(const OverviewFigures& figures) {
 }
 
 std::string filter_curve_chart(const OverviewFigures& figures, const CurveCaptions& captions) {
-    constexpr Plot plot{72, 84, kWidth - 24, 300};
-    SvgCanvas svg(kWidth, 356, "Filter curves");
-    draw_title(svg, "Filter curves", "identifier columns each filter would keep on this matrix, against its percentage");
+    constexpr Plot plot{72, 84, kWidth - 24, 264};
+    SvgCanvas svg(kWidth, 292, "Filter curves");
+    draw_title(svg, "Filter curves",
+               "identifier columns each filter would keep on this matrix, against y for the absolute threshold and "
+               "the share P of a group for the replicate threshold");
 
     std::size_t most = figures.identifiers;
     for (const FilterCurve* curve : {&figures.threshold_curve, &figures.replicate_curve})
@@ -213,9 +216,6 @@ std::string filter_curve_chart(const OverviewFigures& figures, const CurveCaptio
         svg.line(x(p), plot.bottom, x(p), plot.bottom + 5, kAxis);
         svg.text(x(p), plot.bottom + 18, std::to_string(p) + " %", TextAnchor::middle);
     }
-    svg.text((plot.left + plot.right) / 2, plot.bottom + 40,
-             "percentage: y of the absolute threshold, share P of a group for the replicate threshold",
-             TextAnchor::middle);
 
     struct Series {
         const FilterCurve& curve;
@@ -283,10 +283,10 @@ Rgb correlation_colour(double r) {
 std::string correlation_chart(const OverviewFigures& figures) {
     const CorrelationFigures& c = figures.correlation;
     constexpr double kMapLeft = 110;
-    constexpr double kMapTop = 96;
+    constexpr double kMapTop = 76;
     const std::size_t n = c.size;
-    // A few samples need no large cells; the colour scale beside needs 320 px.
-    const double side = std::clamp(24.0 * static_cast<double>(n), 320.0, 600.0);
+    // A few samples need no large cells; the colour scale beside needs 280 px.
+    const double side = std::clamp(24.0 * static_cast<double>(n), 280.0, 600.0);
     SvgCanvas svg(kWidth, kMapTop + side + 24, "Sample correlation");
     draw_title(svg, "Sample correlation",
                "Pearson r of log10 values over the identifiers both samples hold > 0; samples ordered by "
@@ -333,6 +333,8 @@ std::string correlation_chart(const OverviewFigures& figures) {
         svg.rect(kMapLeft + at, kMapTop - 16, length, 10, colour, hover);
         d = end;
     }
+    draw_group_labels(svg, groups, kMapTop, edge, kMapLeft - 22, true);
+    draw_group_labels(svg, groups, kMapLeft, edge, kMapTop - 22, false);
     // Cells overlap their right and lower neighbours by a little, so that no
     // seam of background shows between them.
     const std::size_t bins = (n + per_bin - 1) / per_bin;
@@ -380,7 +382,7 @@ std::string correlation_chart(const OverviewFigures& figures) {
 
     // The colour scale, r from -1 at the bottom to 1 at the top.
     const double scale_left = kMapLeft + side + 48;
-    constexpr double kScaleHeight = 240;
+    constexpr double kScaleHeight = 200;
     constexpr int kSteps = 48;
     const LinearScale scale{-1, 1, kMapTop + kScaleHeight, kMapTop};
     for (int k = 0; k < kSteps; ++k) {

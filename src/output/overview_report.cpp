@@ -10,19 +10,19 @@ namespace {
 
 // Everything the page needs to look right, inline: no outside resource.
 constexpr std::string_view kStyle = R"(
-body { font-family: sans-serif; font-size: 14px; color: #222; max-width: 980px; margin: 24px auto; padding: 0 12px; }
+body { font-family: sans-serif; font-size: 13px; color: #222; max-width: 980px; margin: 24px auto; padding: 0 12px; }
 h1 { font-size: 22px; margin-bottom: 4px; }
-h2 { font-size: 18px; margin-top: 32px; border-bottom: 1px solid #ccc; padding-bottom: 4px; }
-h3 { font-size: 15px; margin: 18px 0 6px; }
+h2 { font-size: 18px; margin-top: 24px; border-bottom: 1px solid #ccc; padding-bottom: 4px; }
+h3 { font-size: 15px; margin: 14px 0 4px; }
 p.made { color: #666; margin-top: 0; }
 table { border-collapse: collapse; margin: 6px 0 12px; }
-th, td { border: 1px solid #d4d4d4; padding: 3px 8px; text-align: left; vertical-align: top; }
+th, td { border: 1px solid #d4d4d4; padding: 2px 8px; text-align: left; vertical-align: top; }
 th { background: #f3f3f3; }
 td.number { text-align: right; font-variant-numeric: tabular-nums; }
 .swatch { display: inline-block; width: 10px; height: 10px; margin-right: 6px; border: 1px solid #777; vertical-align: -1px; }
 div.samples { max-height: 560px; overflow: auto; display: inline-block; }
-div.columns { display: flex; flex-wrap: wrap; gap: 8px 40px; align-items: flex-start; }
-figure { margin: 18px 0 28px; }
+div.columns { display: flex; gap: 40px; align-items: flex-start; }
+figure { margin: 12px 0 16px; }
 svg.chart { max-width: 100%; height: auto; font-family: sans-serif; }
 svg.chart text { fill: #222; }
 )";
@@ -63,14 +63,14 @@ void add_summary(std::string& page, const ReportSummary& summary, const Overview
     if (!summary.removed_samples.empty())
         add_table(page, "Samples removed", "Sample", "Reason", summary.removed_samples);
     add_table(page, "Identifier columns", "After", "Columns", summary.identifier_columns);
-    page += "</div>\n<div>\n";
-    add_table(page, "Parameters", "Parameter", "Value", summary.parameters);
-    page += "</div>\n</div>\n";
     if (!summary.notes.empty()) {
         page += "<h3>Warnings of the run</h3>\n<ul>\n";
         for (const std::string& note : summary.notes) page += "<li>" + xml_escaped(note) + "</li>\n";
         page += "</ul>\n";
     }
+    page += "</div>\n<div>\n";
+    add_table(page, "Parameters", "Parameter", "Value", summary.parameters);
+    page += "</div>\n</div>\n";
 }
 
 void add_samples(std::string& page, const OverviewFigures& figures) {
