@@ -258,9 +258,13 @@ std::string filter_curve_chart(const OverviewFigures& figures, const CurveCaptio
             svg.circle(mx, y(static_cast<double>(line.curve.kept[whole])), 4.5, line.colour,
                        std::string(line.name) + " now at " + decimal_text(marked, 2) + " %: " + kept + " columns kept");
         }
+        // The label goes to the half of the plot the curve leaves free there.
+        const std::size_t near = std::min(whole, line.curve.kept.size() - 1);
+        const bool curve_high = y(static_cast<double>(line.curve.kept[near])) < (plot.top + plot.bottom) / 2;
+        const double label_y = curve_high ? plot.bottom - 8 - static_cast<double>(s) * 14
+                                          : plot.top + 12 + static_cast<double>(s) * 14;
         const bool to_the_left = mx > plot.right - 120;
-        svg.text(to_the_left ? mx - 5 : mx + 5, plot.top + 12 + static_cast<double>(s) * 14, label,
-                 to_the_left ? TextAnchor::end : TextAnchor::start);
+        svg.text(to_the_left ? mx - 5 : mx + 5, label_y, label, to_the_left ? TextAnchor::end : TextAnchor::start);
     }
     return std::move(svg).finish();
 }
