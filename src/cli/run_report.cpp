@@ -27,7 +27,7 @@ std::string trimming_text(const std::optional<std::pair<int, int>>& counts) {
            " at the back";
 }
 
-// "the window's default" where the option was not given.
+// "x = 10", marked "(default)" where the option was not given.
 std::string setting_text(std::string_view symbol, const std::optional<NumberOption>& option, NumericField field,
                          std::string_view unit = {}) {
     std::string text = std::string(symbol) + " = " + field_text(option, field) + std::string(unit);

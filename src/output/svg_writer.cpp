@@ -1,5 +1,6 @@
 #include "output/svg_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
