@@ -66,6 +66,27 @@ TEST(QuantificationErrors, RemovesSamplesWithValuesBelowZero) {
     }
 }
 
+TEST(QuantificationErrors, RemovedRowsAreListedWithTheirReason) {
+    OutputMatrix m = matrix_of({{"ok", "1", "1"}, {"bad", "2", "-1"}, {"blank", "3", ""}, {"worse", "4", "-2"}}, 1);
+    Recorder recorder;
+    std::vector<RemovedSample> removed;
+    delete_quantification_errors(m, ",", false, recorder, &removed);
+    ASSERT_EQ(removed.size(), 3u);
+    const struct {
+        std::size_t row;
+        const char* name;
+        RemovalReason reason;
+    } expected[] = {{2, "bad", RemovalReason::value_below_zero},
+                    {3, "blank", RemovalReason::empty_first_identifier},
+                    {4, "worse", RemovalReason::value_below_zero}};
+    for (std::size_t i = 0; i < removed.size(); ++i) {
+        EXPECT_EQ(removed[i].row, expected[i].row);
+        EXPECT_EQ(removed[i].name, expected[i].name);
+        EXPECT_EQ(removed[i].reason, expected[i].reason) << expected[i].name;
+    }
+    EXPECT_EQ(remaining_samples(m), std::vector<std::string>{"ok|1|1"});
+}
+
 TEST(QuantificationErrors, MessagesNameTheOriginalRowsBeforeAnyRemoval) {
     OutputMatrix m = matrix_of({{"ok", "1", "1"}, {"bad1", "2", "-1"}, {"bad2", "3", "-2"}}, 1);
     Recorder recorder;

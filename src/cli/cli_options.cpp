@@ -44,6 +44,8 @@ Filters, marked on the converted matrix and applied together; then trimming:
                              (Excel 97-2003: the first 256 columns only), else CSV;
                              without it, CSV on standard output
   --delimiter TEXT           CSV delimiter (default ";"; \t for a tab)
+  --report FILE              also write an HTML page on the final matrix: the run's summary, a
+                             table of the samples and four charts (self-contained, no outside resource)
   -q, --quiet                no warnings on standard error
   -h, --help                 show this help
   --version                  show the version
@@ -157,6 +159,10 @@ CliOptions parse_cli_options(std::span<const std::string> args) {
             std::string path = value();
             if (path.empty()) throw UsageError("option " + arg + " needs a file name");
             options.output = path;
+        } else if (arg == "--report") {
+            std::string path = value();
+            if (path.empty()) throw UsageError("option " + arg + " needs a file name");
+            options.report = path;
         } else if (arg == "--delimiter") {
             options.delimiter = unescape_option_text(value());
             // Quoting in the CSV rests on a delimiter that no quote or line break can be mistaken for.

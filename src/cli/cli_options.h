@@ -52,6 +52,7 @@ struct CliOptions {
     bool keep_quant_errors = false;
     std::optional<std::string> decimal_separator;  // none: the locale's
     std::optional<std::string> output;             // none: standard output
+    std::optional<std::string> report;             // the HTML overview's file, if asked for
     std::string delimiter = ";";
     FilterOptions filters;
     bool quiet = false;

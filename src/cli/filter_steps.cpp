@@ -34,11 +34,11 @@ FilterSettings filter_settings(const FilterOptions& options) {
 }
 
 OutputMatrix run_filter_steps(OutputMatrix matrix, const FilterOptions& options, std::string_view decimal_separator,
-                              ProgressObserver& observer) {
+                              ProgressObserver& observer, PreviewCounts* counts) {
     // Kept for the message of a feature that does not fit it.
     const std::string first_name(matrix.row_count() > 1 ? matrix.cell(kSampleColumn, 1) : std::string_view{});
     try {
-        return run_filter_pipeline(std::move(matrix), filter_settings(options), decimal_separator, observer);
+        return run_filter_pipeline(std::move(matrix), filter_settings(options), decimal_separator, observer, counts);
     } catch (const FilterError& error) {
         // The messages quote the options as they were typed.
         if (error.setting() == FilterSetting::replicate_feature && options.rep_feature)

@@ -18,8 +18,9 @@ FilterSettings filter_settings(const FilterOptions& options);
 // Marks the filters on the converted matrix, applies them together, then
 // trims. Throws UsageError for a feature outside the first sample name, and
 // FilterError for another setting the matrix cannot take (a percentage out
-// of range, say): a batch run must not go on unfiltered.
+// of range, say): a batch run must not go on unfiltered. `counts` (may be
+// null) receives the columns the filters keep, as run_filter_pipeline() says.
 OutputMatrix run_filter_steps(OutputMatrix matrix, const FilterOptions& options, std::string_view decimal_separator,
-                              ProgressObserver& observer);
+                              ProgressObserver& observer, PreviewCounts* counts = nullptr);
 
 }  // namespace tabulome::cli

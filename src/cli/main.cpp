@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "cli/cli_options.h"
 #include "cli/filter_steps.h"
 #include "cli/progress_bar.h"
+#include "cli/run_report.h"
 #include "core/conversion.h"
 #include "core/file_identity.h"
 #include "core/input_file_search.h"
@@ -33,6 +35,7 @@ class CliObserver : public ProgressObserver {
 public:
     CliObserver(bool quiet, ProgressBar& bar) : quiet_(quiet), bar_(bar) {}
     void information(std::string_view text) override {
+        if (report && converting) report->note(text);
         if (quiet_) return;
         bar_.clear();
         std::string line(text);
@@ -46,6 +49,9 @@ public:
         if (converting) bar_.update(position, maximum);
     }
     bool converting = true;  // the bar shows the files read, nothing after
+    // Takes the warnings up to the end of the conversion; later ones (failed
+    // quantifications) have their own place in the report.
+    RunReport* report = nullptr;
 
 private:
     bool quiet_;
@@ -73,17 +79,35 @@ std::vector<std::string> collect_files(const CliOptions& options, ProgressObserv
     return files;
 }
 
+// Whether two paths name one file: spelt alike once made absolute, or, for
+// files that exist, the same file through links.
+bool same_file(const std::string& a, const std::string& b) {
+    std::error_code ec_a, ec_b;
+    const auto full_a = std::filesystem::weakly_canonical(a, ec_a);
+    const auto full_b = std::filesystem::weakly_canonical(b, ec_b);
+    if (!ec_a && !ec_b && full_a == full_b) return true;
+    return input_overwritten_by(a, {b}).has_value();
+}
+
 int run(const CliOptions& options) {
     ProgressBar bar(!options.quiet && ::isatty(STDERR_FILENO));
     CliObserver observer(options.quiet, bar);
+    std::optional<RunReport> report;
+    if (options.report) {
+        report.emplace(options);
+        observer.report = &*report;
+    }
     const std::vector<std::string> files = collect_files(options, observer);
     if (files.empty()) {
         print_error("No files found.");
         return kExitFailure;
     }
-    if (options.output)
-        if (const auto input = input_overwritten_by(*options.output, files))
-            throw UsageError(overwrite_input_message(*input));
+    for (const std::optional<std::string>& target : {options.output, options.report})
+        if (target)
+            if (const auto input = input_overwritten_by(*target, files)) throw UsageError(overwrite_input_message(*input));
+    if (options.output && options.report && same_file(*options.output, *options.report))
+        throw UsageError("--report and --output name the same file " + *options.report);
+    if (report) report->take_tables(files.size());
 
     // The columns are chosen from the first file's header, as in the window.
     const std::vector<std::string> names = read_header_names(files.front(), options.separators);
@@ -111,9 +135,15 @@ int run(const CliOptions& options) {
     OutputMatrix matrix = convert_files(request, observer);
     observer.converting = false;
     bar.clear();
+    if (report) report->take_converted(matrix);
     const std::string separator = options.decimal_separator.value_or(system_decimal_separator());
-    if (!options.keep_quant_errors) delete_quantification_errors(matrix, separator, true, observer);
-    if (options.filters.any()) matrix = run_filter_steps(std::move(matrix), options.filters, separator, observer);
+    if (!options.keep_quant_errors)
+        delete_quantification_errors(matrix, separator, true, observer, report ? &report->removed() : nullptr);
+    if (report) report->take_samples(matrix);
+    if (options.filters.any())
+        matrix = run_filter_steps(std::move(matrix), options.filters, separator, observer,
+                                  report ? &report->filter_counts() : nullptr);
+    if (report) report->prepare(matrix, separator);
 
     if (options.output) {
         if (const auto excel = excel_variant_for_file_name(*options.output)) {
@@ -130,6 +160,7 @@ int run(const CliOptions& options) {
         FdWriter out(STDOUT_FILENO, "standard output");
         write_csv(matrix, options.delimiter, out);
     }
+    if (report) report->write();
     return 0;
 }
 

@@ -14,11 +14,18 @@ std::string quantification_error_message(std::size_t row, std::string_view sampl
     return text;
 }
 
+std::string_view removal_reason_text(RemovalReason reason) {
+    return reason == RemovalReason::value_below_zero ? "a value below 0 (failed quantification)"
+                                                     : "no value in the first identifier column";
+}
+
 void delete_quantification_errors(OutputMatrix& matrix, std::string_view decimal_separator, bool show_messages,
-                                  ProgressObserver& observer) {
+                                  ProgressObserver& observer, std::vector<RemovedSample>* removed) {
     const std::size_t rows = matrix.row_count();
     const std::size_t columns = matrix.column_count();
     observer.status(kSearchingForErrors);
+    // The faulty rows' names, kept before their cells are emptied.
+    std::vector<RemovedSample> faulty_rows;
 
     for (std::size_t r = 1; r < rows; ++r) {
         observer.progress(r, rows - 1);
@@ -28,13 +35,22 @@ void delete_quantification_errors(OutputMatrix& matrix, std::string_view decimal
             if (c++ >= kFirstIdentifierColumn && !faulty) faulty = reads_as_negative_number(cell, decimal_separator);
         });
         if (!faulty) continue;
+        if (removed) faulty_rows.push_back({r, std::string(matrix.cell(kSampleColumn, r)), RemovalReason::value_below_zero});
         if (show_messages) observer.information(quantification_error_message(r, matrix.cell(kSampleColumn, r)));
         for (std::size_t c = 0; c < columns; ++c) matrix.set_cell(c, r, std::string_view{});
     }
 
     observer.status(kDeletingErrors);
     std::vector<bool> remove(rows, false);
-    for (std::size_t r = 1; r < rows; ++r) remove[r] = matrix.cell(kFirstIdentifierColumn, r).empty();
+    auto next_faulty = faulty_rows.begin();
+    for (std::size_t r = 1; r < rows; ++r) {
+        remove[r] = matrix.cell(kFirstIdentifierColumn, r).empty();
+        if (!removed || !remove[r]) continue;
+        if (next_faulty != faulty_rows.end() && next_faulty->row == r)
+            removed->push_back(std::move(*next_faulty++));
+        else
+            removed->push_back({r, std::string(matrix.cell(kSampleColumn, r)), RemovalReason::empty_first_identifier});
+    }
     matrix.remove_rows(remove);
     observer.progress(rows - 1, rows - 1);
     observer.status(kStartConverting);

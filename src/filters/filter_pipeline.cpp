@@ -61,18 +61,7 @@ std::int32_t check_settings(const OutputMatrix& matrix, const FilterSettings& se
 
 void mark_replicates(const OutputMatrix& matrix, const ColumnDigest& digest, const ReplicateSettings& settings,
                      std::string_view decimal_separator, std::vector<char>& marks, ProgressObserver& observer) {
-    // Row 0's entry stands for the header row, as in the working model.
-    std::vector<std::string> names(matrix.row_count());
-    for (std::size_t r = 0; r < names.size(); ++r) names[r] = matrix.cell(kSampleColumn, r);
-    FeatureSelection feature;
-    if (settings.feature) {
-        feature = *settings.feature;
-    } else {
-        const std::vector<std::string_view> samples(names.begin() + 1, names.end());
-        feature = auto_select_replicate_feature(samples);
-    }
-    std::vector<Replicate> replicates;
-    regroup_replicates(names, feature, 0, replicates);
+    const std::vector<Replicate> replicates = pipeline_replicate_groups(matrix, settings.feature);
     build_replicate_marks(matrix, digest, replicates, settings.requirement, decimal_separator, marks, observer);
 }
 
@@ -84,8 +73,26 @@ void trim_cell(OutputMatrix& matrix, std::size_t column, std::size_t row, TrimCo
 
 }  // namespace
 
+std::vector<Replicate> pipeline_replicate_groups(const OutputMatrix& matrix, const std::optional<FeatureSelection>& feature,
+                                                 FeatureSelection* used) {
+    // Row 0's entry stands for the header row, as in the working model.
+    std::vector<std::string> names(matrix.row_count());
+    for (std::size_t r = 0; r < names.size(); ++r) names[r] = matrix.cell(kSampleColumn, r);
+    FeatureSelection selection;
+    if (feature) {
+        selection = *feature;
+    } else {
+        const std::vector<std::string_view> samples(names.begin() + (names.empty() ? 0 : 1), names.end());
+        selection = auto_select_replicate_feature(samples);
+    }
+    if (used) *used = selection;
+    std::vector<Replicate> replicates;
+    regroup_replicates(names, selection, 0, replicates);
+    return replicates;
+}
+
 OutputMatrix run_filter_pipeline(OutputMatrix matrix, const FilterSettings& settings,
-                                 std::string_view decimal_separator, ProgressObserver& observer) {
+                                 std::string_view decimal_separator, ProgressObserver& observer, PreviewCounts* counts) {
     const std::int32_t allowed = check_settings(matrix, settings);
 
     // Every filter marks on the converted matrix; none sees another's work.
@@ -103,7 +110,8 @@ OutputMatrix run_filter_pipeline(OutputMatrix matrix, const FilterSettings& sett
 
     const CheckedFilters checked{settings.threshold.has_value(), settings.replicate.has_value(), settings.merge};
     if (checked.threshold || checked.replicate || checked.merge) {
-        refresh_delete_marks(marks, checked, observer);
+        const PreviewCounts kept = refresh_delete_marks(marks, checked, observer);
+        if (counts) *counts = kept;
         // The survivor of merged columns is headed by all their headers.
         if (settings.merge) join_duplicate_headers(matrix, marks.homolog_links, false, observer);
         delete_marked_columns(matrix, marks, observer);

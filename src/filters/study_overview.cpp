@@ -1,0 +1,595 @@
+#include "filters/study_overview.h"
+
+#include <Eigen/Core>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <initializer_list>
+#include <limits>
+#include <mutex>
+#include <numeric>
+
+#include "core/cell_number.h"
+#include "core/large_block_allocator.h"
+#include "filters/threshold_filter.h"
+
+namespace tabulome {
+
+namespace {
+
+constexpr std::size_t kCurvePoints = 101;  // the percentages 0, 1, ..., 100
+
+// Arrays of a value per positive cell, megabytes on a large study.
+template <class T>
+using LargeVector = std::vector<T, LargeBlockAllocator<T>>;
+
+bool cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
+
+void stop_if_cancelled(const std::atomic<bool>* cancel) {
+    if (cancelled(cancel)) throw OverviewCancelled{};
+}
+
+// Runs work(begin, end) over the samples [0, samples) as split_over_cores()
+// does, `cells` the cells the work reads; what either core throws is thrown
+// here, and the work is expected to return early once `cancel` is set.
+void over_samples(std::size_t samples, std::size_t cells, const std::atomic<bool>* cancel,
+                  const std::function<void(std::size_t, std::size_t)>& work) {
+    std::mutex guard;
+    std::exception_ptr failure;
+    split_over_cores(0, samples, cells, [&](std::size_t begin, std::size_t end) {
+        try {
+            work(begin, end);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(guard);
+            failure = std::current_exception();
+        }
+    });
+    if (failure) std::rethrow_exception(failure);
+    stop_if_cancelled(cancel);
+}
+
+std::size_t identifier_columns(const OutputMatrix& matrix) {
+    return matrix.column_count() > kFirstIdentifierColumn ? matrix.column_count() - kFirstIdentifierColumn : 0;
+}
+
+// The identifier columns the figures read: those of both the matrix and the
+// digest.
+std::size_t columns_read(const OutputMatrix& matrix, const ColumnDigest& digest) {
+    return std::min(matrix.column_count(), digest.column_count());
+}
+
+std::int32_t group_of(const std::vector<Replicate>& replicates, std::size_t row) {
+    return row < replicates.size() ? replicates[row].group_index : 0;
+}
+
+bool in_float_range(float value) {
+    return value >= std::numeric_limits<float>::min() && value <= std::numeric_limits<float>::max();
+}
+
+// Every sample's identifier cells that read as a number > 0 (the digest's
+// float is > 0 exactly then), with log10 of their values: sample i's cells
+// are entries start[i] to start[i + 1], in column order.
+struct PositiveCells {
+    std::vector<std::size_t> start;
+    LargeVector<std::uint32_t> column;
+    LargeVector<float> log_value;
+    std::size_t samples() const { return start.size() - 1; }
+};
+
+PositiveCells positive_cells(const OutputMatrix& matrix, const ColumnDigest& digest, std::size_t columns,
+                             std::string_view decimal_separator, const std::atomic<bool>* cancel) {
+    const std::size_t samples = digest.sample_count();
+    const std::size_t cells_read = samples * columns;
+    PositiveCells cells;
+    // Counted first, so that every sample's entries are written in place.
+    cells.start.assign(samples + 1, 0);
+    over_samples(samples, cells_read, cancel, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end && !cancelled(cancel); ++i) {
+            const float* row = digest.row(i + 1);
+            std::size_t count = 0;
+            for (std::size_t c = kFirstIdentifierColumn; c < columns; ++c) count += row[c] > 0;
+            cells.start[i + 1] = count;
+        }
+    });
+    std::partial_sum(cells.start.begin(), cells.start.end(), cells.start.begin());
+    cells.column.resize(cells.start.back());
+    cells.log_value.resize(cells.start.back());
+    over_samples(samples, cells_read, cancel, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end && !cancelled(cancel); ++i) {
+            const float* row = digest.row(i + 1);
+            std::uint32_t* found = cells.column.data() + cells.start[i];
+            const std::size_t count = cells.start[i + 1] - cells.start[i];
+            // Each column is written where the next positive cell goes and
+            // kept by moving on, so that the loop does not branch on the
+            // values.
+            std::size_t k = 0;
+            for (std::size_t c = kFirstIdentifierColumn; c < columns && k < count; ++c) {
+                found[k] = static_cast<std::uint32_t>(c);
+                k += row[c] > 0;
+            }
+            float* log_value = cells.log_value.data() + cells.start[i];
+            for (std::size_t k = 0; k < count; ++k) {
+                const float value = row[found[k]];
+                // A value beyond a float's range (or below its full precision)
+                // is read again for its logarithm.
+                log_value[k] = in_float_range(value) ? std::log10(value)
+                                        : static_cast<float>(std::log10(
+                                              *read_cell_number(matrix.cell(found[k], i + 1), decimal_separator)));
+            }
+        }
+    });
+    return cells;
+}
+
+// Puts the elements of the given ranks (ascending) where a sort would put
+// them; each selection works on what lies above the previous rank, and a
+// rank right after it is the least of that.
+void select_ranks(std::vector<float>& values, std::initializer_list<std::size_t> ranks) {
+    const auto at = [&](std::size_t i) { return values.begin() + static_cast<std::ptrdiff_t>(i); };
+    std::size_t first = 0;
+    for (const std::size_t rank : ranks) {
+        if (rank < first || rank >= values.size()) continue;
+        if (rank == first)
+            std::iter_swap(at(rank), std::min_element(at(rank), values.end()));
+        else
+            std::nth_element(at(first), at(rank), values.end());
+        first = rank + 1;
+    }
+}
+
+// Where a quantile lies among n sorted values: linear interpolation at
+// position p·(n−1), `fraction` of the way from rank `below` to the next.
+struct QuantilePosition {
+    std::size_t below;
+    double fraction;
+    QuantilePosition(double p, std::size_t n) {
+        const double h = p * static_cast<double>(n - 1);
+        below = static_cast<std::size_t>(std::floor(h));
+        fraction = h - static_cast<double>(below);
+    }
+    // The quantile of log10 of the values, the ranks selected.
+    template <class Log>
+    double of(const std::vector<float>& values, Log&& log) const {
+        const double low = log(values[below]);
+        return fraction == 0 ? low : low + fraction * (log(values[below + 1]) - low);
+    }
+};
+
+// The box of a box plot of a sample's log values. `sorted` has the ranks of
+// the quartiles selected; `log` gives a selected element's log10 (the same
+// order as the element's); `logs` are all the log values, for the whiskers.
+template <class Log>
+BoxFigures box_of(const std::vector<float>& sorted, Log&& log, const float* logs, std::size_t n) {
+    BoxFigures box;
+    box.first_quartile = QuantilePosition(0.25, n).of(sorted, log);
+    box.median = QuantilePosition(0.5, n).of(sorted, log);
+    box.third_quartile = QuantilePosition(0.75, n).of(sorted, log);
+    const double reach = 1.5 * (box.third_quartile - box.first_quartile);
+    const double low_fence = box.first_quartile - reach;
+    const double high_fence = box.third_quartile + reach;
+    float low = HUGE_VALF, high = -HUGE_VALF;
+    for (std::size_t k = 0; k < n; ++k) {
+        const float v = logs[k];
+        const bool inside = v >= low_fence && v <= high_fence;
+        box.outliers += !inside;
+        low = inside ? std::min(low, v) : low;
+        high = inside ? std::max(high, v) : high;
+    }
+    box.low_whisker = low;
+    box.high_whisker = high;
+    return box;
+}
+
+// The ranks a box and a median need, ascending.
+void select_box_ranks(std::vector<float>& values) {
+    const std::size_t n = values.size();
+    const QuantilePosition q1(0.25, n), q2(0.5, n), q3(0.75, n);
+    select_ranks(values, {q1.below, q1.below + 1, q2.below, q2.below + 1, q3.below, q3.below + 1});
+}
+
+float steps_from(float value, int steps) {
+    for (int i = 0; i < steps; ++i) value = std::nextafter(value, HUGE_VALF);
+    for (int i = 0; i > steps; --i) value = std::nextafter(value, -HUGE_VALF);
+    return value;
+}
+
+// The median of a sample's positive values, exact; `sorted` holds their
+// floats with the middle ranks selected, `floats` in column order. Each float
+// lies within a step of its value's key, so a cell whose float is more than
+// two steps below the lower middle float holds a smaller value than the
+// lower middle cell, and one more than two steps above the upper middle
+// float a larger value than the upper middle cell; only the cells in between
+// are read again and ranked by their exact values.
+double exact_median(const std::vector<float>& sorted, const std::vector<float>& floats, const std::uint32_t* columns,
+                    const OutputMatrix& matrix, std::size_t row, std::string_view decimal_separator) {
+    const std::size_t n = floats.size();
+    const std::size_t lower = (n - 1) / 2, upper = n / 2;
+    const float low = steps_from(sorted[lower], -2);
+    const float high = steps_from(sorted[upper], 2);
+    std::size_t below = 0;
+    std::vector<long double> near;
+    for (std::size_t k = 0; k < n; ++k) {
+        below += floats[k] < low;
+        if (floats[k] >= low && floats[k] <= high)
+            near.push_back(*read_cell_number(matrix.cell(columns[k], row), decimal_separator));
+    }
+    std::sort(near.begin(), near.end());
+    return static_cast<double>((near[lower - below] + near[upper - below]) / 2);
+}
+
+std::vector<SampleFigures> figures_of(const OutputMatrix& matrix, const ColumnDigest& digest,
+                                      const std::vector<Replicate>& replicates, std::string_view decimal_separator,
+                                      const PositiveCells& cells, const std::atomic<bool>* cancel) {
+    std::vector<SampleFigures> samples(cells.samples());
+    over_samples(samples.size(), cells.column.size() * 8, cancel, [&](std::size_t begin, std::size_t end) {
+        std::vector<float> floats, sorted;
+        for (std::size_t i = begin; i < end && !cancelled(cancel); ++i) {
+            const std::size_t row = i + 1;
+            SampleFigures& sample = samples[i];
+            sample.name = matrix.cell(kSampleColumn, row);
+            sample.group = group_of(replicates, row);
+            const std::size_t first = cells.start[i], n = cells.start[i + 1] - first;
+            sample.positive = n;
+            if (n == 0) continue;
+
+            // One selection of the floats serves the median and the box: the
+            // median's ranks are the middle quartile's.
+            const float* row_floats = digest.row(row);
+            const std::uint32_t* columns = cells.column.data() + first;
+            const float* logs = cells.log_value.data() + first;
+            floats.resize(n);
+            for (std::size_t k = 0; k < n; ++k) floats[k] = row_floats[columns[k]];
+            sorted = floats;
+            select_box_ranks(sorted);
+            sample.median_positive = exact_median(sorted, floats, columns, matrix, row, decimal_separator);
+
+            // log10 keeps the floats' order; values beyond a float's range,
+            // whose logs were read from their texts, are ranked by those.
+            const QuantilePosition q1(0.25, n), q3(0.75, n);
+            const bool floats_rank_the_box = in_float_range(sorted[q1.below]) &&
+                                             in_float_range(sorted[std::min(q3.below + 1, n - 1)]);
+            if (floats_rank_the_box) {
+                sample.log_box = box_of(sorted, [](float v) { return double{std::log10(v)}; }, logs, n);
+            } else {
+                sorted.assign(logs, logs + n);
+                select_box_ranks(sorted);
+                sample.log_box = box_of(sorted, [](float v) { return double{v}; }, logs, n);
+            }
+        }
+    });
+    return samples;
+}
+
+// --- the correlation ---
+
+// An identifier held by more than this share of the samples goes into
+// matrix products, rarer ones are summed pair by pair over the samples that
+// hold them. Summing pairs costs the square of their number (0.75 ns a pair
+// on the benchmark machine), the products 4·samples² multiply-adds (about
+// 0.1 ns each without vector extensions beyond SSE2): they pay from about
+// three quarters of the samples.
+constexpr double kDenseShare = 0.75;
+// Rows of the sums worked on at once, so that they stay in the cache.
+constexpr std::size_t kRowBlock = 64;
+// Identifiers between two looks at the cancel flag.
+constexpr std::size_t kColumnsPerCheck = 512;
+// Common identifiers put into one product, a few milliseconds of work.
+constexpr std::size_t kProductColumns = 256;
+
+using Sums = Eigen::Array4f;  // over the identifiers a and b both hold: count, Σx_a, Σx_a², Σx_a·x_b
+
+// Sums (a, b) for every ordered pair of samples.
+class PairSums {
+public:
+    PairSums(const PositiveCells& cells, std::size_t columns);
+    // Adds the identifiers' terms to rows [begin, end); stops early when
+    // cancelled. Runs on two cores at once for disjoint rows.
+    void add_rows(std::size_t begin, std::size_t end, const std::atomic<bool>* cancel);
+    const Sums& at(std::size_t a, std::size_t b) const { return sums_[a * samples_ + b]; }
+    // Pair terms and multiply-adds to come, to judge whether a second core pays.
+    std::size_t work() const { return work_; }
+
+private:
+    void add_rare(std::size_t begin, std::size_t end, const std::atomic<bool>* cancel);
+    void add_common(std::size_t begin, std::size_t end, const std::atomic<bool>* cancel);
+
+    std::size_t samples_;
+    std::vector<Sums, Eigen::aligned_allocator<Sums>> sums_;
+    // Every identifier held by some sample, with those samples (ascending)
+    // and their x; the rare identifiers first.
+    std::vector<std::size_t> start_;
+    LargeVector<std::uint32_t> sample_;
+    LargeVector<float> x_;
+    std::size_t rare_ = 0;
+    std::size_t work_ = 0;
+};
+
+PairSums::PairSums(const PositiveCells& cells, std::size_t columns)
+    : samples_(cells.samples()), sums_(samples_ * samples_, Sums::Zero()) {
+    std::vector<std::uint32_t> holders(columns, 0);
+    for (const std::uint32_t c : cells.column) ++holders[c];
+    const double dense_above = kDenseShare * static_cast<double>(samples_);
+    auto rare = [&](std::size_t c) { return static_cast<double>(holders[c]) <= dense_above; };
+    std::vector<std::size_t> list(columns);
+    start_.push_back(0);
+    for (const bool rare_ones : {true, false}) {
+        for (std::size_t c = 0; c < columns; ++c) {
+            if (holders[c] == 0 || rare(c) != rare_ones) continue;
+            list[c] = start_.size() - 1;
+            start_.push_back(start_.back() + holders[c]);
+            work_ += rare_ones ? std::size_t{holders[c]} * holders[c] : 4 * samples_ * samples_;
+        }
+        if (rare_ones) rare_ = start_.size() - 1;
+    }
+    sample_.resize(start_.back());
+    x_.resize(start_.back());
+    std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
+    for (std::size_t a = 0; a < samples_; ++a) {
+        // x: log10 less the sample's own mean, so that the float products
+        // sum numbers of like size instead of cancelling large ones.
+        const std::size_t first = cells.start[a], last = cells.start[a + 1];
+        double total = 0;
+        for (std::size_t k = first; k < last; ++k) total += cells.log_value[k];
+        const double mean = last > first ? total / static_cast<double>(last - first) : 0.0;
+        for (std::size_t k = first; k < last; ++k) {
+            const std::size_t at = fill[list[cells.column[k]]]++;
+            sample_[at] = static_cast<std::uint32_t>(a);
+            x_[at] = static_cast<float>(cells.log_value[k] - mean);
+        }
+    }
+}
+
+void PairSums::add_rows(std::size_t begin, std::size_t end, const std::atomic<bool>* cancel) {
+    add_rare(begin, end, cancel);
+    add_common(begin, end, cancel);
+}
+
+void PairSums::add_rare(std::size_t begin, std::size_t end, const std::atomic<bool>* cancel) {
+    // Each identifier's samples from the first not yet done.
+    std::vector<std::size_t> cursor(start_.begin(), start_.begin() + static_cast<std::ptrdiff_t>(rare_));
+    for (std::size_t block = begin; block < end; block += kRowBlock) {
+        const std::size_t block_end = std::min(end, block + kRowBlock);
+        for (std::size_t i = 0; i < rare_; ++i) {
+            if (i % kColumnsPerCheck == 0 && cancelled(cancel)) return;
+            const std::size_t first = start_[i], last = start_[i + 1];
+            const std::uint32_t* sample = sample_.data();
+            const float* x = x_.data();
+            std::size_t k = cursor[i];
+            while (k < last && sample[k] < block) ++k;
+            // Sample a's terms with each b: (1, x_a, x_a², 0) + (0, 0, 0, x_a)·x_b,
+            // the varying x_b broadcast rather than put into a lane through
+            // memory. Two samples a at a time share the loads of the b.
+            for (; k + 1 < last && sample[k + 1] < block_end; k += 2) {
+                const float xa = x[k], xc = x[k + 1];
+                const Sums base_a(1.0f, xa, xa * xa, 0.0f), scale_a(0.0f, 0.0f, 0.0f, xa);
+                const Sums base_c(1.0f, xc, xc * xc, 0.0f), scale_c(0.0f, 0.0f, 0.0f, xc);
+                Sums* row_a = sums_.data() + std::size_t{sample[k]} * samples_;
+                Sums* row_c = sums_.data() + std::size_t{sample[k + 1]} * samples_;
+                for (std::size_t j = first; j < last; ++j) {
+                    const std::uint32_t b = sample[j];
+                    const float xb = x[j];
+                    row_a[b] += base_a + scale_a * xb;
+                    row_c[b] += base_c + scale_c * xb;
+                }
+            }
+            if (k < last && sample[k] < block_end) {
+                const float xa = x[k];
+                const Sums base_a(1.0f, xa, xa * xa, 0.0f), scale_a(0.0f, 0.0f, 0.0f, xa);
+                Sums* row_a = sums_.data() + std::size_t{sample[k]} * samples_;
+                for (std::size_t j = first; j < last; ++j) row_a[sample[j]] += base_a + scale_a * x[j];
+                ++k;
+            }
+            cursor[i] = k;
+        }
+    }
+}
+
+void PairSums::add_common(std::size_t begin, std::size_t end, const std::atomic<bool>* cancel) {
+    const std::size_t lists = start_.size() - 1;
+    if (rare_ == lists) return;
+    // A run of common identifiers at a time as samples × identifiers
+    // matrices: M (1 where held), X and X²; then for a block of rows R the
+    // products M_R·Mᵀ, X_R·Mᵀ, X²_R·Mᵀ and X_R·Xᵀ are the block's sums.
+    const auto samples = static_cast<Eigen::Index>(samples_);
+    Eigen::MatrixXf mask, x, squares, count, x_sum, square_sum, product_sum;
+    for (std::size_t run = rare_; run < lists; run += kProductColumns) {
+        const auto width = static_cast<Eigen::Index>(std::min(kProductColumns, lists - run));
+        mask.setZero(samples, width);
+        x.setZero(samples, width);
+        for (Eigen::Index j = 0; j < width; ++j) {
+            const std::size_t list = run + static_cast<std::size_t>(j);
+            for (std::size_t k = start_[list]; k < start_[list + 1]; ++k) {
+                mask(sample_[k], j) = 1;
+                x(sample_[k], j) = x_[k];
+            }
+        }
+        squares = x.cwiseProduct(x);
+        for (std::size_t block = begin; block < end; block += kRowBlock) {
+            if (cancelled(cancel)) return;
+            const auto first = static_cast<Eigen::Index>(block);
+            const auto rows = static_cast<Eigen::Index>(std::min(end, block + kRowBlock) - block);
+            count.noalias() = mask.middleRows(first, rows) * mask.transpose();
+            x_sum.noalias() = x.middleRows(first, rows) * mask.transpose();
+            square_sum.noalias() = squares.middleRows(first, rows) * mask.transpose();
+            product_sum.noalias() = x.middleRows(first, rows) * x.transpose();
+            for (Eigen::Index i = 0; i < rows; ++i) {
+                Sums* row = sums_.data() + (block + static_cast<std::size_t>(i)) * samples_;
+                for (Eigen::Index b = 0; b < samples; ++b)
+                    row[b] += Sums(count(i, b), x_sum(i, b), square_sum(i, b), product_sum(i, b));
+            }
+        }
+    }
+}
+
+// Whether a sample's values over the pair's identifiers spread: their sum of
+// squared deviations (times n) is beyond what rounding the float sums of n
+// terms can make of equal values (4·n·2⁻²⁴ of n·Σx², with room to spare).
+bool spreads(double n, double sum, double square_sum) {
+    const double spread = n * square_sum - sum * sum;
+    return spread > 4.0 * n * std::ldexp(1.0, -24) * n * square_sum;
+}
+
+CorrelationFigures correlation_of(const PositiveCells& cells, std::size_t columns,
+                                  const std::vector<Replicate>& replicates, const std::atomic<bool>* cancel) {
+    CorrelationFigures figures;
+    const std::size_t samples = cells.samples();
+    figures.size = samples;
+    figures.order.resize(samples);
+    std::iota(figures.order.begin(), figures.order.end(), std::size_t{0});
+    std::stable_sort(figures.order.begin(), figures.order.end(), [&](std::size_t a, std::size_t b) {
+        auto key = [&](std::size_t i) {
+            const std::int32_t g = group_of(replicates, i + 1);
+            return g >= 1 ? g : std::numeric_limits<std::int32_t>::max();
+        };
+        return key(a) < key(b);
+    });
+    figures.r.assign(samples * samples, std::numeric_limits<float>::quiet_NaN());
+    if (samples == 0) return figures;
+
+    PairSums sums(cells, columns);
+    stop_if_cancelled(cancel);
+    over_samples(samples, sums.work(), cancel,
+                 [&](std::size_t begin, std::size_t end) { sums.add_rows(begin, end, cancel); });
+
+    for (std::size_t a = 0; a < samples; ++a) {
+        for (std::size_t b = a; b < samples; ++b) {
+            const Sums& ab = sums.at(a, b);
+            const Sums& ba = sums.at(b, a);
+            const double n = ab[0];
+            if (n < 3 || !spreads(n, ab[1], ab[2]) || !spreads(n, ba[1], ba[2])) continue;
+            double r = 1;
+            if (a != b) {
+                const double covariance = n * ab[3] - double{ab[1]} * ba[1];
+                const double spread_a = n * ab[2] - double{ab[1]} * ab[1];
+                const double spread_b = n * ba[2] - double{ba[1]} * ba[1];
+                r = std::clamp(covariance / std::sqrt(spread_a * spread_b), -1.0, 1.0);
+            }
+            figures.r[a * samples + b] = figures.r[b * samples + a] = static_cast<float>(r);
+        }
+    }
+    return figures;
+}
+
+}  // namespace
+
+std::vector<SampleFigures> sample_figures(const OutputMatrix& matrix, const ColumnDigest& digest,
+                                          const std::vector<Replicate>& replicates, std::string_view decimal_separator,
+                                          const std::atomic<bool>* cancel) {
+    const std::size_t columns = columns_read(matrix, digest);
+    return figures_of(matrix, digest, replicates, decimal_separator,
+                      positive_cells(matrix, digest, columns, decimal_separator, cancel), cancel);
+}
+
+FilterCurve threshold_curve(const OutputMatrix& matrix, const ColumnDigest& digest, const OverviewSettings& settings,
+                            std::string_view decimal_separator) {
+    FilterCurve curve;
+    if (settings.threshold_percentage) curve.marked = static_cast<double>(*settings.threshold_percentage);
+    if (!settings.threshold) {
+        curve.missing_reason = "The absolute threshold value is not a number.";
+        return curve;
+    }
+    const std::vector<std::int32_t> counts = threshold_counts(matrix, digest, *settings.threshold, decimal_separator);
+    const std::size_t samples = matrix.row_count() - 1;
+    // failing_above[A]: the columns whose count exceeds A.
+    std::vector<std::size_t> failing_above(samples + 2, 0);
+    for (std::size_t c = kFirstIdentifierColumn; c < counts.size(); ++c)
+        if (counts[c] >= 1) ++failing_above[std::min<std::size_t>(static_cast<std::size_t>(counts[c]), samples + 1) - 1];
+    for (std::size_t a = samples + 1; a-- > 0;) failing_above[a] += failing_above[a + 1];
+    const std::size_t identifiers = identifier_columns(matrix);
+    curve.kept.resize(kCurvePoints);
+    for (std::size_t y = 0; y < kCurvePoints; ++y) {
+        // Within 0..samples for every y from 0 to 100.
+        const std::int32_t allowed = *allowed_below_count(static_cast<long double>(y), samples);
+        curve.kept[y] = identifiers - failing_above[static_cast<std::size_t>(allowed)];
+    }
+    return curve;
+}
+
+FilterCurve replicate_curve(const OutputMatrix& matrix, const ColumnDigest& digest,
+                            const std::vector<Replicate>& replicates, const OverviewSettings& settings,
+                            std::string_view decimal_separator) {
+    FilterCurve curve;
+    if (settings.replicate_percentage) curve.marked = static_cast<double>(*settings.replicate_percentage);
+    if (!settings.replicate_threshold) {
+        curve.missing_reason = "The replicate threshold is not a number.";
+        return curve;
+    }
+    const ReplicateMembers members = replicate_members(replicates, digest.sample_count());
+    const std::size_t groups = members.groups();
+    if (std::all_of(members.rows.begin(), members.rows.end(), [](const auto& rows) { return rows.empty(); })) {
+        curve.missing_reason = "No sample is in a replicate group.";
+        return curve;
+    }
+    // last_kept[g][count]: the highest percentage at which group g keeps a
+    // column with `count` members above T; the members needed grow with the
+    // percentage, so the group keeps it at every percentage up to there.
+    std::vector<std::vector<std::int32_t>> last_kept(groups + 1);
+    std::int32_t keeps_everything_up_to = -1;  // some group needs no member
+    for (std::size_t g = 1; g <= groups; ++g) {
+        last_kept[g].assign(members.rows[g].size() + 1, -1);
+        for (std::size_t p = 0; p < kCurvePoints; ++p) {
+            const long double needed = members_needed(static_cast<long double>(p), members.sizes[g]);
+            if (needed <= 0) keeps_everything_up_to = std::max(keeps_everything_up_to, static_cast<std::int32_t>(p));
+            const auto least = static_cast<std::size_t>(std::max<long double>(std::ceil(needed), 0));
+            for (std::size_t count = least; count < last_kept[g].size(); ++count)
+                last_kept[g][count] = static_cast<std::int32_t>(p);
+        }
+    }
+    const std::size_t columns = std::min(matrix.column_count(), digest.column_count());
+    std::vector<std::int32_t> last(columns, -1);  // per column, the highest percentage keeping it
+    count_members_above(matrix, digest, members, *settings.replicate_threshold, decimal_separator,
+                        [&](std::size_t g, std::size_t begin, std::size_t end, const std::int32_t* counts) {
+                            const std::vector<std::int32_t>& table = last_kept[g];
+                            for (std::size_t k = 0; k < end - begin; ++k) {
+                                const std::int32_t reach = counts[k] == kMeetsAnyRequirement
+                                                               ? static_cast<std::int32_t>(kCurvePoints - 1)
+                                                               : table[static_cast<std::size_t>(counts[k])];
+                                last[begin + k] = std::max(last[begin + k], reach);
+                            }
+                        });
+    std::vector<std::size_t> kept_at(kCurvePoints + 1, 0);  // columns whose last percentage is p
+    for (std::size_t c = kFirstIdentifierColumn; c < columns; ++c)
+        if (last[c] >= 0) ++kept_at[static_cast<std::size_t>(last[c])];
+    const std::size_t identifiers = identifier_columns(matrix);
+    curve.kept.assign(kCurvePoints, 0);
+    std::size_t kept = 0;
+    for (std::size_t p = kCurvePoints; p-- > 0;) {
+        kept += kept_at[p];
+        // A group that needs nobody keeps every column, also those beyond
+        // the digest's.
+        curve.kept[p] = static_cast<std::int32_t>(p) <= keeps_everything_up_to || columns <= kFirstIdentifierColumn
+                            ? identifiers
+                            : kept;
+    }
+    return curve;
+}
+
+CorrelationFigures sample_correlation(const OutputMatrix& matrix, const ColumnDigest& digest,
+                                      const std::vector<Replicate>& replicates, std::string_view decimal_separator,
+                                      const std::atomic<bool>* cancel) {
+    const std::size_t columns = columns_read(matrix, digest);
+    return correlation_of(positive_cells(matrix, digest, columns, decimal_separator, cancel), columns, replicates,
+                          cancel);
+}
+
+OverviewFigures study_overview(const OutputMatrix& matrix, const ColumnDigest& digest,
+                               const std::vector<Replicate>& replicates, const OverviewSettings& settings,
+                               std::string_view decimal_separator, const std::atomic<bool>* cancel) {
+    OverviewFigures figures;
+    const std::size_t columns = columns_read(matrix, digest);
+    const PositiveCells cells = positive_cells(matrix, digest, columns, decimal_separator, cancel);
+    figures.samples = figures_of(matrix, digest, replicates, decimal_separator, cells, cancel);
+    figures.group_entries = matrix.row_count();
+    figures.identifiers = identifier_columns(matrix);
+    stop_if_cancelled(cancel);
+    figures.threshold_curve = threshold_curve(matrix, digest, settings, decimal_separator);
+    stop_if_cancelled(cancel);
+    figures.replicate_curve = replicate_curve(matrix, digest, replicates, settings, decimal_separator);
+    stop_if_cancelled(cancel);
+    figures.correlation = correlation_of(cells, columns, replicates, cancel);
+    return figures;
+}
+
+}  // namespace tabulome

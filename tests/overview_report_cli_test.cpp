@@ -1,0 +1,149 @@
+// tabulome-cli --report: the page written for a small study, read back by
+// Python's HTML and XML parsers (tests/report_check.py), and the report
+// file's usage errors and failures.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "cli/cli_options.h"
+#include "test_support.h"
+
+namespace tabulome {
+namespace {
+
+std::string shell_word(const std::string& arg) {
+    std::string q = "'";
+    for (char ch : arg) {
+        if (ch == '\'') q += "'\\''";
+        else q += ch;
+    }
+    return q + "'";
+}
+
+struct CommandRun {
+    int status;
+    std::string out;  // standard output and error together
+};
+
+CommandRun run_command(const std::string& command) {
+    CommandRun run{-1, {}};
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return run;
+    std::array<char, 4096> buffer{};
+    std::size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), n);
+    const int raw = ::pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return run;
+}
+
+CommandRun run_cli(const std::vector<std::string>& args) {
+    std::string command = "LC_ALL=C " + shell_word(TABULOME_CLI_PATH);
+    for (const std::string& a : args) command += " " + shell_word(a);
+    return run_command(command);
+}
+
+const char* kHeader = "protein.Entry,protein.name,protein.fmolOnColumn\r\n";
+
+// Five tables, values of the identifiers A, B, C, D:
+//   s_1r1       4   16  0   0.5    positives 4, 16 (0.5 goes with D)
+//   s_1r2       1   2   3   0      positives 1, 2, 3
+//   s_2r1       0   0   7.5 0      positive 7.5
+//   s_2r2<&>    (no records: "0" everywhere, with a warning)
+//   s_3r1       -1  5   0   0      removed: a value below 0
+// The automatic selection groups by the digit after "s_". With x = 1 and
+// y = 50 % two of the four samples left may lie below 1: D (three zeros and
+// 0.5) goes, A, B and C stay. --trim-samples 0:18 cuts "_final_protein.csv".
+class ReportCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const struct {
+            const char* name;
+            std::vector<const char*> values;
+        } tables[] = {{"s_1r1", {"4", "16", "0", "0.5"}},
+                      {"s_1r2", {"1", "2", "3", "0"}},
+                      {"s_2r1", {"0", "0", "7.5", "0"}},
+                      {"s_2r2<&>", {}},
+                      {"s_3r1", {"-1", "5", "0", "0"}}};
+        for (const auto& t : tables) {
+            std::string text = kHeader;
+            for (std::size_t i = 0; i < t.values.size(); ++i)
+                text += std::to_string(i) + "," + std::string(1, static_cast<char>('A' + i)) + "," + t.values[i] + "\r\n";
+            study.write(std::string("study/") + t.name + "_final_protein.csv", text);
+        }
+        root = (study.path() / "study").string();
+        report = (scratch.path() / "overview.html").string();
+    }
+    testing::TempFolder study;
+    testing::TempFolder scratch;
+    std::string root;
+    std::string report;
+};
+
+TEST_F(ReportCli, ThePageHoldsTheSummaryTheSamplesAndFourChartsAndNothingFromOutside) {
+    const CommandRun run = run_cli({"-q", "--decimal-separator", ",", "--threshold", "1", "--threshold-percent", "50",
+                             "--trim-samples", "0:18", "-o", (scratch.path() / "m.csv").string(), "--report", report,
+                             root});
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out, "");
+    // Medians of the positive values: of 4 and 16, of 1, 2 and 3, of 7.5.
+    const std::string expected = R"json({"tables": {
+  "samples": [["1", "s_1r1", "1", "2", "10"], ["2", "s_1r2", "1", "3", "2"],
+              ["3", "s_2r1", "2", "1", "7.5"], ["4", "s_2r2<&>", "2", "0", "\u2013"]],
+  "Samples removed": [["s_3r1_final_protein.csv", "a value below 0 (failed quantification)"]],
+  "Identifier columns": [["the conversion", "4"], ["the absolute threshold on its own", "3"],
+                         ["the filters together", "3"], ["the whole run (the final matrix)", "3"]]
+}})json";
+    const std::string expected_path = scratch.write("expected.json", expected);
+    const CommandRun check = run_command(shell_word(TABULOME_PYTHON) + " " + shell_word(TABULOME_REPORT_CHECK_SCRIPT) + " " +
+                                  shell_word(report) + " " + shell_word(expected_path));
+    EXPECT_EQ(check.status, 0) << check.out;
+
+    const std::string page = testing::read_bytes(report);
+    EXPECT_NE(page.find("<li>File s_2r2&lt;&amp;&gt;_final_protein.csv is empty.</li>"), std::string::npos);
+    EXPECT_EQ(page.find("s_2r2<&>"), std::string::npos) << "a name from a file is never markup";
+    EXPECT_NE(page.find("<td>Absolute threshold</td><td>x = 1, y = 50 %</td>"), std::string::npos);
+    EXPECT_NE(page.find("<td>Replicate threshold</td><td>off</td>"), std::string::npos);
+}
+
+TEST_F(ReportCli, ABadReportFileIsRefusedOrFailsLeavingNoPage) {
+    const std::string table = root + "/s_1r1_final_protein.csv";
+    const std::string output = (scratch.path() / "m.csv").string();
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {{"--report", "", root}, 2, "option --report needs a file name"},
+        {{"--report", table, root}, 2, "refusing to overwrite the input table " + table},
+        {{"-o", output, "--report", output, root}, 2, "--report and --output name the same file " + output},
+        {{"-o", output, "--report", (scratch.path() / "." / "m.csv").string(), root}, 2, "name the same file"},
+        {{"--report", (scratch.path() / "missing" / "r.html").string(), root}, 1, "does not exist"},
+    };
+    const std::string before = testing::read_bytes(table);
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"-q", "--decimal-separator", ","};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CommandRun run = run_cli(args);
+        EXPECT_EQ(run.status, c.status) << c.message << ": " << run.out;
+        EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+    }
+    EXPECT_EQ(testing::read_bytes(table), before);
+
+    // A run that fails after the conversion leaves the old page as it was.
+    const std::string old_page = scratch.write("old.html", "old page");
+    const CommandRun failed = run_cli({"-q", "--decimal-separator", ",", "--rep-threshold", "1", "--rep-feature", "40:2",
+                                "--report", old_page, root});
+    EXPECT_EQ(failed.status, 2) << failed.out;
+    EXPECT_EQ(testing::read_bytes(old_page), "old page");
+    EXPECT_NE(cli::usage_text().find("--report FILE"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tabulome
