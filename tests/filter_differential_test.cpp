@@ -1,10 +1,12 @@
 // The filters count floats read once from the cells; the rules are written
 // for the cell texts. These tests hold the fast paths against the rules read
 // directly from the texts, over random matrices full of exact ties,
-// near-ties, non-numbers, huge values and both decimal separators.
+// near-ties, non-numbers, huge values and both decimal separators, and the
+// overview's filter curves against the filters.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -16,6 +18,7 @@
 #include "filters/column_digest.h"
 #include "filters/identical_columns.h"
 #include "filters/replicate_threshold.h"
+#include "filters/study_overview.h"
 #include "filters/threshold_filter.h"
 #include "matrix_fixture.h"
 
@@ -118,6 +121,47 @@ TEST(FilterFastPaths, ReplicateMarksMatchTheRuleReadFromTheTexts) {
     }
 }
 
+// The overview's filter curves: at every percentage, the columns the filters
+// keep.
+TEST(FilterFastPaths, FilterCurvesCountWhatTheFiltersKeepAtEveryPercentage) {
+    std::mt19937 random(1216);
+    auto unmarked = [](const std::vector<char>& marks) {
+        return static_cast<std::size_t>(std::count(marks.begin() + std::min<std::size_t>(2, marks.size()), marks.end(), 0));
+    };
+    for (int round = 0; round < 120; ++round) {
+        const std::size_t samples = random() % 10;
+        const auto [m, sep] = random_matrix(random, samples, 2 + random() % 20);
+        const ColumnDigest digest(m, sep);
+        // Groups -1 to 3, some numbers left out; sometimes fewer entries than rows.
+        std::vector<Replicate> replicates(random() % 4 == 0 ? samples : samples + 1);
+        for (std::size_t i = 1; i < replicates.size(); ++i)
+            replicates[i].group_index = static_cast<std::int32_t>(random() % 5) - 1;
+        const bool grouped = std::any_of(replicates.begin() + std::min<std::size_t>(1, replicates.size()),
+                                         replicates.end(), [](const Replicate& r) { return r.group_index >= 1; });
+        for (const char* x : {"10", "0", "-0", "9.9999999", "1e-45", "1e400"}) {
+            OverviewSettings settings;
+            settings.threshold = settings.replicate_threshold = parse(x);
+            const FilterCurve by_threshold = threshold_curve(m, digest, settings, sep);
+            const FilterCurve by_replicates = replicate_curve(m, digest, replicates, settings, sep);
+            ASSERT_EQ(by_threshold.kept.size(), 101u);
+            ASSERT_EQ(by_replicates.kept.size(), grouped ? 101u : 0u) << "round " << round;
+            for (int p = 0; p <= 100; ++p) {
+                testing::RecordingObserver quiet;
+                std::vector<char> marks(m.column_count());
+                build_threshold_list(m, digest, parse(x), *allowed_below_count(p, samples), sep, marks, quiet);
+                ASSERT_EQ(by_threshold.kept[static_cast<std::size_t>(p)], unmarked(marks))
+                    << "round " << round << ", x " << x << ", y " << p;
+                if (!grouped) continue;
+                build_replicate_marks(m, digest, replicates,
+                                      ReplicateRequirement{parse(x), false, 2, static_cast<long double>(p)}, sep, marks,
+                                      quiet);
+                ASSERT_EQ(by_replicates.kept[static_cast<std::size_t>(p)], unmarked(marks))
+                    << "round " << round << ", T " << x << ", P " << p;
+            }
+        }
+    }
+}
+
 TEST(FilterFastPaths, MergingFindsExactlyTheColumnsOfEqualFoldedTexts) {
     std::mt19937 random(42);
     for (int round = 0; round < 300; ++round) {
@@ -147,10 +191,13 @@ TEST(FilterFastPaths, EqualNumbersWrittenDifferentlyAreNotMerged) {
 }
 
 // Every float of the digest lies within one step of the exact value's float:
-// the margin the filters leave around a threshold.
+// the margin the filters leave around a threshold. Its sign is the value's,
+// also for values too close to 0 for a float.
 TEST(FilterFastPaths, DigestFloatsLieWithinOneStepOfTheExactValue) {
     for (const std::string sep : {",", "."}) {
-        for (const std::string& text : cell_pool(sep)) {
+        std::vector<std::string> texts = cell_pool(sep);
+        for (const std::string tiny : {"1e-50", "-1e-50", "7e-46", "1e-4000", "-1e-4000", "0e5"}) texts.push_back(tiny);
+        for (const std::string& text : texts) {
             const OutputMatrix m = testing::matrix_of({"S|ID|v", "s|1|" + text});
             const ColumnDigest digest(m, sep);
             const float kept = digest.row(1)[2];
@@ -164,6 +211,8 @@ TEST(FilterFastPaths, DigestFloatsLieWithinOneStepOfTheExactValue) {
             const float key = ColumnDigest::key(*exact);
             EXPECT_TRUE(kept == key || kept == std::nextafter(key, -HUGE_VALF) || kept == std::nextafter(key, HUGE_VALF))
                 << text << ": " << kept << " against " << key;
+            EXPECT_EQ(kept > 0, *exact > 0) << text;
+            EXPECT_EQ(kept < 0, *exact < 0) << text;
         }
     }
 }

@@ -73,6 +73,15 @@ std::optional<float> plain_decimal_key(std::string_view text, char separator) {
     return static_cast<float>(negative ? -value : value);
 }
 
+// The key of a value read by the number rule, a value too close to 0 for a
+// float (below ~7e-46) taking the float next to 0 on its own side, so that
+// the float's sign is the value's.
+float signed_key(long double value) {
+    const float key = ColumnDigest::key(value);
+    if (key != 0.0f || value == 0) return key;
+    return value > 0 ? std::numeric_limits<float>::denorm_min() : -std::numeric_limits<float>::denorm_min();
+}
+
 }  // namespace
 
 ColumnDigest::ColumnDigest(const OutputMatrix& matrix, std::string_view decimal_separator)
@@ -145,7 +154,7 @@ void ColumnDigest::read_rows(const OutputMatrix& matrix, std::string_view decima
             std::optional<float> number;
             if (separator != '\0') number = plain_decimal_key(cell, separator);
             if (!number) {
-                if (const auto value = read_cell_number(cell, decimal_separator)) number = key(*value);
+                if (const auto value = read_cell_number(cell, decimal_separator)) number = signed_key(*value);
             }
             if (number) {
                 out[c] = *number;

@@ -10,6 +10,9 @@
 // below `lower_edge` of the threshold, the cell's exact value is below the
 // threshold, and above `upper_edge` it is above. Only a cell whose float lies
 // between the edges is decided by its exact value, read again from its text.
+// The sign needs no such reading: a float is 0 only for a value of 0, a value
+// too close to 0 for a float taking the float next to 0 on its side (still
+// within a step of its key, 0), so the float is > 0 exactly when the value is.
 
 #include <cmath>
 #include <cstddef>

@@ -27,51 +27,30 @@ std::string group_sizes_text(const std::vector<std::size_t>& sizes) {
     return text;
 }
 
-void build_replicate_marks(const OutputMatrix& matrix, const ColumnDigest& digest,
-                           const std::vector<Replicate>& replicates, const ReplicateRequirement& requirement,
-                           std::string_view decimal_separator, std::vector<char>& marks, ProgressObserver& observer) {
-    const std::size_t columns = std::min(matrix.column_count(), digest.column_count());
-    marks.assign(matrix.column_count(), 1);
-    marks[0] = 0;
-    if (marks.size() > 1) marks[1] = 0;
-
-    const std::size_t rows = std::min(replicates.size(), digest.sample_count() + 1);
+ReplicateMembers replicate_members(const std::vector<Replicate>& replicates, std::size_t samples) {
+    const std::size_t rows = std::min(replicates.size(), samples + 1);
     std::int32_t highest = 1;
     for (std::size_t i = 1; i < rows; ++i) highest = std::max(highest, replicates[i].group_index);
-    const auto groups = static_cast<std::size_t>(highest);
-    const std::vector<std::size_t> sizes = group_sizes(replicates, highest);
-    std::vector<long double> needed(groups + 1);
-    bool some_group_needs_nothing = false;
-    for (std::size_t g = 1; g <= groups; ++g) {
-        needed[g] = requirement.absolute ? requirement.count : members_needed(requirement.percentage, sizes[g]);
-        // A requirement of 0 or less is met before any cell is read.
-        some_group_needs_nothing |= needed[g] <= 0;
-    }
-    if (some_group_needs_nothing || columns <= 2) {
-        std::fill(marks.begin() + std::min<std::size_t>(2, marks.size()), marks.end(), 0);
-        return;
-    }
-
-    // The members, group by group.
-    std::vector<std::vector<std::size_t>> members(groups + 1);
+    ReplicateMembers members;
+    members.sizes = group_sizes(replicates, highest);
+    members.rows.resize(members.sizes.size());
     for (std::size_t i = 1; i < rows; ++i)
-        if (replicates[i].group_index >= 1) members[static_cast<std::size_t>(replicates[i].group_index)].push_back(i);
+        if (replicates[i].group_index >= 1) members.rows[static_cast<std::size_t>(replicates[i].group_index)].push_back(i);
+    return members;
+}
 
-    // A column is kept when some group reaches its requirement or a member's
-    // cell is not a number; neither depends on the order the cells are read
-    // in. Each group's members are counted for all columns at once, row by
-    // row over the floats.
-    // Counts are whole numbers: reaching R (2.5, say) means reaching its ceiling.
-    std::vector<std::int64_t> needed_count(groups + 1);
-    for (std::size_t g = 1; g <= groups; ++g)
-        needed_count[g] = static_cast<std::int64_t>(std::min<long double>(std::ceil(needed[g]), 1LL << 40));
-    observer.progress(0, 1);
-    const float low = ColumnDigest::lower_edge(requirement.threshold);
-    const float high = ColumnDigest::upper_edge(requirement.threshold);
-    std::vector<char> kept(columns, 0);
+void count_members_above(const OutputMatrix& matrix, const ColumnDigest& digest, const ReplicateMembers& members,
+                         long double threshold, std::string_view decimal_separator, const MemberCounts& take) {
+    const std::size_t columns = std::min(matrix.column_count(), digest.column_count());
+    if (columns <= 2) return;
+    const std::size_t groups = members.groups();
+    const float low = ColumnDigest::lower_edge(threshold);
+    const float high = ColumnDigest::upper_edge(threshold);
     std::size_t member_cells = 0;
-    for (std::size_t g = 1; g <= groups; ++g) member_cells += members[g].size() * columns;
-    // Each half of the columns on its own core, with its own counts.
+    for (std::size_t g = 1; g <= groups; ++g) member_cells += members.rows[g].size() * columns;
+    // Each half of the columns on its own core, with its own counts; each
+    // group's members are counted for all its columns at once, row by row
+    // over the floats.
     split_over_cores(2, columns, member_cells, [&](std::size_t begin, std::size_t end) {
         const std::size_t width = end - begin;
         std::vector<std::int32_t> above(width), at_least_low(width);
@@ -80,10 +59,11 @@ void build_replicate_marks(const OutputMatrix& matrix, const ColumnDigest& diges
         std::int32_t* __restrict counts = above.data();
         std::int32_t* __restrict reaching = at_least_low.data();
         for (std::size_t g = 1; g <= groups; ++g) {
-            if (members[g].empty()) continue;
+            const std::vector<std::size_t>& rows = members.rows[g];
+            if (rows.empty()) continue;
             std::fill(above.begin(), above.end(), 0);
             std::fill(at_least_low.begin(), at_least_low.end(), 0);
-            for (std::size_t row : members[g]) {
+            for (std::size_t row : rows) {
                 const float* __restrict value = digest.row(row) + begin;
                 for (std::size_t k = 0; k < width; ++k) {
                     counts[k] += value[k] > high;
@@ -94,19 +74,57 @@ void build_replicate_marks(const OutputMatrix& matrix, const ColumnDigest& diges
                 const std::size_t c = begin + k;
                 if (reaching[k] != counts[k]) {
                     // Floats next to the threshold's: the exact values decide.
-                    for (std::size_t row : members[g])
+                    for (std::size_t row : rows)
                         if (const float value = digest.row(row)[c]; value >= low && value <= high)
-                            counts[k] += *read_cell_number(matrix.cell(c, row), decimal_separator) > requirement.threshold;
+                            counts[k] += *read_cell_number(matrix.cell(c, row), decimal_separator) > threshold;
                 }
-                bool keep = counts[k] >= needed_count[g];
-                // A member whose cell is not a number keeps the column; only
-                // columns holding one are looked at.
-                if (!keep && digest.first_non_number(c) <= digest.sample_count())
-                    for (std::size_t row : members[g]) keep |= ColumnDigest::is_non_number(digest.row(row)[c]);
-                kept[c] |= keep;
+                // Only columns holding a non-number are looked through for one.
+                if (digest.first_non_number(c) <= digest.sample_count())
+                    for (std::size_t row : rows)
+                        if (ColumnDigest::is_non_number(digest.row(row)[c])) counts[k] = kMeetsAnyRequirement;
             }
+            take(g, begin, end, counts);
         }
     });
+}
+
+void build_replicate_marks(const OutputMatrix& matrix, const ColumnDigest& digest,
+                           const std::vector<Replicate>& replicates, const ReplicateRequirement& requirement,
+                           std::string_view decimal_separator, std::vector<char>& marks, ProgressObserver& observer) {
+    const std::size_t columns = std::min(matrix.column_count(), digest.column_count());
+    marks.assign(matrix.column_count(), 1);
+    marks[0] = 0;
+    if (marks.size() > 1) marks[1] = 0;
+
+    const ReplicateMembers members = replicate_members(replicates, digest.sample_count());
+    const std::size_t groups = members.groups();
+    std::vector<long double> needed(groups + 1);
+    bool some_group_needs_nothing = false;
+    for (std::size_t g = 1; g <= groups; ++g) {
+        needed[g] = requirement.absolute ? requirement.count : members_needed(requirement.percentage, members.sizes[g]);
+        // A requirement of 0 or less is met before any cell is read.
+        some_group_needs_nothing |= needed[g] <= 0;
+    }
+    if (some_group_needs_nothing || columns <= 2) {
+        std::fill(marks.begin() + std::min<std::size_t>(2, marks.size()), marks.end(), 0);
+        return;
+    }
+
+    // A column is kept when some group reaches its requirement or a member's
+    // cell is not a number; neither depends on the order the cells are read
+    // in. Counts are whole numbers: reaching R (2.5, say) means reaching its
+    // ceiling; no count of members reaches the largest int.
+    std::vector<std::int32_t> needed_count(groups + 1);
+    for (std::size_t g = 1; g <= groups; ++g)
+        needed_count[g] = static_cast<std::int32_t>(std::min<long double>(std::ceil(needed[g]), kMeetsAnyRequirement));
+    observer.progress(0, 1);
+    std::vector<char> kept(columns, 0);
+    count_members_above(matrix, digest, members, requirement.threshold, decimal_separator,
+                        [&](std::size_t g, std::size_t begin, std::size_t end, const std::int32_t* counts) {
+                            const std::int32_t need = needed_count[g];
+                            char* __restrict keep = kept.data() + begin;
+                            for (std::size_t k = 0; k < end - begin; ++k) keep[k] |= counts[k] >= need;
+                        });
     for (std::size_t c = 2; c < columns; ++c) marks[c] = !kept[c];
     observer.progress(0, 1);
 }

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +36,30 @@ std::vector<std::size_t> group_sizes(const std::vector<Replicate>& replicates, s
 
 // "g size\r" for every group; shown in debug mode.
 std::string group_sizes_text(const std::vector<std::size_t>& sizes);
+
+// The groups as the filter reads them: groups 1..highest group number of a
+// sample row (at least 1), each with its size by group_sizes() and its
+// member rows among the digest's `samples`.
+struct ReplicateMembers {
+    std::vector<std::size_t> sizes;              // index 0 unused
+    std::vector<std::vector<std::size_t>> rows;  // index 0 unused
+    std::size_t groups() const { return sizes.size() - 1; }
+};
+ReplicateMembers replicate_members(const std::vector<Replicate>& replicates, std::size_t samples);
+
+// The count of a group one of whose members' cells is not a number: it meets
+// any requirement, as such a member keeps its column.
+inline constexpr std::int32_t kMeetsAnyRequirement = std::numeric_limits<std::int32_t>::max();
+
+// Counts, group by group, each column's members with a value above T (cells
+// read with the given decimal separator, as in the digest) and hands them
+// over: take(group, begin, end, counts), counts[k] for column begin + k, a
+// group whose member's cell is not a number counting kMeetsAnyRequirement.
+// Groups without members are left out. `take` runs on two threads at once
+// for disjoint runs of columns.
+using MemberCounts = std::function<void(std::size_t group, std::size_t begin, std::size_t end, const std::int32_t* counts)>;
+void count_members_above(const OutputMatrix& matrix, const ColumnDigest& digest, const ReplicateMembers& members,
+                         long double threshold, std::string_view decimal_separator, const MemberCounts& take);
 
 // Rewrites `marks` for the matrix's columns (set: no group shows the column
 // clearly). A member whose cell is not a number keeps its column. Rows with a

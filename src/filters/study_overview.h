@@ -45,8 +45,9 @@ FilterCurve replicate_curve(const OutputMatrix& matrix, const ColumnDigest& dige
                             const std::vector<Replicate>& replicates, const OverviewSettings& settings,
                             std::string_view decimal_separator);
 
-// Chart 4.
-CorrelationFigures sample_correlation(const ColumnDigest& digest, const std::vector<Replicate>& replicates,
+// Chart 4. The matrix is read only for values beyond a float's range.
+CorrelationFigures sample_correlation(const OutputMatrix& matrix, const ColumnDigest& digest,
+                                      const std::vector<Replicate>& replicates, std::string_view decimal_separator,
                                       const std::atomic<bool>* cancel = nullptr);
 
 // All four.

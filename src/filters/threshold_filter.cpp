@@ -20,13 +20,10 @@ std::string percentage_out_of_range_message(std::string_view percentage) {
     return "The percentage " + std::string(percentage) + " is out of range for the threshold filter.";
 }
 
-void build_threshold_list(const OutputMatrix& matrix, const ColumnDigest& digest, long double threshold,
-                          std::int32_t allowed, std::string_view decimal_separator, std::vector<char>& marks,
-                          ProgressObserver& observer) {
-    observer.status("building threshold list...");
-    const std::size_t columns = std::min({marks.size(), matrix.column_count(), digest.column_count()});
+std::vector<std::int32_t> threshold_counts(const OutputMatrix& matrix, const ColumnDigest& digest,
+                                           long double threshold, std::string_view decimal_separator) {
+    const std::size_t columns = std::min(matrix.column_count(), digest.column_count());
     const std::size_t samples = digest.sample_count();
-    observer.progress(0, marks.size());
 
     // Rows are read top down as the rule says, until each column's first
     // non-number, which decides for the column: it survives unless its count
@@ -63,16 +60,24 @@ void build_threshold_list(const OutputMatrix& matrix, const ColumnDigest& digest
                 below[c] += *read_cell_number(matrix.cell(c, r), decimal_separator) < threshold;
         }
     }
+    // A column fails once its count passes the allowed number after a row
+    // holding a number; with no sample rows, an empty count decides.
+    for (std::size_t c = 0; c < columns; ++c)
+        if (c < 2 || (digest.first_non_number(c) == 1 && samples > 0)) below[c] = kSurvivesAnyCount;
+    return below;
+}
 
+void build_threshold_list(const OutputMatrix& matrix, const ColumnDigest& digest, long double threshold,
+                          std::int32_t allowed, std::string_view decimal_separator, std::vector<char>& marks,
+                          ProgressObserver& observer) {
+    observer.status("building threshold list...");
+    observer.progress(0, marks.size());
+    const std::vector<std::int32_t> counts = threshold_counts(matrix, digest, threshold, decimal_separator);
     // Columns the matrix does not have (the array may be longer) read only
     // empty cells, which are not numbers: they survive.
     std::fill(marks.begin(), marks.end(), 0);
-    for (std::size_t c = 2; c < columns; ++c) {
-        // A column fails once its count passes the allowed number after a
-        // row holding a number; with no sample rows, an empty count decides.
-        const bool read_a_number = digest.first_non_number(c) > 1 || samples == 0;
-        marks[c] = read_a_number && below[c] > allowed ? 1 : 0;
-    }
+    const std::size_t columns = std::min(marks.size(), counts.size());
+    for (std::size_t c = 2; c < columns; ++c) marks[c] = counts[c] > allowed ? 1 : 0;
     observer.progress(0, marks.size());
     observer.status("threshold list built.");
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,18 @@ std::optional<std::int32_t> allowed_below_count(long double percentage, std::siz
 // What the user is told when there is no allowed count, the percentage
 // written as the user wrote it.
 std::string percentage_out_of_range_message(std::string_view percentage);
+
+// The count of a column that survives whatever the allowed number: its
+// first sample cell is not a number.
+inline constexpr std::int32_t kSurvivesAnyCount = std::numeric_limits<std::int32_t>::min();
+
+// Per column, the samples that count against the allowed number at x: the
+// values below x in the rows above the column's first non-number. A column
+// fails at an allowed count A when its count exceeds A. One entry per column
+// both the matrix and the digest hold; entries 0 and 1 are kSurvivesAnyCount.
+// Cells are read with the given decimal separator, as in the digest.
+std::vector<std::int32_t> threshold_counts(const OutputMatrix& matrix, const ColumnDigest& digest,
+                                           long double threshold, std::string_view decimal_separator);
 
 // Rewrites every entry of `marks` (set: the column fails); entries 0 and 1
 // are cleared. Cells are read with the given decimal separator; `digest`
