@@ -287,32 +287,37 @@ BuiltChart curves_chart(const FilterCurve& threshold, const FilterCurve& replica
     const struct {
         const FilterCurve& curve;
         QString name;
+        QString mark;  // what the dashed line stands for, %1 its percentage
         QString object;
         QColor colour;
     } lines[] = {
         {threshold, QStringLiteral("absolute threshold, x = %1").arg(field(settings.threshold)),
-         QStringLiteral("threshold"), kThresholdColour},
+         QStringLiteral("dashed: y = %1 %"), QStringLiteral("threshold"), kThresholdColour},
         {replicate, QStringLiteral("replicate threshold, T = %1").arg(field(settings.replicate_threshold)),
-         QStringLiteral("replicate"), kReplicateColour},
+         QStringLiteral("dashed: %1 % of a group"), QStringLiteral("replicate"), kReplicateColour},
     };
     for (const auto& line : lines) {
         auto* series = new QLineSeries;
         series->setObjectName(line.object + QStringLiteral("_curve"));
         series->setPen(QPen(line.colour, 2));
+        for (std::size_t p = 0; p < line.curve.kept.size(); ++p)
+            series->append(static_cast<double>(p), static_cast<double>(line.curve.kept[p]));
+        attach(chart, series, x, y);
         if (line.curve.kept.empty()) {
             series->setName(line.name + QStringLiteral(": ") + from_utf8(line.curve.missing_reason));
-        } else {
-            series->setName(line.name);
-            for (std::size_t p = 0; p < line.curve.kept.size(); ++p)
-                series->append(static_cast<double>(p), static_cast<double>(line.curve.kept[p]));
+            continue;
         }
-        attach(chart, series, x, y);
+        const std::optional<double> marked = line.curve.marked;
+        if (!marked || *marked < 0 || *marked > 100) {
+            series->setName(line.name);
+            continue;
+        }
         // The value now in the filter's field, as a dashed line across the plot.
-        if (line.curve.kept.empty() || !line.curve.marked || *line.curve.marked < 0 || *line.curve.marked > 100) continue;
+        series->setName(line.name + QStringLiteral("; ") + line.mark.arg(number_text(*marked, 6)));
         auto* mark = new QLineSeries;
         mark->setObjectName(line.object + QStringLiteral("_mark"));
         mark->setPen(QPen(line.colour, 1.5, Qt::DashLine));
-        mark->append({{*line.curve.marked, 0}, {*line.curve.marked, static_cast<double>(highest)}});
+        mark->append({{*marked, 0}, {*marked, static_cast<double>(highest)}});
         attach(chart, mark, x, y);
         for (QLegendMarker* marker : chart->legend()->markers(mark)) marker->setVisible(false);
     }
