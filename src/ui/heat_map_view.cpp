@@ -125,7 +125,7 @@ void HeatMapView::draw(QPainter& painter) const {
 
 std::optional<std::pair<std::size_t, std::size_t>> HeatMapView::pair_at(QPoint position) const {
     const Layout l = layout();
-    if (!figures_ || !l.cells.contains(position)) return std::nullopt;
+    if (!figures_ || figures_->correlation.order.empty() || !l.cells.contains(position)) return std::nullopt;
     const std::vector<std::size_t>& order = figures_->correlation.order;
     const auto cell = [&](int offset, int side) {
         return std::min(order.size() - 1, static_cast<std::size_t>(offset) * order.size() / static_cast<std::size_t>(side));

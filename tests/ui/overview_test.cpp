@@ -115,7 +115,11 @@ private slots:
         convert(path(QStringLiteral("study")));
         QVERIFY(control<QPushButton>("overview_button")->isEnabled());
         QVERIFY2(!overview(), "nothing is made before the window is opened");
-        open_overview();
+        QTest::mouseClick(control<QPushButton>("overview_button"), Qt::LeftButton);
+        // Before its figures come, the heat map is empty and hovering it shows nothing.
+        auto* map = overview()->findChild<HeatMapView*>("correlation_map");
+        QVERIFY(map->hover_text_at(map->rect().center()).isEmpty());
+        QTRY_COMPARE(bar_heights().size(), 4);
         // Identifiers with a value > 0 (A B C D = 20 20 1 20, 20 20 1 0, 0 0 1 0, 0 0 1 0), in matrix order while
         // no groups exist.
         QCOMPARE(bar_heights(), (QList<double>{4, 3, 1, 1}));
@@ -137,7 +141,6 @@ private slots:
         const QString hover = bars->hover_text_at(first_bar);
         QVERIFY2(hover.contains(QStringLiteral("s_1r1_final_protein.csv")) && hover.contains(QStringLiteral("4 identifiers")),
                  qPrintable(hover));
-        auto* map = overview()->findChild<HeatMapView*>("correlation_map");
         QTRY_VERIFY(map->pair_at(map->rect().center()).has_value());
         bool found = false;
         for (int x = 0; x < map->width() && !found; x += 2)
