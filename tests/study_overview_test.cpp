@@ -298,10 +298,12 @@ double plain_correlation(const OutputMatrix& m, std::size_t a, std::size_t b) {
 TEST(SampleCorrelation, MatchesAPlainLoopOnRandomMatrices) {
     // Identifiers held by few samples and by most, so that both ways of
     // summing take part; values over six decades with a decimal comma,
-    // missing records, letters and negative values.
+    // missing records, letters and negative values. The first matrix is
+    // large enough for both cores and several runs of common identifiers.
     std::mt19937 random(2026);
     for (int round = 0; round < 20; ++round) {
-        const std::size_t samples = 3 + random() % 14, columns = 2 + random() % 80;
+        const std::size_t samples = round == 0 ? 40 : 3 + random() % 14;
+        const std::size_t columns = round == 0 ? 1400 : 2 + random() % 80;
         OutputMatrix m(columns, samples + 1);
         for (std::size_t c = 2; c < columns; ++c) {
             const double held = std::uniform_real_distribution<double>(0.05, 1.0)(random);

@@ -5,11 +5,14 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <initializer_list>
 #include <limits>
+#include <mutex>
 #include <numeric>
 
 #include "core/cell_number.h"
+#include "core/large_block_allocator.h"
 #include "filters/threshold_filter.h"
 
 namespace tabulome {
@@ -18,8 +21,33 @@ namespace {
 
 constexpr std::size_t kCurvePoints = 101;  // the percentages 0, 1, ..., 100
 
+// Arrays of a value per positive cell, megabytes on a large study.
+template <class T>
+using LargeVector = std::vector<T, LargeBlockAllocator<T>>;
+
+bool cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
+
 void stop_if_cancelled(const std::atomic<bool>* cancel) {
-    if (cancel && cancel->load(std::memory_order_relaxed)) throw OverviewCancelled{};
+    if (cancelled(cancel)) throw OverviewCancelled{};
+}
+
+// Runs work(begin, end) over the samples [0, samples) as split_over_cores()
+// does, `cells` the cells the work reads; what either core throws is thrown
+// here, and the work is expected to return early once `cancel` is set.
+void over_samples(std::size_t samples, std::size_t cells, const std::atomic<bool>* cancel,
+                  const std::function<void(std::size_t, std::size_t)>& work) {
+    std::mutex guard;
+    std::exception_ptr failure;
+    split_over_cores(0, samples, cells, [&](std::size_t begin, std::size_t end) {
+        try {
+            work(begin, end);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(guard);
+            failure = std::current_exception();
+        }
+    });
+    if (failure) std::rethrow_exception(failure);
+    stop_if_cancelled(cancel);
 }
 
 std::size_t identifier_columns(const OutputMatrix& matrix) {
@@ -36,96 +64,129 @@ std::int32_t group_of(const std::vector<Replicate>& replicates, std::size_t row)
     return row < replicates.size() ? replicates[row].group_index : 0;
 }
 
+bool in_float_range(float value) {
+    return value >= std::numeric_limits<float>::min() && value <= std::numeric_limits<float>::max();
+}
+
 // Every sample's identifier cells that read as a number > 0 (the digest's
 // float is > 0 exactly then), with log10 of their values: sample i's cells
-// are entries start[i] to start[i + 1].
+// are entries start[i] to start[i + 1], in column order.
 struct PositiveCells {
     std::vector<std::size_t> start;
-    std::vector<std::uint32_t> column;
-    std::vector<float> log_value;
+    LargeVector<std::uint32_t> column;
+    LargeVector<float> log_value;
     std::size_t samples() const { return start.size() - 1; }
 };
 
 PositiveCells positive_cells(const OutputMatrix& matrix, const ColumnDigest& digest, std::size_t columns,
                              std::string_view decimal_separator, const std::atomic<bool>* cancel) {
     const std::size_t samples = digest.sample_count();
+    const std::size_t cells_read = samples * columns;
     PositiveCells cells;
-    cells.start.assign(1, 0);
-    std::vector<std::uint32_t> found(columns);
-    for (std::size_t r = 1; r <= samples; ++r) {
-        stop_if_cancelled(cancel);
-        // Written whether or not the cell is taken, so that the loop does
-        // not branch on the values.
-        const float* row = digest.row(r);
-        std::size_t count = 0;
-        for (std::size_t c = kFirstIdentifierColumn; c < columns; ++c) {
-            found[count] = static_cast<std::uint32_t>(c);
-            count += row[c] > 0;
+    // Counted first, so that every sample's entries are written in place.
+    cells.start.assign(samples + 1, 0);
+    over_samples(samples, cells_read, cancel, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end && !cancelled(cancel); ++i) {
+            const float* row = digest.row(i + 1);
+            std::size_t count = 0;
+            for (std::size_t c = kFirstIdentifierColumn; c < columns; ++c) count += row[c] > 0;
+            cells.start[i + 1] = count;
         }
-        cells.column.insert(cells.column.end(), found.begin(), found.begin() + static_cast<std::ptrdiff_t>(count));
-        for (std::size_t k = 0; k < count; ++k) {
-            const float value = row[found[k]];
-            // A value beyond a float's range (or below its full precision)
-            // is read again for its logarithm.
-            const bool in_range = value >= std::numeric_limits<float>::min() && value <= std::numeric_limits<float>::max();
-            cells.log_value.push_back(
-                in_range ? std::log10(value)
-                         : static_cast<float>(std::log10(*read_cell_number(matrix.cell(found[k], r), decimal_separator))));
+    });
+    std::partial_sum(cells.start.begin(), cells.start.end(), cells.start.begin());
+    cells.column.resize(cells.start.back());
+    cells.log_value.resize(cells.start.back());
+    over_samples(samples, cells_read, cancel, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end && !cancelled(cancel); ++i) {
+            const float* row = digest.row(i + 1);
+            std::uint32_t* found = cells.column.data() + cells.start[i];
+            const std::size_t count = cells.start[i + 1] - cells.start[i];
+            // Each column is written where the next positive cell goes and
+            // kept by moving on, so that the loop does not branch on the
+            // values.
+            std::size_t k = 0;
+            for (std::size_t c = kFirstIdentifierColumn; c < columns && k < count; ++c) {
+                found[k] = static_cast<std::uint32_t>(c);
+                k += row[c] > 0;
+            }
+            float* log_value = cells.log_value.data() + cells.start[i];
+            for (std::size_t k = 0; k < count; ++k) {
+                const float value = row[found[k]];
+                // A value beyond a float's range (or below its full precision)
+                // is read again for its logarithm.
+                log_value[k] = in_float_range(value) ? std::log10(value)
+                                        : static_cast<float>(std::log10(
+                                              *read_cell_number(matrix.cell(found[k], i + 1), decimal_separator)));
+            }
         }
-        cells.start.push_back(cells.column.size());
-    }
+    });
     return cells;
 }
 
 // Puts the elements of the given ranks (ascending) where a sort would put
-// them; each selection works on what lies above the previous rank.
-template <class T>
-void select_ranks(std::vector<T>& values, std::initializer_list<std::size_t> ranks) {
+// them; each selection works on what lies above the previous rank, and a
+// rank right after it is the least of that.
+void select_ranks(std::vector<float>& values, std::initializer_list<std::size_t> ranks) {
+    const auto at = [&](std::size_t i) { return values.begin() + static_cast<std::ptrdiff_t>(i); };
     std::size_t first = 0;
     for (const std::size_t rank : ranks) {
         if (rank < first || rank >= values.size()) continue;
-        std::nth_element(values.begin() + static_cast<std::ptrdiff_t>(first),
-                         values.begin() + static_cast<std::ptrdiff_t>(rank), values.end());
+        if (rank == first)
+            std::iter_swap(at(rank), std::min_element(at(rank), values.end()));
+        else
+            std::nth_element(at(first), at(rank), values.end());
         first = rank + 1;
     }
 }
 
-// The box of a box plot over the values (reordered).
-BoxFigures box_of(std::vector<double>& values) {
-    const std::size_t n = values.size();
-    struct Position {
-        std::size_t below;
-        double fraction;
-    };
-    auto position = [n](double p) {
+// Where a quantile lies among n sorted values: linear interpolation at
+// position p·(n−1), `fraction` of the way from rank `below` to the next.
+struct QuantilePosition {
+    std::size_t below;
+    double fraction;
+    QuantilePosition(double p, std::size_t n) {
         const double h = p * static_cast<double>(n - 1);
-        const auto below = static_cast<std::size_t>(std::floor(h));
-        return Position{below, h - static_cast<double>(below)};
-    };
-    const Position q1 = position(0.25), q2 = position(0.5), q3 = position(0.75);
-    select_ranks(values, {q1.below, q1.below + 1, q2.below, q2.below + 1, q3.below, q3.below + 1});
-    auto quantile = [&](Position p) {
-        const double low = values[p.below];
-        return p.fraction == 0 ? low : low + p.fraction * (values[p.below + 1] - low);
-    };
+        below = static_cast<std::size_t>(std::floor(h));
+        fraction = h - static_cast<double>(below);
+    }
+    // The quantile of log10 of the values, the ranks selected.
+    template <class Log>
+    double of(const std::vector<float>& values, Log&& log) const {
+        const double low = log(values[below]);
+        return fraction == 0 ? low : low + fraction * (log(values[below + 1]) - low);
+    }
+};
+
+// The box of a box plot of a sample's log values. `sorted` has the ranks of
+// the quartiles selected; `log` gives a selected element's log10 (the same
+// order as the element's); `logs` are all the log values, for the whiskers.
+template <class Log>
+BoxFigures box_of(const std::vector<float>& sorted, Log&& log, const float* logs, std::size_t n) {
     BoxFigures box;
-    box.first_quartile = quantile(q1);
-    box.median = quantile(q2);
-    box.third_quartile = quantile(q3);
+    box.first_quartile = QuantilePosition(0.25, n).of(sorted, log);
+    box.median = QuantilePosition(0.5, n).of(sorted, log);
+    box.third_quartile = QuantilePosition(0.75, n).of(sorted, log);
     const double reach = 1.5 * (box.third_quartile - box.first_quartile);
     const double low_fence = box.first_quartile - reach;
     const double high_fence = box.third_quartile + reach;
-    box.low_whisker = HUGE_VAL;
-    box.high_whisker = -HUGE_VAL;
-    for (const double v : values) {
-        if (v < low_fence || v > high_fence) {
-            ++box.outliers;
-        } else {
-            box.low_whisker = std::min(box.low_whisker, v);
-            box.high_whisker = std::max(box.high_whisker, v);
-        }
+    float low = HUGE_VALF, high = -HUGE_VALF;
+    for (std::size_t k = 0; k < n; ++k) {
+        const float v = logs[k];
+        const bool inside = v >= low_fence && v <= high_fence;
+        box.outliers += !inside;
+        low = inside ? std::min(low, v) : low;
+        high = inside ? std::max(high, v) : high;
     }
+    box.low_whisker = low;
+    box.high_whisker = high;
     return box;
+}
+
+// The ranks a box and a median need, ascending.
+void select_box_ranks(std::vector<float>& values) {
+    const std::size_t n = values.size();
+    const QuantilePosition q1(0.25, n), q2(0.5, n), q3(0.75, n);
+    select_ranks(values, {q1.below, q1.below + 1, q2.below, q2.below + 1, q3.below, q3.below + 1});
 }
 
 float steps_from(float value, int steps) {
@@ -134,198 +195,231 @@ float steps_from(float value, int steps) {
     return value;
 }
 
-// The rank-th smallest (from 0) of the exact values of a sample's positive
-// cells. Each float lies within a step of its value's key, so a cell whose
-// float is more than two steps below (above) the rank-th float holds a
-// smaller (larger) value than the rank-th cell; only the cells in between are
-// read again and ranked by their exact values.
-long double exact_rank(std::vector<float>& floats, std::size_t rank, const OutputMatrix& matrix, std::size_t row,
-                       const float* row_floats, std::size_t columns, std::string_view decimal_separator) {
-    select_ranks(floats, {rank});
-    const float low = steps_from(floats[rank], -2);
-    const float high = steps_from(floats[rank], 2);
+// The median of a sample's positive values, exact; `sorted` holds their
+// floats with the middle ranks selected, `floats` in column order. Each float
+// lies within a step of its value's key, so a cell whose float is more than
+// two steps below the lower middle float holds a smaller value than the
+// lower middle cell, and one more than two steps above the upper middle
+// float a larger value than the upper middle cell; only the cells in between
+// are read again and ranked by their exact values.
+double exact_median(const std::vector<float>& sorted, const std::vector<float>& floats, const std::uint32_t* columns,
+                    const OutputMatrix& matrix, std::size_t row, std::string_view decimal_separator) {
+    const std::size_t n = floats.size();
+    const std::size_t lower = (n - 1) / 2, upper = n / 2;
+    const float low = steps_from(sorted[lower], -2);
+    const float high = steps_from(sorted[upper], 2);
     std::size_t below = 0;
     std::vector<long double> near;
-    for (std::size_t c = kFirstIdentifierColumn; c < columns; ++c) {
-        const float value = row_floats[c];
-        if (!(value > 0) || value > high) continue;
-        if (value < low)
-            ++below;
-        else
-            near.push_back(*read_cell_number(matrix.cell(c, row), decimal_separator));
+    for (std::size_t k = 0; k < n; ++k) {
+        below += floats[k] < low;
+        if (floats[k] >= low && floats[k] <= high)
+            near.push_back(*read_cell_number(matrix.cell(columns[k], row), decimal_separator));
     }
     std::sort(near.begin(), near.end());
-    return near[rank - below];
+    return static_cast<double>((near[lower - below] + near[upper - below]) / 2);
 }
 
 std::vector<SampleFigures> figures_of(const OutputMatrix& matrix, const ColumnDigest& digest,
                                       const std::vector<Replicate>& replicates, std::string_view decimal_separator,
-                                      const PositiveCells& cells, std::size_t columns,
-                                      const std::atomic<bool>* cancel) {
+                                      const PositiveCells& cells, const std::atomic<bool>* cancel) {
     std::vector<SampleFigures> samples(cells.samples());
-    std::vector<float> floats;
-    std::vector<double> logs;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        stop_if_cancelled(cancel);
-        const std::size_t row = i + 1;
-        SampleFigures& sample = samples[i];
-        sample.name = matrix.cell(kSampleColumn, row);
-        sample.group = group_of(replicates, row);
-        const std::size_t first = cells.start[i], last = cells.start[i + 1];
-        sample.positive = last - first;
-        if (sample.positive == 0) continue;
+    over_samples(samples.size(), cells.column.size() * 8, cancel, [&](std::size_t begin, std::size_t end) {
+        std::vector<float> floats, sorted;
+        for (std::size_t i = begin; i < end && !cancelled(cancel); ++i) {
+            const std::size_t row = i + 1;
+            SampleFigures& sample = samples[i];
+            sample.name = matrix.cell(kSampleColumn, row);
+            sample.group = group_of(replicates, row);
+            const std::size_t first = cells.start[i], n = cells.start[i + 1] - first;
+            sample.positive = n;
+            if (n == 0) continue;
 
-        const float* row_floats = digest.row(row);
-        floats.clear();
-        for (std::size_t k = first; k < last; ++k) floats.push_back(row_floats[cells.column[k]]);
-        const std::size_t n = sample.positive;
-        const long double upper = exact_rank(floats, n / 2, matrix, row, row_floats, columns, decimal_separator);
-        const long double lower =
-            n % 2 ? upper : exact_rank(floats, n / 2 - 1, matrix, row, row_floats, columns, decimal_separator);
-        sample.median_positive = static_cast<double>((lower + upper) / 2);
+            // One selection of the floats serves the median and the box: the
+            // median's ranks are the middle quartile's.
+            const float* row_floats = digest.row(row);
+            const std::uint32_t* columns = cells.column.data() + first;
+            const float* logs = cells.log_value.data() + first;
+            floats.resize(n);
+            for (std::size_t k = 0; k < n; ++k) floats[k] = row_floats[columns[k]];
+            sorted = floats;
+            select_box_ranks(sorted);
+            sample.median_positive = exact_median(sorted, floats, columns, matrix, row, decimal_separator);
 
-        logs.assign(cells.log_value.begin() + static_cast<std::ptrdiff_t>(first),
-                    cells.log_value.begin() + static_cast<std::ptrdiff_t>(last));
-        sample.log_box = box_of(logs);
-    }
+            // log10 keeps the floats' order; values beyond a float's range,
+            // whose logs were read from their texts, are ranked by those.
+            const QuantilePosition q1(0.25, n), q3(0.75, n);
+            const bool floats_rank_the_box = in_float_range(sorted[q1.below]) &&
+                                             in_float_range(sorted[std::min(q3.below + 1, n - 1)]);
+            if (floats_rank_the_box) {
+                sample.log_box = box_of(sorted, [](float v) { return double{std::log10(v)}; }, logs, n);
+            } else {
+                sorted.assign(logs, logs + n);
+                select_box_ranks(sorted);
+                sample.log_box = box_of(sorted, [](float v) { return double{v}; }, logs, n);
+            }
+        }
+    });
     return samples;
 }
 
 // --- the correlation ---
 
-// An identifier held by more than this share of the samples goes into the
-// dense matrix products; rarer ones are summed pair by pair over the samples
-// holding them, which costs the square of their number.
-constexpr double kDenseShare = 0.5;
+// An identifier held by more than this share of the samples goes into
+// matrix products, rarer ones are summed pair by pair over the samples that
+// hold them. Summing pairs costs the square of their number (0.75 ns a pair
+// on the benchmark machine), the products 4·samples² multiply-adds (about
+// 0.1 ns each without vector extensions beyond SSE2): they pay from about
+// three quarters of the samples.
+constexpr double kDenseShare = 0.75;
 // Rows of the sums worked on at once, so that they stay in the cache.
 constexpr std::size_t kRowBlock = 64;
 // Identifiers between two looks at the cancel flag.
 constexpr std::size_t kColumnsPerCheck = 512;
+// Common identifiers put into one product, a few milliseconds of work.
+constexpr std::size_t kProductColumns = 256;
 
 using Sums = Eigen::Array4f;  // over the identifiers a and b both hold: count, Σx_a, Σx_a², Σx_a·x_b
 
-// Sums (a, b) for every ordered pair of samples, in row blocks.
+// Sums (a, b) for every ordered pair of samples.
 class PairSums {
 public:
     PairSums(const PositiveCells& cells, std::size_t columns);
-    // Adds the identifiers' terms to rows [begin, end); false when cancelled.
-    bool add_rows(std::size_t begin, std::size_t end, const std::atomic<bool>* cancel);
+    // Adds the identifiers' terms to rows [begin, end); stops early when
+    // cancelled. Runs on two cores at once for disjoint rows.
+    void add_rows(std::size_t begin, std::size_t end, const std::atomic<bool>* cancel);
     const Sums& at(std::size_t a, std::size_t b) const { return sums_[a * samples_ + b]; }
-    std::size_t pair_terms() const { return pair_terms_; }
+    // Pair terms and multiply-adds to come, to judge whether a second core pays.
+    std::size_t work() const { return work_; }
 
 private:
-    void add_rare(std::size_t begin, std::size_t end, std::vector<std::uint32_t>& cursor,
-                  const std::atomic<bool>* cancel);
-    void add_common(std::size_t begin, std::size_t end);
+    void add_rare(std::size_t begin, std::size_t end, const std::atomic<bool>* cancel);
+    void add_common(std::size_t begin, std::size_t end, const std::atomic<bool>* cancel);
 
     std::size_t samples_;
     std::vector<Sums, Eigen::aligned_allocator<Sums>> sums_;
-    // The rare identifiers, each with its samples (ascending) and their x.
-    std::vector<std::uint32_t> rare_start_;
-    std::vector<std::uint32_t> rare_sample_;
-    std::vector<float> rare_x_;
-    // The common identifiers as dense samples × identifiers matrices.
-    Eigen::MatrixXf mask_, x_, x_squared_;
-    std::size_t pair_terms_ = 0;
+    // Every identifier held by some sample, with those samples (ascending)
+    // and their x; the rare identifiers first.
+    std::vector<std::size_t> start_;
+    LargeVector<std::uint32_t> sample_;
+    LargeVector<float> x_;
+    std::size_t rare_ = 0;
+    std::size_t work_ = 0;
 };
 
 PairSums::PairSums(const PositiveCells& cells, std::size_t columns)
     : samples_(cells.samples()), sums_(samples_ * samples_, Sums::Zero()) {
-    // x: log10 less the sample's own mean, so that the float products sum
-    // numbers of like size instead of cancelling large ones.
-    std::vector<float> x(cells.log_value.size());
+    std::vector<std::uint32_t> holders(columns, 0);
+    for (const std::uint32_t c : cells.column) ++holders[c];
+    const double dense_above = kDenseShare * static_cast<double>(samples_);
+    auto rare = [&](std::size_t c) { return static_cast<double>(holders[c]) <= dense_above; };
+    std::vector<std::size_t> list(columns);
+    start_.push_back(0);
+    for (const bool rare_ones : {true, false}) {
+        for (std::size_t c = 0; c < columns; ++c) {
+            if (holders[c] == 0 || rare(c) != rare_ones) continue;
+            list[c] = start_.size() - 1;
+            start_.push_back(start_.back() + holders[c]);
+            work_ += rare_ones ? std::size_t{holders[c]} * holders[c] : 4 * samples_ * samples_;
+        }
+        if (rare_ones) rare_ = start_.size() - 1;
+    }
+    sample_.resize(start_.back());
+    x_.resize(start_.back());
+    std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
     for (std::size_t a = 0; a < samples_; ++a) {
+        // x: log10 less the sample's own mean, so that the float products
+        // sum numbers of like size instead of cancelling large ones.
         const std::size_t first = cells.start[a], last = cells.start[a + 1];
         double total = 0;
         for (std::size_t k = first; k < last; ++k) total += cells.log_value[k];
         const double mean = last > first ? total / static_cast<double>(last - first) : 0.0;
-        for (std::size_t k = first; k < last; ++k) x[k] = static_cast<float>(cells.log_value[k] - mean);
-    }
-    std::vector<std::uint32_t> holders(columns, 0);
-    for (const std::uint32_t c : cells.column) ++holders[c];
-    const double dense_above = kDenseShare * static_cast<double>(samples_);
-    std::vector<std::int64_t> slot(columns, -1);  // rare: its list; common: -2 - its dense column
-    std::uint32_t rare = 0, common = 0;
-    rare_start_.push_back(0);
-    for (std::size_t c = 0; c < columns; ++c) {
-        if (holders[c] == 0) continue;
-        if (static_cast<double>(holders[c]) > dense_above) {
-            slot[c] = -2 - static_cast<std::int64_t>(common++);
-        } else {
-            slot[c] = rare++;
-            rare_start_.push_back(rare_start_.back() + holders[c]);
-            pair_terms_ += std::size_t{holders[c]} * holders[c];
+        for (std::size_t k = first; k < last; ++k) {
+            const std::size_t at = fill[list[cells.column[k]]]++;
+            sample_[at] = static_cast<std::uint32_t>(a);
+            x_[at] = static_cast<float>(cells.log_value[k] - mean);
         }
     }
-    pair_terms_ += samples_ * samples_ * common * 4;  // the products' multiply-adds
-    rare_sample_.resize(rare_start_.back());
-    rare_x_.resize(rare_start_.back());
-    mask_ = Eigen::MatrixXf::Zero(static_cast<Eigen::Index>(samples_), common);
-    x_ = Eigen::MatrixXf::Zero(static_cast<Eigen::Index>(samples_), common);
-    std::vector<std::uint32_t> fill(rare_start_.begin(), rare_start_.end() - 1);
-    for (std::size_t a = 0; a < samples_; ++a) {
-        for (std::size_t k = cells.start[a]; k < cells.start[a + 1]; ++k) {
-            const std::int64_t s = slot[cells.column[k]];
-            if (s >= 0) {
-                const std::uint32_t at = fill[static_cast<std::size_t>(s)]++;
-                rare_sample_[at] = static_cast<std::uint32_t>(a);
-                rare_x_[at] = x[k];
-            } else {
-                const auto d = static_cast<Eigen::Index>(-2 - s);
-                mask_(static_cast<Eigen::Index>(a), d) = 1;
-                x_(static_cast<Eigen::Index>(a), d) = x[k];
-            }
-        }
-    }
-    x_squared_ = x_.cwiseProduct(x_);
 }
 
-bool PairSums::add_rows(std::size_t begin, std::size_t end, const std::atomic<bool>* cancel) {
-    // Each rare identifier's samples from the first not yet done.
-    std::vector<std::uint32_t> cursor(rare_start_.size() - 1, 0);
+void PairSums::add_rows(std::size_t begin, std::size_t end, const std::atomic<bool>* cancel) {
+    add_rare(begin, end, cancel);
+    add_common(begin, end, cancel);
+}
+
+void PairSums::add_rare(std::size_t begin, std::size_t end, const std::atomic<bool>* cancel) {
+    // Each identifier's samples from the first not yet done.
+    std::vector<std::size_t> cursor(start_.begin(), start_.begin() + static_cast<std::ptrdiff_t>(rare_));
     for (std::size_t block = begin; block < end; block += kRowBlock) {
         const std::size_t block_end = std::min(end, block + kRowBlock);
-        add_rare(block, block_end, cursor, cancel);
-        if (cancel && cancel->load(std::memory_order_relaxed)) return false;
-        add_common(block, block_end);
-    }
-    return true;
-}
-
-void PairSums::add_rare(std::size_t begin, std::size_t end, std::vector<std::uint32_t>& cursor,
-                        const std::atomic<bool>* cancel) {
-    const std::size_t lists = cursor.size();
-    for (std::size_t i = 0; i < lists; ++i) {
-        if (i % kColumnsPerCheck == 0 && cancel && cancel->load(std::memory_order_relaxed)) return;
-        const std::uint32_t first = rare_start_[i], last = rare_start_[i + 1];
-        const std::uint32_t* sample = rare_sample_.data() + first;
-        const float* x = rare_x_.data() + first;
-        const std::uint32_t count = last - first;
-        std::uint32_t k = cursor[i];
-        while (k < count && sample[k] < begin) ++k;
-        for (; k < count && sample[k] < end; ++k) {
-            const float xa = x[k];
-            const Sums term(1.0f, xa, xa * xa, xa);
-            Sums* row = sums_.data() + std::size_t{sample[k]} * samples_;
-            for (std::uint32_t j = 0; j < count; ++j) row[sample[j]] += term * Sums(1.0f, 1.0f, 1.0f, x[j]);
+        for (std::size_t i = 0; i < rare_; ++i) {
+            if (i % kColumnsPerCheck == 0 && cancelled(cancel)) return;
+            const std::size_t first = start_[i], last = start_[i + 1];
+            const std::uint32_t* sample = sample_.data();
+            const float* x = x_.data();
+            std::size_t k = cursor[i];
+            while (k < last && sample[k] < block) ++k;
+            // Sample a's terms with each b: (1, x_a, x_a², 0) + (0, 0, 0, x_a)·x_b,
+            // the varying x_b broadcast rather than put into a lane through
+            // memory. Two samples a at a time share the loads of the b.
+            for (; k + 1 < last && sample[k + 1] < block_end; k += 2) {
+                const float xa = x[k], xc = x[k + 1];
+                const Sums base_a(1.0f, xa, xa * xa, 0.0f), scale_a(0.0f, 0.0f, 0.0f, xa);
+                const Sums base_c(1.0f, xc, xc * xc, 0.0f), scale_c(0.0f, 0.0f, 0.0f, xc);
+                Sums* row_a = sums_.data() + std::size_t{sample[k]} * samples_;
+                Sums* row_c = sums_.data() + std::size_t{sample[k + 1]} * samples_;
+                for (std::size_t j = first; j < last; ++j) {
+                    const std::uint32_t b = sample[j];
+                    const float xb = x[j];
+                    row_a[b] += base_a + scale_a * xb;
+                    row_c[b] += base_c + scale_c * xb;
+                }
+            }
+            if (k < last && sample[k] < block_end) {
+                const float xa = x[k];
+                const Sums base_a(1.0f, xa, xa * xa, 0.0f), scale_a(0.0f, 0.0f, 0.0f, xa);
+                Sums* row_a = sums_.data() + std::size_t{sample[k]} * samples_;
+                for (std::size_t j = first; j < last; ++j) row_a[sample[j]] += base_a + scale_a * x[j];
+                ++k;
+            }
+            cursor[i] = k;
         }
-        cursor[i] = k;
     }
 }
 
-void PairSums::add_common(std::size_t begin, std::size_t end) {
-    if (mask_.cols() == 0) return;
-    const auto first = static_cast<Eigen::Index>(begin);
-    const auto rows = static_cast<Eigen::Index>(end - begin);
-    Eigen::MatrixXf count, x_sum, square_sum, product_sum;
-    count.noalias() = mask_.middleRows(first, rows) * mask_.transpose();
-    x_sum.noalias() = x_.middleRows(first, rows) * mask_.transpose();
-    square_sum.noalias() = x_squared_.middleRows(first, rows) * mask_.transpose();
-    product_sum.noalias() = x_.middleRows(first, rows) * x_.transpose();
-    for (Eigen::Index i = 0; i < rows; ++i) {
-        Sums* row = sums_.data() + (begin + static_cast<std::size_t>(i)) * samples_;
-        for (Eigen::Index b = 0; b < static_cast<Eigen::Index>(samples_); ++b)
-            row[b] += Sums(count(i, b), x_sum(i, b), square_sum(i, b), product_sum(i, b));
+void PairSums::add_common(std::size_t begin, std::size_t end, const std::atomic<bool>* cancel) {
+    const std::size_t lists = start_.size() - 1;
+    if (rare_ == lists) return;
+    // A run of common identifiers at a time as samples × identifiers
+    // matrices: M (1 where held), X and X²; then for a block of rows R the
+    // products M_R·Mᵀ, X_R·Mᵀ, X²_R·Mᵀ and X_R·Xᵀ are the block's sums.
+    const auto samples = static_cast<Eigen::Index>(samples_);
+    Eigen::MatrixXf mask, x, squares, count, x_sum, square_sum, product_sum;
+    for (std::size_t run = rare_; run < lists; run += kProductColumns) {
+        const auto width = static_cast<Eigen::Index>(std::min(kProductColumns, lists - run));
+        mask.setZero(samples, width);
+        x.setZero(samples, width);
+        for (Eigen::Index j = 0; j < width; ++j) {
+            const std::size_t list = run + static_cast<std::size_t>(j);
+            for (std::size_t k = start_[list]; k < start_[list + 1]; ++k) {
+                mask(sample_[k], j) = 1;
+                x(sample_[k], j) = x_[k];
+            }
+        }
+        squares = x.cwiseProduct(x);
+        for (std::size_t block = begin; block < end; block += kRowBlock) {
+            if (cancelled(cancel)) return;
+            const auto first = static_cast<Eigen::Index>(block);
+            const auto rows = static_cast<Eigen::Index>(std::min(end, block + kRowBlock) - block);
+            count.noalias() = mask.middleRows(first, rows) * mask.transpose();
+            x_sum.noalias() = x.middleRows(first, rows) * mask.transpose();
+            square_sum.noalias() = squares.middleRows(first, rows) * mask.transpose();
+            product_sum.noalias() = x.middleRows(first, rows) * x.transpose();
+            for (Eigen::Index i = 0; i < rows; ++i) {
+                Sums* row = sums_.data() + (block + static_cast<std::size_t>(i)) * samples_;
+                for (Eigen::Index b = 0; b < samples; ++b)
+                    row[b] += Sums(count(i, b), x_sum(i, b), square_sum(i, b), product_sum(i, b));
+            }
+        }
     }
 }
 
@@ -356,17 +450,8 @@ CorrelationFigures correlation_of(const PositiveCells& cells, std::size_t column
 
     PairSums sums(cells, columns);
     stop_if_cancelled(cancel);
-    // Rows on both cores; a failure on the helper's core is passed on here.
-    std::exception_ptr failure;
-    split_over_cores(0, samples, sums.pair_terms() / 8, [&](std::size_t begin, std::size_t end) {
-        try {
-            sums.add_rows(begin, end, cancel);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    });
-    if (failure) std::rethrow_exception(failure);
-    stop_if_cancelled(cancel);
+    over_samples(samples, sums.work(), cancel,
+                 [&](std::size_t begin, std::size_t end) { sums.add_rows(begin, end, cancel); });
 
     for (std::size_t a = 0; a < samples; ++a) {
         for (std::size_t b = a; b < samples; ++b) {
@@ -394,7 +479,7 @@ std::vector<SampleFigures> sample_figures(const OutputMatrix& matrix, const Colu
                                           const std::atomic<bool>* cancel) {
     const std::size_t columns = columns_read(matrix, digest);
     return figures_of(matrix, digest, replicates, decimal_separator,
-                      positive_cells(matrix, digest, columns, decimal_separator, cancel), columns, cancel);
+                      positive_cells(matrix, digest, columns, decimal_separator, cancel), cancel);
 }
 
 FilterCurve threshold_curve(const OutputMatrix& matrix, const ColumnDigest& digest, const OverviewSettings& settings,
@@ -495,7 +580,7 @@ OverviewFigures study_overview(const OutputMatrix& matrix, const ColumnDigest& d
     OverviewFigures figures;
     const std::size_t columns = columns_read(matrix, digest);
     const PositiveCells cells = positive_cells(matrix, digest, columns, decimal_separator, cancel);
-    figures.samples = figures_of(matrix, digest, replicates, decimal_separator, cells, columns, cancel);
+    figures.samples = figures_of(matrix, digest, replicates, decimal_separator, cells, cancel);
     figures.group_entries = matrix.row_count();
     figures.identifiers = identifier_columns(matrix);
     stop_if_cancelled(cancel);

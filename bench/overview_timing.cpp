@@ -1,0 +1,90 @@
+// Times the study overview's computations on a converted study: the matrix,
+// its digest and its replicate groups (the automatic feature) are made once,
+// then each round computes the sample figures, each filter curve, the sample
+// correlation and all four together, for the filters' default fields.
+//
+// Usage: overview_timing STUDY_FOLDER [ROUNDS]   (cells read with a decimal comma)
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/conversion.h"
+#include "core/input_file_search.h"
+#include "core/record_splitting.h"
+#include "filters/study_overview.h"
+#include "filters/working_model.h"
+
+using namespace tabulome;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+template <class Work>
+double best_seconds(int rounds, Work&& work) {
+    double best = 1e9;
+    for (int round = 0; round < rounds; ++round) {
+        const auto start = Clock::now();
+        work();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: overview_timing STUDY_FOLDER [ROUNDS]\n");
+        return 2;
+    }
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    ConversionRequest request;
+    request.files = search_input_files(argv[1], "*final_protein.csv");
+    const auto names = read_header_names(request.files.front(), request.separators);
+    request.column_count = names.size();
+    request.identifier_position = static_cast<std::size_t>(std::find(names.begin(), names.end(), "protein.name") - names.begin());
+    request.value_position = static_cast<std::size_t>(std::find(names.begin(), names.end(), "protein.fmolOnColumn") - names.begin());
+    ModelObserver quiet;
+    const OutputMatrix matrix = convert_files(request, quiet);
+    const std::string separator = ",";
+    const ColumnDigest digest(matrix, separator);
+
+    std::vector<std::string> sample_names(matrix.row_count());
+    for (std::size_t r = 0; r < matrix.row_count(); ++r) sample_names[r] = matrix.cell(kSampleColumn, r);
+    const std::vector<std::string_view> shown(sample_names.begin() + 1, sample_names.end());
+    std::vector<Replicate> replicates;
+    const std::int32_t groups = regroup_replicates(sample_names, auto_select_replicate_feature(shown), 0, replicates);
+
+    // The filters' default fields: x 10 at y 20 %, T 10 at P 66 %.
+    OverviewSettings settings;
+    settings.threshold = 10;
+    settings.threshold_percentage = 20;
+    settings.replicate_threshold = 10;
+    settings.replicate_percentage = 66;
+
+    std::size_t checksum = 0;
+    const double samples = best_seconds(rounds, [&] {
+        checksum += sample_figures(matrix, digest, replicates, separator).front().positive;
+    });
+    const double threshold = best_seconds(rounds, [&] {
+        checksum += threshold_curve(matrix, digest, settings, separator).kept[20];
+    });
+    const double replicate = best_seconds(rounds, [&] {
+        checksum += replicate_curve(matrix, digest, replicates, settings, separator).kept[66];
+    });
+    const double correlation = best_seconds(rounds, [&] {
+        checksum += sample_correlation(matrix, digest, replicates, separator).size;
+    });
+    const double all = best_seconds(rounds, [&] {
+        checksum += study_overview(matrix, digest, replicates, settings, separator).identifiers;
+    });
+    std::printf("matrix %zu x %zu, %d groups (checksum %zu)\n", matrix.row_count() - 1, matrix.column_count(), groups,
+                checksum);
+    std::printf("sample-figures %.4f\nthreshold-curve %.4f\nreplicate-curve %.4f\ncorrelation %.4f\noverview %.4f\n",
+                samples, threshold, replicate, correlation, all);
+    return 0;
+}
