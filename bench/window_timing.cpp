@@ -1,16 +1,24 @@
 // Times the window on a study, repaints included: the window opens the
 // folder and converts it, switches each filter on, edits the threshold
-// field, clicks "Apply changes" and "Reset all", and scrolls the preview a
-// page at a time. Each time runs from the user's action until the window has
-// painted and is idle again. The process's peak memory closes the report.
+// field, clicks "Apply changes" and "Reset all", opens the overview and
+// edits the field again, and scrolls the preview a page at a time. Each time
+// runs from the user's action until the window has painted and is idle
+// again; the overview's charts, computed on a thread of their own, are timed
+// until they are drawn, with the longest the window was busy meanwhile. The
+// process's peak memory closes the report.
 //
 // Usage: window_timing STUDY_FOLDER [ROUNDS]
 // Run with QT_QPA_PLATFORM=offscreen and LC_NUMERIC=de_DE.UTF-8 (the cells
 // then read as numbers, as in the lab).
 
+#include <QAbstractSeries>
 #include <QApplication>
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -71,6 +79,40 @@ double timed(const std::function<void()>& action) {
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 
+struct Wait {
+    double until_done;   // ms from the action until `done` holds
+    double longest_busy; // ms, the longest the event loop did not come round
+};
+
+// Runs the action, then the event loop until `done` holds; a timer that
+// fires every millisecond measures how long the window was busy at most.
+Wait waited(const std::function<void()>& action, const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    QElapsedTimer since_tick;
+    double longest = 0;
+    QTimer ticks;
+    ticks.setInterval(1);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        longest = std::max(longest, static_cast<double>(since_tick.nsecsElapsed()) / 1e6);
+        since_tick.restart();
+    });
+    clock.start();
+    since_tick.start();
+    ticks.start();
+    action();
+    longest = std::max(longest, static_cast<double>(since_tick.nsecsElapsed()) / 1e6);
+    since_tick.restart();
+    while (!done()) {
+        if (clock.elapsed() > 60000) {
+            std::fprintf(stderr, "the overview did not finish\n");
+            std::exit(1);
+        }
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    settle();
+    return {static_cast<double>(clock.nsecsElapsed()) / 1e6, longest};
+}
+
 // A line of /proc/self/status: "VmHWM" the peak resident memory, "VmRSS" the present.
 std::string memory(const char* field) {
     std::ifstream status("/proc/self/status");
@@ -117,6 +159,28 @@ int main(int argc, char** argv) {
         std::printf("  apply changes      %8.1f ms\n", click("Apply_changes"));
         std::printf("    resident now  %s, peak %s\n", memory("VmRSS").c_str(), memory("VmHWM").c_str());
         std::printf("  reset all          %8.1f ms\n", click("Reset_all"));
+        // The overview: opened, then the field edited while it is open.
+        QWidget* overview = nullptr;
+        const auto drawn = [&] {
+            overview = window.findChild<QWidget*>(QStringLiteral("overview_window"));
+            const QString status = overview ? overview->findChild<QLabel*>(QStringLiteral("overview_status"))->text() : QString();
+            return !status.isEmpty() && status != QLatin1String("Computing...");
+        };
+        const Wait opened = waited([&] { QTest::mouseClick(control<QAbstractButton>(window, "overview_button"), Qt::LeftButton); }, drawn);
+        std::printf("  overview opened    %8.1f ms until drawn; the window busy %.1f ms at most\n", opened.until_done,
+                    opened.longest_busy);
+        const auto curve_named = [&](const char* text) {
+            return [&, text] {
+                const QChart* chart = overview->findChild<QChartView*>(QStringLiteral("curves_chart"))->chart();
+                return !chart->series().isEmpty() && chart->series().front()->name().contains(QLatin1String(text));
+            };
+        };
+        const Wait curves = waited([&] { field->setText(QStringLiteral("20")); }, curve_named("x = 20"));
+        const Wait all = waited([] {}, drawn);
+        std::printf("  threshold edited   %8.1f ms until its curve is drawn, %.1f ms more for all; the window busy "
+                    "%.1f ms at most\n",
+                    curves.until_done, all.until_done, std::max(curves.longest_busy, all.longest_busy));
+        overview->close();
         auto* scroll = control<QScrollBar>(window, "MainScrollBar");
         std::vector<double> pages;
         for (int page = 0; page < 20; ++page)

@@ -352,5 +352,59 @@ TEST_F(Model, CuttingColumnsKeepsTheFiguresTrue) {
     EXPECT_EQ(model.current_untrimmed_headers().size(), 4u);
 }
 
+// The overview reads the matrix on another thread between operations: each
+// operation, however many it runs inside, must say once that it begins before
+// it changes anything, and once that it ended.
+TEST(ModelNotices, EveryOperationIsAnnouncedOnceAndChangesTheMatrixOnlyBetweenItsNotices) {
+    struct BracketObserver : ModelObserver {
+        void state_changing() override {
+            log += '(';
+            EXPECT_EQ(matrix_text(), text_at_end) << "changed outside an operation, before " << log;
+        }
+        void state_changed() override {
+            log += ')';
+            text_at_end = matrix_text();
+        }
+        void preview_changed() override { log += '.'; }
+        std::string matrix_text() const {
+            const OutputMatrix& m = model->matrix();
+            std::string text = std::to_string(m.column_count()) + ':' + column_text(m, 0);
+            for (std::size_t c = 0; c < m.column_count(); ++c) text += '|' + std::string(m.cell(c, 0));
+            return text;
+        }
+        const WorkingModel* model = nullptr;
+        std::string log;
+        std::string text_at_end;
+    } observer;
+    WorkingModel model(observer, ",");
+    observer.model = &model;
+    observer.text_at_end = observer.matrix_text();
+    model.reset_filter_controls();
+    model.take_conversion(matrix_of(kReplicates));
+    model.set_use_threshold(true);      // runs the preview's refresh inside
+    model.change_field(NumericField::threshold, "5");  // edit and settle inside one
+    model.set_use_replicate(true);
+    model.apply_changes();              // switches three filters off inside
+    model.set_trim_samples(true);
+    model.set_sample_trim_counts(2, 1);
+    model.set_trim_headers(true);
+    model.set_header_trim_counts(1, 0);
+    model.cut_columns(3);
+    model.reset_all();
+    const std::string expected = "()()()()()()()()()()()()";
+    std::string brackets;
+    for (char c : observer.log)
+        if (c != '.') brackets += c;
+    EXPECT_EQ(brackets, expected);
+    // Every repaint came inside an operation.
+    int depth = 0;
+    for (char c : observer.log) {
+        depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+        if (c == '.') {
+            EXPECT_EQ(depth, 1) << observer.log;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tabulome

@@ -1,5 +1,5 @@
 // Drives the window through the real workflow on a study folder and saves
-// pictures of the upper and the lower page.
+// pictures of the upper and the lower page and of the overview's window.
 //
 // Usage: tabulome-screenshots STUDY_FOLDER OUTPUT_FOLDER
 // Run with QT_QPA_PLATFORM=offscreen (scripts/screenshots does).
@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -49,6 +51,18 @@ void click_item(QListWidget* list, const QString& text) {
     if (items.isEmpty()) return;
     const QRect rect = list->visualItemRect(items.front());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+}
+
+// Waits until the overview has drawn the figures of the matrix as it stands.
+bool wait_for_overview(QWidget& overview) {
+    const auto* status = overview.findChild<QLabel*>(QStringLiteral("overview_status"));
+    QElapsedTimer waited;
+    waited.start();
+    while (status->text().isEmpty() || status->text() == QLatin1String("Computing...")) {
+        if (waited.elapsed() > 30000) return false;
+        QTest::qWait(20);
+    }
+    return true;
 }
 
 bool save(QWidget& window, const QString& path) {
@@ -99,5 +113,9 @@ int main(int argc, char** argv) {
     control<QTableView>(window, "output_list")->horizontalScrollBar()->setValue(control<QTableView>(window, "output_list")->horizontalScrollBar()->maximum());
     QTest::qWait(50);
     ok = save(window, out.filePath(QStringLiteral("lower-page-filters.png"))) && ok;
+    // The overview of the same state: the samples in their groups' colours.
+    QTest::mouseClick(control<QPushButton>(window, "overview_button"), Qt::LeftButton);
+    QWidget* overview = control<QWidget>(window, "overview_window");
+    ok = wait_for_overview(*overview) && save(*overview, out.filePath(QStringLiteral("overview.png"))) && ok;
     return ok ? 0 : 1;
 }

@@ -24,11 +24,13 @@ std::string not_a_number_message(std::string_view text) {
 
 }  // namespace
 
-// Held by every operation of the model: the outermost one, when it ends,
-// tells the observer that the state changed. A new operation cannot forget it.
+// Held by every operation of the model: the outermost one tells the observer
+// when it begins and when it ends. A new operation cannot forget either.
 class StateChange {
 public:
-    explicit StateChange(WorkingModel& model) : model_(model) { ++model_.operations_running_; }
+    explicit StateChange(WorkingModel& model) : model_(model) {
+        if (model_.operations_running_++ == 0) model_.observer_.state_changing();
+    }
     ~StateChange() {
         if (--model_.operations_running_ == 0) model_.observer_.state_changed();
     }

@@ -45,6 +45,10 @@ public:
     virtual void filters_changed() {}
     // A replicate threshold list was built; the window shows the lower page.
     virtual void replicate_list_built() {}
+    // Once at the start of every operation of the model, before anything
+    // changes: whoever reads the matrix or its digest on another thread stops
+    // reading until state_changed().
+    virtual void state_changing() {}
     // Once at the end of every operation of the model (however many it ran
     // inside): whoever shows its state shows it again.
     virtual void state_changed() {}
@@ -122,6 +126,8 @@ public:
     // The mark states of the last column deletion, one per position before it.
     const std::vector<std::string>& last_deletion_states() const { return filters_.deletion_states(); }
     const std::string& percentage_hint() const { return filters_.percentage_hint(); }
+    // A numeric field's text as typed, read as a number by the filters' rule.
+    std::optional<long double> field_number(NumericField field) const { return filters_.field_number(field); }
     const Trimming& sample_trimming() const { return trimmings_.samples(); }
     const Trimming& header_trimming() const { return trimmings_.headers(); }
     const std::string& decimal_separator() const { return filters_.decimal_separator(); }

@@ -3,10 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <cctype>
 
-#include "core/file_identity.h"
-#include "core/text_decoding.h"
 #include "filters/working_model.h"
 #include "output/atomic_file.h"
 #include "output/csv_export.h"
@@ -71,18 +68,8 @@ std::optional<std::string> ExportPanel::choose_output(SaveRequest request) {
     const std::optional<QString> path = context_->dialogs.save_file(window(), request);
     if (!path) return std::nullopt;
     std::string output = QFile::encodeName(*path).toStdString();
-    if (refuse_to_overwrite_input(output)) return std::nullopt;
+    if (refuse_to_overwrite_input(context_->dialogs, window(), output, inputs_)) return std::nullopt;
     return output;
-}
-
-bool ExportPanel::refuse_to_overwrite_input(const std::string& output) {
-    const std::optional<std::string> input = input_overwritten_by(output, inputs_);
-    if (!input) return false;
-    // The core words it to follow "error: "; the window's message box shows a sentence.
-    std::string text = overwrite_input_message(decode_file_name(*input));
-    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    context_->dialogs.message(window(), from_utf8(text + '.'));
-    return true;
 }
 
 void ExportPanel::export_excel_branch(int item) {

@@ -38,8 +38,6 @@ private:
     // The file the save dialog was given, as the file system's bytes; nothing
     // when it was cancelled or names one of the converted tables.
     std::optional<std::string> choose_output(SaveRequest request);
-    // Says so and answers true when `output` is one of the converted tables.
-    bool refuse_to_overwrite_input(const std::string& output);
     // Where the save dialogs open: the folder of the last export, or before
     // any the folder that holds the input tables.
     QString save_folder() const;

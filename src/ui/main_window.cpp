@@ -18,6 +18,7 @@
 #include "ui/filter_panel.h"
 #include "ui/grid_model.h"
 #include "ui/guide_frame.h"
+#include "ui/overview_controller.h"
 #include "ui/preview_pane.h"
 #include "ui/tooltip_style.h"
 #include "ui/trim_panel.h"
@@ -43,7 +44,7 @@ constexpr const char* kTabOrder[] = {
     "rep_thresh_UseAbsolut", "replicate_numberOFreps", "rep_thresh_UsePercent", "replicate_percOFreps",
     "replicate_ident_select", "repl_auto_selection", "merge_homologous", "Apply_changes", "Reset_all", "HelpBtn2",
     "Export_button", "save_as_csv", "save_as_excel", "save_as_excel2007", "CSV_delimiter", "tab_button",
-    "trim_sample_name", "UpDown3", "UpDown4", "trim_col_head", "col_fupdown", "col_lupdown", "upButton",
+    "overview_button", "trim_sample_name", "UpDown3", "UpDown4", "trim_col_head", "col_fupdown", "col_lupdown", "upButton",
     "Replicate_groups", "output_list", "HelpTXT2", "CloseHelp2", "buffer_grid", "backup_grid", "Ausgabe",
 };
 
@@ -132,6 +133,8 @@ TForm1::TForm1(UserDialogs& dialogs, TooltipStyle* style, QWidget* parent)
     set_tab_order();
     connect(ui_->files_page, &FilesPage::search_started, ui_->filter_panel, &FilterPanel::uncheck_filter_boxes);
     connect(&events_, &ModelEvents::state_changed, this, &TForm1::show_trace);
+    overview_ = std::make_unique<OverviewController>(*model_, events_, dialogs_, this);
+    connect(ui_->overview_button, &QPushButton::clicked, overview_.get(), &OverviewController::open);
 
     connect(ui_->Beginner_mode, &QCheckBox::clicked, this, &TForm1::Beginner_modeClick);
     connect(ui_->HelpBtn1, &QPushButton::clicked, this, [this] { toggle_help(ui_->HelpTXT1, ui_->CloseHelp1); });
@@ -242,6 +245,7 @@ void TForm1::set_buttons_enabled(bool enabled) {
     ui_->export_panel->set_controls_enabled(enabled);
     ui_->trim_panel->set_controls_enabled(enabled);
     ui_->preview_pane->set_controls_enabled(enabled);
+    ui_->overview_button->setEnabled(enabled);
     set_status(QStringLiteral("Buttons_greyed"));
     if (enabled) end_step();
 }
@@ -267,6 +271,7 @@ void TForm1::take_conversion(OutputMatrix matrix, std::vector<std::string> files
     // first filter switched on answers at once.
     model_->digest();
     converted_ = true;
+    overview_->set_inputs(files);
     ui_->export_panel->set_inputs(std::move(files));
     ui_->files_page->end_converting();
     reload_views();

@@ -1,10 +1,11 @@
 #pragma once
 // The main window: one scrolling form two pages high. The upper page is the
 // files page; the lower page holds the filter panel, the column counts, the
-// export panel, the trim panel and the preview pane. The window composes
-// them (main_window.ui) and holds only what spans them: the two pages and
-// their scrolling, the greying, the status line and its return to idle, the
-// guide frames and beginner mode, the help texts, and debug mode. Every rule
+// export panel, the trim panel, the preview pane and the button that opens
+// the overview's window. The window composes them (main_window.ui) and holds
+// only what spans them: the two pages and their scrolling, the greying, the
+// status line and its return to idle, the guide frames and beginner mode,
+// the help texts, and debug mode. Every rule
 // lives in the core; the panels call it and show what it reports.
 
 #include <QElapsedTimer>
@@ -30,6 +31,7 @@ class WorkingModel;
 namespace tabulome::ui {
 
 class GridModel;
+class OverviewController;
 class TooltipStyle;
 class UserDialogs;
 class WindowObserver;
@@ -96,6 +98,8 @@ private:
     std::unique_ptr<WindowObserver> observer_;
     std::unique_ptr<WorkingModel> model_;
     std::unique_ptr<Ui::MainWindow> ui_;
+    // Goes before the model: its computation reads the model's matrix.
+    std::unique_ptr<OverviewController> overview_;
     bool converted_ = false;
     // A step runs from greying to un-greying: the status line keeps the
     // step's text, and the focus goes back where it was afterwards.

@@ -2,7 +2,7 @@
 // What each panel of the window is given when the window composes it: the
 // working model, the dialogs, the steps that span panels (held by the main
 // window), and the one notice of a changed model state that every panel
-// listens to.
+// listens to (and the notice before the change, for the overview).
 
 #include <QObject>
 #include <QString>
@@ -53,10 +53,11 @@ public:
     virtual void list_deletion_states(const std::vector<std::string>& states) = 0;
 };
 
-// Emitted once after every operation of the working model.
+// Emitted once before and once after every operation of the working model.
 class ModelEvents : public QObject {
     Q_OBJECT
 signals:
+    void state_changing();
     void state_changed();
 };
 

@@ -11,6 +11,10 @@
 #include <QMessageBox>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <cctype>
+
+#include "core/file_identity.h"
+#include "core/text_decoding.h"
 
 namespace tabulome::ui {
 
@@ -18,6 +22,18 @@ QString with_line_feeds(QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
+}
+
+bool refuse_to_overwrite_input(UserDialogs& dialogs, QWidget* parent, const std::string& output,
+                               const std::vector<std::string>& inputs) {
+    const std::optional<std::string> input = input_overwritten_by(output, inputs);
+    if (!input) return false;
+    // The core words it to follow "error: "; the window's message box shows a sentence.
+    std::string text = overwrite_input_message(decode_file_name(*input));
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    text += '.';
+    dialogs.message(parent, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    return true;
 }
 
 void StandardDialogs::message(QWidget* parent, const QString& text) {

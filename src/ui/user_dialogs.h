@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 class QWidget;
 
@@ -49,6 +51,12 @@ private:
     // when nothing is proposed.
     std::map<QString, QString> last_saved_;
 };
+
+// Nothing the window saves may land on a table the matrix was converted
+// from: when `output` (the file system's bytes) is one of `inputs`, says so
+// and answers true.
+bool refuse_to_overwrite_input(UserDialogs& dialogs, QWidget* parent, const std::string& output,
+                               const std::vector<std::string>& inputs);
 
 // The window's texts use "\r" for line breaks, as the message texts are
 // quoted; Qt wants "\n".

@@ -51,6 +51,7 @@ void WindowObserver::progress(std::size_t position, std::size_t maximum) {
 void WindowObserver::preview_changed() { window_.ui_->preview_pane->reload(); }
 void WindowObserver::filters_changed() { window_.show_guide("Image_Apply_changes", true); }
 void WindowObserver::replicate_list_built() { window_.show_page(kPageHeight); }
+void WindowObserver::state_changing() { emit window_.events_.state_changing(); }
 void WindowObserver::state_changed() { emit window_.events_.state_changed(); }
 
 }  // namespace tabulome::ui

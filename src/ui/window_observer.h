@@ -26,6 +26,7 @@ public:
     void preview_changed() override;
     void filters_changed() override;
     void replicate_list_built() override;
+    void state_changing() override;
     void state_changed() override;
 
 private:

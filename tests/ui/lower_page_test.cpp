@@ -82,40 +82,6 @@ class LowerPageTest : public testing::WindowTest {
     Q_OBJECT
 
 private:
-    QString path(const QString& relative) const { return study->filePath(relative); }
-
-    // Two replicates of two conditions (the digit after "s_"); four identifiers:
-    //   A and B: 20 in condition 1, 0 in condition 2 (B repeats A)
-    //   C: 1 everywhere                D: 20 in one sample only
-    void write_replicate_study() {
-        const char* values[4][4] = {{"20", "20", "1", "20"}, {"20", "20", "1", "0"}, {"0", "0", "1", "0"}, {"0", "0", "1", "0"}};
-        const char* names[4] = {"s_1r1", "s_1r2", "s_2r1", "s_2r2"};
-        for (int s = 0; s < 4; ++s) {
-            QByteArray table = kHeader;
-            for (int p = 0; p < 4; ++p)
-                table += QByteArray::number(p) + "," + QByteArray(1, static_cast<char>('A' + p)) + "," + values[s][p] + "\r\n";
-            write_file(path(QStringLiteral("study/%1_final_protein.csv").arg(QString::fromLatin1(names[s]))), table);
-        }
-    }
-
-    void convert(const QString& folder) {
-        convert_collecting_messages(folder);
-        QCOMPARE(window->page_position(), kPageHeight);
-        dialogs->messages.clear();
-    }
-
-    // As convert(), keeping the messages the conversion showed.
-    void convert_collecting_messages(const QString& folder) {
-        dialogs->folders.push_back(folder);
-        QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
-        dialogs->messages.clear();
-        for (int row : {1, 2}) {
-            const QRect rect = control<QListWidget>("CSV_Spalten")->visualItemRect(control<QListWidget>("CSV_Spalten")->item(row));
-            QTest::mouseClick(control<QListWidget>("CSV_Spalten")->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-        }
-        QTest::mouseClick(control<QPushButton>("startConv"), Qt::LeftButton);
-    }
-
     QStringList headers() const {
         QStringList texts;
         for (int c = 0; c < output_model()->columnCount(); ++c)

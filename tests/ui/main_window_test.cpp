@@ -427,7 +427,7 @@ private slots:
         qsizetype last = -1;
         for (const char* heading : {"Help (part II)", "Filter operations", "Absolute threshold", "Replication threshold",
                                     "Merging of identical columns", "Output preview",
-                                    "Trim sample header / Trim column header", "Export preview", "Status bar"}) {
+                                    "Trim sample header / Trim column header", "Export preview", "Status bar", "Overview"}) {
             const qsizetype at = lines.indexOf(QString::fromLatin1(heading));
             QVERIFY2(at > last, heading);
             last = at;

@@ -1,0 +1,159 @@
+#include "ui/heat_map_view.h"
+
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "ui/overview_charts.h"
+#include "ui/widget_helpers.h"
+
+namespace tabulome::ui {
+
+namespace {
+
+constexpr int kMargin = 8;
+constexpr int kTitleHeight = 24;
+constexpr int kEdge = 8;         // the group colours' strips
+constexpr int kEdgeGap = 2;
+constexpr int kScaleWidth = 14;
+constexpr int kScaleLabels = 44;
+const QColor kUndefined(225, 225, 225);
+
+// A perceptually even scale from dark blue over teal to yellow: the
+// differences between high correlations show.
+QColor scale_colour(double t) {
+    static constexpr std::array<std::array<int, 3>, 5> kStops = {
+        {{68, 1, 84}, {59, 82, 139}, {33, 145, 140}, {94, 201, 98}, {253, 231, 37}}};
+    t = std::clamp(t, 0.0, 1.0) * (kStops.size() - 1);
+    const auto i = std::min<std::size_t>(static_cast<std::size_t>(t), kStops.size() - 2);
+    const double f = t - static_cast<double>(i);
+    const auto mix = [&](int channel) {
+        return static_cast<int>(std::lround(kStops[i][channel] + f * (kStops[i + 1][channel] - kStops[i][channel])));
+    };
+    return QColor(mix(0), mix(1), mix(2));
+}
+
+}  // namespace
+
+HeatMapView::HeatMapView(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+    setMinimumSize(240, 200);
+}
+
+void HeatMapView::show_figures(std::shared_ptr<const OverviewFigures> figures) {
+    figures_ = std::move(figures);
+    const CorrelationFigures& c = figures_->correlation;
+    const auto n = static_cast<int>(c.order.size());
+    lowest_ = 1;
+    for (float r : c.r)
+        if (std::isfinite(r)) lowest_ = std::min(lowest_, r);
+    lowest_ = std::min(lowest_, 0.99f);
+    cells_ = QImage(std::max(n, 1), std::max(n, 1), QImage::Format_RGB32);
+    cells_.fill(kUndefined);
+    for (int row = 0; row < n; ++row)
+        for (int column = 0; column < n; ++column) {
+            const float r = c.at(c.order[static_cast<std::size_t>(row)], c.order[static_cast<std::size_t>(column)]);
+            if (std::isfinite(r)) cells_.setPixelColor(column, row, scale_colour((r - lowest_) / (1 - lowest_)));
+        }
+    update();
+}
+
+HeatMapView::Layout HeatMapView::layout() const {
+    Layout l;
+    l.title = QRect(0, kMargin, width(), kTitleHeight);
+    constexpr int kBeside = kEdge + kEdgeGap + 8 + kScaleWidth + kScaleLabels;  // strip, gap, scale, labels
+    const int top = l.title.bottom() + 1 + kEdge + kEdgeGap;
+    const int side = std::max(0, std::min(width() - 2 * kMargin - kBeside, height() - top - kMargin));
+    // Strip, cells and scale stand in the middle.
+    const int left = (width() - side - kBeside) / 2 + kEdge + kEdgeGap;
+    l.cells = QRect(left, top, side, side);
+    l.scale = QRect(l.cells.right() + 1 + 8, top, kScaleWidth, side);
+    return l;
+}
+
+void HeatMapView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    draw(painter);
+}
+
+void HeatMapView::draw(QPainter& painter) const {
+    painter.fillRect(rect(), Qt::white);
+    const Layout l = layout();
+    painter.setFont(chart_font(font(), 13, true));
+    painter.setPen(Qt::black);
+    painter.drawText(l.title, Qt::AlignCenter, QStringLiteral("Correlation between samples (log10 of shared values > 0)"));
+    if (!figures_ || figures_->correlation.order.empty() || l.cells.isEmpty()) return;
+
+    // The cells, each a block of whole pixels, also in a drawing saved as SVG or PDF.
+    painter.drawImage(l.cells.topLeft(), cells_.scaled(l.cells.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+
+    const std::vector<std::size_t>& order = figures_->correlation.order;
+    const auto n = static_cast<double>(order.size());
+    const auto edge = [&](std::size_t i) {
+        return static_cast<int>(std::lround(static_cast<double>(i) * l.cells.width() / n));
+    };
+    painter.setPen(Qt::NoPen);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const QColor colour = sample_colour(*figures_, order[i]);
+        const int from = edge(i);
+        const int to = edge(i + 1);
+        painter.fillRect(QRect(l.cells.left() - kEdgeGap - kEdge, l.cells.top() + from, kEdge, std::max(1, to - from)), colour);
+        painter.fillRect(QRect(l.cells.left() + from, l.cells.top() - kEdgeGap - kEdge, std::max(1, to - from), kEdge), colour);
+    }
+    // Thin white lines between the groups.
+    painter.setPen(QPen(Qt::white, 1));
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        if (figures_->samples[order[i]].group == figures_->samples[order[i - 1]].group) continue;
+        const int at = edge(i);
+        painter.drawLine(l.cells.left() + at, l.cells.top(), l.cells.left() + at, l.cells.bottom());
+        painter.drawLine(l.cells.left(), l.cells.top() + at, l.cells.right(), l.cells.top() + at);
+    }
+
+    // The colour scale, 1 at the top.
+    for (int y = 0; y < l.scale.height(); ++y)
+        painter.fillRect(QRect(l.scale.left(), l.scale.top() + y, l.scale.width(), 1),
+                         scale_colour(1.0 - static_cast<double>(y) / std::max(1, l.scale.height() - 1)));
+    painter.setPen(Qt::black);
+    painter.setFont(chart_font(font(), 10));
+    const QRect labels(l.scale.right() + 4, l.scale.top() - 6, kScaleLabels, l.scale.height() + 12);
+    painter.drawText(labels, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("r = 1"));
+    painter.drawText(labels, Qt::AlignLeft | Qt::AlignBottom, QString::number(lowest_, 'f', 2));
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> HeatMapView::pair_at(QPoint position) const {
+    const Layout l = layout();
+    if (!figures_ || figures_->correlation.order.empty() || !l.cells.contains(position)) return std::nullopt;
+    const std::vector<std::size_t>& order = figures_->correlation.order;
+    const auto cell = [&](int offset, int side) {
+        return std::min(order.size() - 1, static_cast<std::size_t>(offset) * order.size() / static_cast<std::size_t>(side));
+    };
+    return std::pair(order[cell(position.y() - l.cells.top(), l.cells.height())],
+                     order[cell(position.x() - l.cells.left(), l.cells.width())]);
+}
+
+QString HeatMapView::hover_text_at(QPoint position) const {
+    const auto pair = pair_at(position);
+    if (!pair) return {};
+    const SampleFigures& a = figures_->samples[pair->first];
+    const SampleFigures& b = figures_->samples[pair->second];
+    const float r = figures_->correlation.at(pair->first, pair->second);
+    return from_utf8(a.name) + QStringLiteral("\n") + from_utf8(b.name) + QStringLiteral("\n") +
+           (std::isfinite(r) ? QStringLiteral("r = %1").arg(QString::number(r, 'f', 3))
+                             : QStringLiteral("r not defined: fewer than 3 shared values > 0, or no spread"));
+}
+
+bool HeatMapView::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = hover_text_at(help->pos());
+        if (text.isEmpty()) QToolTip::hideText();
+        else QToolTip::showText(help->globalPos(), text, this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+}  // namespace tabulome::ui

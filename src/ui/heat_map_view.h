@@ -1,0 +1,46 @@
+#pragma once
+// The overview's fourth chart, which Qt Charts lacks: the correlation between
+// samples as a heat map, in the order of the replicate groups, with the
+// groups' colours along both edges and a colour scale beside it. Hovering a
+// cell shows the pair and its correlation.
+
+#include <QImage>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "core/overview_figures.h"
+
+namespace tabulome::ui {
+
+class HeatMapView : public QWidget {
+    Q_OBJECT
+public:
+    explicit HeatMapView(QWidget* parent = nullptr);
+    void show_figures(std::shared_ptr<const OverviewFigures> figures);
+    // The pair of samples (their matrix indices) under a point of the view.
+    std::optional<std::pair<std::size_t, std::size_t>> pair_at(QPoint position) const;
+    // The tooltip for a point of the view, as the mouse resting there gets it.
+    QString hover_text_at(QPoint position) const;
+    // The heat map as on screen, without the controls laid over the view.
+    void draw(QPainter& painter) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    struct Layout {
+        QRect title;
+        QRect cells;   // the square of cells
+        QRect scale;   // the colour scale
+    };
+    Layout layout() const;
+
+    std::shared_ptr<const OverviewFigures> figures_;
+    QImage cells_;       // one pixel per cell, in heat map order
+    float lowest_ = 0;   // the scale runs from the lowest correlation shown to 1
+};
+
+}  // namespace tabulome::ui

@@ -1,0 +1,336 @@
+#include "ui/overview_charts.h"
+
+#include <QAreaSeries>
+#include <QBoxPlotSeries>
+#include <QBoxSet>
+#include <QCategoryAxis>
+#include <QGraphicsLayout>
+#include <QHelpEvent>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QToolTip>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "filters/study_overview.h"
+#include "output/group_colours.h"
+#include "ui/widget_helpers.h"
+
+namespace tabulome::ui {
+
+namespace {
+
+const QColor kNoGroupColour(150, 162, 178);
+const QColor kThresholdColour(31, 94, 168);
+const QColor kReplicateColour(214, 110, 20);
+constexpr double kBarHalfWidth = 0.4;
+
+QString number_text(double value, int digits = 3) { return QString::number(value, 'g', digits); }
+
+// The sample under a value's x, or nothing beside the samples.
+std::optional<std::size_t> position_at(const QPointF& value, std::size_t count) {
+    const double x = std::round(value.x());
+    if (x < 0 || x >= static_cast<double>(count) || std::abs(value.x() - x) > 0.5) return std::nullopt;
+    return static_cast<std::size_t>(x);
+}
+
+QString group_text(std::int32_t group) {
+    return group >= 1 ? QStringLiteral("group %1").arg(group) : QStringLiteral("no group");
+}
+
+QChart* new_chart(const QString& title, const QFont& font) {
+    auto* chart = new QChart;
+    chart->setTitle(title);
+    chart->setTitleFont(chart_font(font, 13, true));
+    chart->setBackgroundRoundness(0);
+    // Room on the right for the last label of the horizontal axis.
+    chart->setMargins(QMargins(6, 4, 18, 4));
+    // The chart fills its view, as the heat map does.
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->legend()->hide();
+    return chart;
+}
+
+void style_axis(QAbstractAxis* axis, const QString& title, const QFont& font) {
+    axis->setTitleText(title);
+    axis->setTitleFont(chart_font(font, 11));
+    axis->setLabelsFont(chart_font(font, 10));
+}
+
+// The sample axis: the group numbers under their runs of samples once groups
+// exist, otherwise the samples' running numbers.
+QCategoryAxis* sample_axis(const OverviewFigures& figures, const std::vector<std::size_t>& order, const QFont& font) {
+    auto* axis = new QCategoryAxis;
+    const auto count = static_cast<double>(order.size());
+    axis->setRange(-0.5, std::max(0.5, count - 0.5));
+    axis->setStartValue(-0.5);
+    const bool grouped = std::any_of(figures.samples.begin(), figures.samples.end(),
+                                     [](const SampleFigures& s) { return s.group >= 1; });
+    if (grouped) {
+        axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
+        for (std::size_t begin = 0; begin < order.size();) {
+            const std::int32_t group = figures.samples[order[begin]].group;
+            std::size_t end = begin + 1;
+            while (end < order.size() && (figures.samples[order[end]].group == group ||
+                                          (group < 1 && figures.samples[order[end]].group < 1)))
+                ++end;
+            axis->append(group >= 1 ? QString::number(group) : QStringLiteral("none"), static_cast<double>(end) - 0.5);
+            begin = end;
+        }
+        style_axis(axis, QStringLiteral("replicate group"), font);
+    } else {
+        // About a dozen numbers, whatever the count.
+        axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        const std::size_t step = std::max<std::size_t>(1, (order.size() + 11) / 12);
+        for (std::size_t i = 0; i < order.size(); i += step)
+            axis->append(QString::number(i + 1), static_cast<double>(i));
+        style_axis(axis, QStringLiteral("sample"), font);
+    }
+    return axis;
+}
+
+QValueAxis* value_axis(double low, double high, const QString& title, const QFont& font) {
+    auto* axis = new QValueAxis;
+    axis->setRange(low, high);
+    axis->applyNiceNumbers();
+    style_axis(axis, title, font);
+    return axis;
+}
+
+void attach(QChart* chart, QAbstractSeries* series, QAbstractAxis* x, QAbstractAxis* y) {
+    chart->addSeries(series);
+    series->attachAxis(x);
+    series->attachAxis(y);
+}
+
+QString sample_heading(const SampleFigures& sample) {
+    return from_utf8(sample.name) + QStringLiteral("\n") + group_text(sample.group);
+}
+
+}  // namespace
+
+HoverChartView::HoverChartView(QWidget* parent) : QChartView(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setRenderHint(QPainter::Antialiasing);
+    setMouseTracking(true);
+}
+
+void HoverChartView::show_chart(QChart* chart, HoverText hover_text) {
+    QChart* before = this->chart();
+    setChart(chart);
+    // The view gives the chart it showed back, not away.
+    delete before;
+    hover_text_ = std::move(hover_text);
+}
+
+QString HoverChartView::hover_text_at(QPoint position) {
+    if (!hover_text_ || !chart()) return {};
+    const QPointF at = chart()->mapFromScene(mapToScene(position));
+    if (!chart()->plotArea().contains(at)) return {};
+    return hover_text_(chart()->mapToValue(at));
+}
+
+void HoverChartView::draw(QPainter& painter) {
+    render(&painter, QRectF(QPointF(0, 0), QSizeF(viewport()->size())), viewport()->rect());
+}
+
+bool HoverChartView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = hover_text_at(help->pos());
+        if (text.isEmpty()) QToolTip::hideText();
+        else QToolTip::showText(help->globalPos(), text, viewport());
+        return true;
+    }
+    return QChartView::viewportEvent(event);
+}
+
+std::vector<std::size_t> bar_order(const OverviewFigures& figures) {
+    if (figures.correlation.order.size() == figures.samples.size()) return figures.correlation.order;
+    std::vector<std::size_t> order(figures.samples.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    return order;
+}
+
+QColor sample_colour(const OverviewFigures& figures, std::size_t sample) {
+    const std::int32_t group = figures.samples[sample].group;
+    if (group < 1) return kNoGroupColour;
+    const Rgb c = group_colour(figures.group_entries, group);
+    return QColor(c.red, c.green, c.blue);
+}
+
+QFont chart_font(const QFont& base, int pixels, bool bold) {
+    QFont font = base;
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+BuiltChart identifiers_chart(const std::shared_ptr<const OverviewFigures>& figures, const QFont& font) {
+    QChart* chart = new_chart(QStringLiteral("Identifiers per sample"), font);
+    const std::vector<std::size_t> order = bar_order(*figures);
+    std::size_t highest = 0;
+    for (const SampleFigures& s : figures->samples) highest = std::max(highest, s.positive);
+    QCategoryAxis* x = sample_axis(*figures, order, font);
+    QValueAxis* y = value_axis(0, std::max<double>(1, static_cast<double>(highest) * 1.05),
+                               QStringLiteral("identifiers with a value > 0"), font);
+    y->setLabelFormat(QStringLiteral("%d"));
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    // Qt Charts gives a bar set one colour: the bars of each run of samples
+    // of one colour are drawn as one area, a few polygons for hundreds of bars.
+    for (std::size_t begin = 0; begin < order.size();) {
+        const QColor colour = sample_colour(*figures, order[begin]);
+        std::size_t end = begin + 1;
+        while (end < order.size() && sample_colour(*figures, order[end]) == colour) ++end;
+        auto* outline = new QLineSeries;
+        for (std::size_t i = begin; i < end; ++i) {
+            const auto height = static_cast<double>(figures->samples[order[i]].positive);
+            const auto at = static_cast<double>(i);
+            outline->append({{at - kBarHalfWidth, 0}, {at - kBarHalfWidth, height}, {at + kBarHalfWidth, height},
+                             {at + kBarHalfWidth, 0}});
+        }
+        auto* bars = new QAreaSeries(outline);
+        outline->setParent(bars);
+        bars->setObjectName(QStringLiteral("bars"));
+        bars->setBrush(colour);
+        bars->setPen(QPen(colour.darker(130), 1));
+        attach(chart, bars, x, y);
+        begin = end;
+    }
+    auto hover = [figures, order](QPointF value) -> QString {
+        const auto at = position_at(value, order.size());
+        if (!at) return {};
+        const SampleFigures& s = figures->samples[order[*at]];
+        return sample_heading(s) + QStringLiteral("\n%1 identifiers with a value > 0").arg(s.positive);
+    };
+    return {chart, hover};
+}
+
+BuiltChart values_chart(const std::shared_ptr<const OverviewFigures>& figures, const QFont& font) {
+    QChart* chart = new_chart(QStringLiteral("Values per sample (log10 of those > 0)"), font);
+    const std::vector<std::size_t> order = bar_order(*figures);
+    double low = 0;
+    double high = 1;
+    bool any = false;
+    for (const SampleFigures& s : figures->samples) {
+        if (!s.log_box) continue;
+        low = any ? std::min(low, s.log_box->low_whisker) : s.log_box->low_whisker;
+        high = any ? std::max(high, s.log_box->high_whisker) : s.log_box->high_whisker;
+        any = true;
+    }
+    if (high - low < 0.1) high = low + 1;
+    QCategoryAxis* x = sample_axis(*figures, order, font);
+    const double room = (high - low) * 0.05;
+    QValueAxis* y = value_axis(low - room, high + room, QStringLiteral("log10 of the value"), font);
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    auto* boxes = new QBoxPlotSeries;
+    boxes->setObjectName(QStringLiteral("boxes"));
+    boxes->setBoxWidth(0.7);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const SampleFigures& s = figures->samples[order[i]];
+        auto* set = new QBoxSet;
+        if (s.log_box) {
+            const BoxFigures& b = *s.log_box;
+            set->append({b.low_whisker, b.first_quartile, b.median, b.third_quartile, b.high_whisker});
+            const QColor colour = sample_colour(*figures, order[i]);
+            set->setBrush(colour);
+            set->setPen(QPen(colour.lightness() < 90 ? QColor(120, 120, 120) : colour.darker(160), 1));
+        } else {
+            // A sample with no value > 0 keeps its place, empty.
+            set->append({low, low, low, low, low});
+            set->setBrush(Qt::transparent);
+            set->setPen(QPen(Qt::transparent));
+        }
+        boxes->append(set);
+    }
+    attach(chart, boxes, x, y);
+    auto hover = [figures, order](QPointF value) -> QString {
+        const auto at = position_at(value, order.size());
+        if (!at) return {};
+        const SampleFigures& s = figures->samples[order[*at]];
+        QString text = sample_heading(s);
+        if (!s.log_box) return text + QStringLiteral("\nno value > 0");
+        const BoxFigures& b = *s.log_box;
+        text += QStringLiteral("\nmedian %1 (log10 %2)")
+                    .arg(number_text(s.median_positive.value_or(std::pow(10.0, b.median)), 4), number_text(b.median));
+        text += QStringLiteral("\nquartiles %1 to %2 (log10)").arg(number_text(b.first_quartile), number_text(b.third_quartile));
+        text += QStringLiteral("\nwhiskers %1 to %2 (log10)").arg(number_text(b.low_whisker), number_text(b.high_whisker));
+        if (b.outliers) text += QStringLiteral("\n%1 values beyond the whiskers").arg(b.outliers);
+        return text;
+    };
+    return {chart, hover};
+}
+
+BuiltChart curves_chart(const FilterCurve& threshold, const FilterCurve& replicate, const OverviewSettings& settings,
+                        const QFont& font) {
+    QChart* chart = new_chart(QStringLiteral("Identifier columns the filters keep"), font);
+    chart->legend()->show();
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->legend()->setFont(chart_font(font, 10));
+    std::size_t highest = 1;
+    for (const FilterCurve* curve : {&threshold, &replicate})
+        for (std::size_t kept : curve->kept) highest = std::max(highest, kept);
+    QValueAxis* x = value_axis(0, 100, QStringLiteral("y, or share of a group (%)"), font);
+    x->setTickCount(11);
+    x->setLabelFormat(QStringLiteral("%d"));
+    QValueAxis* y = value_axis(0, static_cast<double>(highest), QStringLiteral("columns kept"), font);
+    y->setLabelFormat(QStringLiteral("%d"));
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    const auto field = [](const std::optional<long double>& value) {
+        return value ? number_text(static_cast<double>(*value), 6) : QStringLiteral("?");
+    };
+    const struct {
+        const FilterCurve& curve;
+        QString name;
+        QString mark;  // what the dashed line stands for, %1 its percentage
+        QString object;
+        QColor colour;
+    } lines[] = {
+        {threshold, QStringLiteral("absolute threshold, x = %1").arg(field(settings.threshold)),
+         QStringLiteral("dashed: y = %1 %"), QStringLiteral("threshold"), kThresholdColour},
+        {replicate, QStringLiteral("replicate threshold, T = %1").arg(field(settings.replicate_threshold)),
+         QStringLiteral("dashed: %1 % of a group"), QStringLiteral("replicate"), kReplicateColour},
+    };
+    for (const auto& line : lines) {
+        auto* series = new QLineSeries;
+        series->setObjectName(line.object + QStringLiteral("_curve"));
+        series->setPen(QPen(line.colour, 2));
+        for (std::size_t p = 0; p < line.curve.kept.size(); ++p)
+            series->append(static_cast<double>(p), static_cast<double>(line.curve.kept[p]));
+        attach(chart, series, x, y);
+        if (line.curve.kept.empty()) {
+            series->setName(line.name + QStringLiteral(": ") + from_utf8(line.curve.missing_reason));
+            continue;
+        }
+        const std::optional<double> marked = line.curve.marked;
+        if (!marked || *marked < 0 || *marked > 100) {
+            series->setName(line.name);
+            continue;
+        }
+        // The value now in the filter's field, as a dashed line across the plot.
+        series->setName(line.name + QStringLiteral("; ") + line.mark.arg(number_text(*marked, 6)));
+        auto* mark = new QLineSeries;
+        mark->setObjectName(line.object + QStringLiteral("_mark"));
+        mark->setPen(QPen(line.colour, 1.5, Qt::DashLine));
+        mark->append({{*marked, 0}, {*marked, static_cast<double>(highest)}});
+        attach(chart, mark, x, y);
+        for (QLegendMarker* marker : chart->legend()->markers(mark)) marker->setVisible(false);
+    }
+    auto hover = [threshold, replicate](QPointF value) -> QString {
+        const double p = std::round(value.x());
+        if (p < 0 || p > 100) return {};
+        const auto at = static_cast<std::size_t>(p);
+        QString text = QStringLiteral("%1 %").arg(at);
+        if (at < threshold.kept.size()) text += QStringLiteral("\nabsolute threshold: %1 columns kept").arg(threshold.kept[at]);
+        if (at < replicate.kept.size()) text += QStringLiteral("\nreplicate threshold: %1 columns kept").arg(replicate.kept[at]);
+        return text;
+    };
+    return {chart, hover};
+}
+
+}  // namespace tabulome::ui

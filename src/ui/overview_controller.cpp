@@ -1,0 +1,135 @@
+#include "ui/overview_controller.h"
+
+#include <QWidget>
+#include <exception>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "filters/study_overview.h"
+#include "filters/working_model.h"
+#include "ui/overview_window.h"
+#include "ui/panel_context.h"
+#include "ui/widget_helpers.h"
+
+namespace tabulome::ui {
+
+namespace {
+
+// The fields as the curves take them: the replicate share is marked only
+// while the filter counts a share, not a number of members.
+OverviewSettings settings_of(const WorkingModel& model) {
+    OverviewSettings settings;
+    settings.threshold = model.field_number(NumericField::threshold);
+    settings.threshold_percentage = model.field_number(NumericField::threshold_percentage);
+    settings.replicate_threshold = model.field_number(NumericField::replicate_threshold);
+    if (!model.controls().absolute_mode)
+        settings.replicate_percentage = model.field_number(NumericField::replicate_percentage);
+    return settings;
+}
+
+}  // namespace
+
+OverviewController::OverviewController(WorkingModel& model, ModelEvents& events, UserDialogs& dialogs, QWidget* owner)
+    : model_(model), dialogs_(dialogs), owner_(owner) {
+    connect(&events, &ModelEvents::state_changing, this, &OverviewController::model_changing);
+    connect(&events, &ModelEvents::state_changed, this, &OverviewController::model_changed);
+}
+
+OverviewController::~OverviewController() { cancel_and_join(); }
+
+void OverviewController::open() {
+    if (!window_) {
+        window_ = new OverviewWindow(dialogs_, owner_);
+        window_->set_inputs(inputs_);
+        connect(window_, &OverviewWindow::closed, this, &OverviewController::cancel);
+    }
+    const bool was_open = window_->isVisible();
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    if (!was_open) request();
+}
+
+OverviewWindow* OverviewController::window() const { return window_; }
+
+void OverviewController::set_inputs(std::vector<std::string> files) {
+    inputs_ = std::move(files);
+    if (window_) window_->set_inputs(inputs_);
+}
+
+void OverviewController::model_changing() {
+    operation_running_ = true;
+    cancel_and_join();
+}
+
+void OverviewController::model_changed() {
+    operation_running_ = false;
+    request();
+}
+
+void OverviewController::cancel() { cancel_ = true; }
+
+void OverviewController::cancel_and_join() {
+    cancel_ = true;
+    if (worker_.joinable()) worker_.join();
+}
+
+void OverviewController::request() {
+    if (!window_ || !window_->isVisible() || operation_running_) return;
+    cancel_and_join();
+    if (model_.matrix().row_count() == 0) return;  // nothing converted
+    const std::uint64_t number = ++request_number_;
+    // Read here, on the window's thread, between operations. The digest is
+    // read from the matrix now if an operation dropped it, as the filters
+    // would on their next use.
+    const OutputMatrix& matrix = model_.matrix();
+    const ColumnDigest& digest = model_.digest();
+    std::vector<Replicate> replicates = model_.replicates();
+    const OverviewSettings settings = settings_of(model_);
+    std::string separator = model_.decimal_separator();
+    cancel_ = false;
+    window_->set_computing(true);
+    worker_ = std::thread([this, number, &matrix, &digest, replicates = std::move(replicates), settings,
+                           separator = std::move(separator)] {
+        // Only the cancel flag and posting to the window's thread touch this
+        // object here; the destructor joins before the model goes.
+        try {
+            // The curves first: they take moments and follow a field as it is typed.
+            FilterCurve threshold = threshold_curve(matrix, digest, settings, separator);
+            FilterCurve replicate = replicate_curve(matrix, digest, replicates, settings, separator);
+            QMetaObject::invokeMethod(
+                this, [this, number, threshold, replicate, settings] { take_curves(number, threshold, replicate, settings); },
+                Qt::QueuedConnection);
+            if (cancel_) return;
+            auto figures = std::make_shared<const OverviewFigures>(
+                study_overview(matrix, digest, replicates, settings, separator, &cancel_));
+            QMetaObject::invokeMethod(this, [this, number, figures] { take_figures(number, figures); }, Qt::QueuedConnection);
+        } catch (const OverviewCancelled&) {
+        } catch (const std::exception& error) {
+            const QString text = from_utf8(error.what());
+            QMetaObject::invokeMethod(this, [this, number, text] { take_failure(number, text); }, Qt::QueuedConnection);
+        }
+    });
+}
+
+bool OverviewController::current(std::uint64_t number) const {
+    return number == request_number_ && window_ && window_->isVisible();
+}
+
+void OverviewController::take_curves(std::uint64_t number, const FilterCurve& threshold, const FilterCurve& replicate,
+                                     const OverviewSettings& settings) {
+    if (current(number)) window_->show_curves(threshold, replicate, settings);
+}
+
+void OverviewController::take_figures(std::uint64_t number, const std::shared_ptr<const OverviewFigures>& figures) {
+    if (!current(number)) return;
+    window_->show_figures(figures);
+    window_->set_computing(false);
+}
+
+void OverviewController::take_failure(std::uint64_t number, const QString& text) {
+    if (current(number)) window_->show_failure(text);
+}
+
+}  // namespace tabulome::ui

@@ -1,0 +1,144 @@
+#include "ui/overview_window.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "output/atomic_file.h"
+#include "ui/heat_map_view.h"
+#include "ui/main_window.h"
+#include "ui/overview_charts.h"
+#include "ui/tooltip_style.h"
+#include "ui/user_dialogs.h"
+#include "ui/widget_helpers.h"
+
+namespace tabulome::ui {
+
+OverviewWindow::OverviewWindow(UserDialogs& dialogs, QWidget* owner) : QWidget(owner, Qt::Window), dialogs_(dialogs) {
+    setObjectName(QStringLiteral("overview_window"));
+    setWindowTitle(QStringLiteral("Overview - ") + QString::fromLatin1(kProgramTitle));
+    if (owner) setFont(owner->font());
+    resize(1100, 800);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 4);
+    layout->setSpacing(4);
+    grid_ = new QGridLayout;
+    grid_->setSpacing(6);
+    layout->addLayout(grid_, 1);
+    identifiers_ = new HoverChartView;
+    values_ = new HoverChartView;
+    curves_ = new HoverChartView;
+    correlation_ = new HeatMapView;
+    const auto chart_drawing = [](HoverChartView* view) { return [view](QPainter& painter) { view->draw(painter); }; };
+    add_figure(identifiers_, {QStringLiteral("identifiers_chart"), QStringLiteral("identifiers-per-sample"),
+                              QStringLiteral("Identifiers per sample"), chart_drawing(identifiers_)}, 0, 0);
+    add_figure(values_, {QStringLiteral("values_chart"), QStringLiteral("values-per-sample"),
+                         QStringLiteral("Values per sample"), chart_drawing(values_)}, 0, 1);
+    add_figure(curves_, {QStringLiteral("curves_chart"), QStringLiteral("filter-curves"),
+                         QStringLiteral("Identifier columns the filters keep"), chart_drawing(curves_)}, 1, 0);
+    add_figure(correlation_, {QStringLiteral("correlation_map"), QStringLiteral("sample-correlation"),
+                              QStringLiteral("Correlation between samples"),
+                              [view = correlation_](QPainter& painter) { view->draw(painter); }}, 1, 1);
+    status_ = new QLabel;
+    status_->setObjectName(QStringLiteral("overview_status"));
+    layout->addWidget(status_);
+
+    // Titles and axes stand from the start; the figures follow.
+    show_curves({}, {}, {});
+    show_figures(std::make_shared<const OverviewFigures>());
+}
+
+void OverviewWindow::add_figure(QWidget* figure, const FigureSpec& spec, int row, int column) {
+    figure->setObjectName(spec.name);
+    grid_->addWidget(figure, row, column);
+    // "Save" lies over the chart's top right corner, where the charts leave
+    // room; it is not drawn into the saved file.
+    auto* save_button = new QToolButton(figure);
+    save_button->setObjectName(QStringLiteral("save_") + spec.name);
+    save_button->setText(QStringLiteral("Save"));
+    save_button->setPopupMode(QToolButton::InstantPopup);
+    set_hint(save_button, QStringLiteral("Save this chart as a PNG image, an SVG drawing or a PDF page."));
+    auto* menu = new QMenu(save_button);
+    const std::pair<FigureFormat, QString> formats[] = {
+        {FigureFormat::png, QStringLiteral("PNG image...")},
+        {FigureFormat::svg, QStringLiteral("SVG drawing...")},
+        {FigureFormat::pdf, QStringLiteral("PDF page...")},
+    };
+    for (const auto& [format, text] : formats) {
+        const FigureFormat f = format;
+        QAction* action = menu->addAction(text, this, [this, figure, spec, f] {
+            save(Figure{figure->size(), spec.draw, spec.title}, spec.file_stem, f);
+        });
+        action->setObjectName(format_suffix(format));
+    }
+    save_button->setMenu(menu);
+    save_button->adjustSize();
+    figure->installEventFilter(this);
+}
+
+bool OverviewWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        auto* figure = static_cast<QWidget*>(watched);
+        if (auto* button = figure->findChild<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
+            button->move(figure->width() - button->width() - 4, 4);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OverviewWindow::show_curves(const FilterCurve& threshold, const FilterCurve& replicate, const OverviewSettings& settings) {
+    BuiltChart built = curves_chart(threshold, replicate, settings, font());
+    curves_->show_chart(built.chart, std::move(built.hover_text));
+}
+
+void OverviewWindow::show_figures(const std::shared_ptr<const OverviewFigures>& figures) {
+    BuiltChart bars = identifiers_chart(figures, font());
+    identifiers_->show_chart(bars.chart, std::move(bars.hover_text));
+    BuiltChart boxes = values_chart(figures, font());
+    values_->show_chart(boxes.chart, std::move(boxes.hover_text));
+    correlation_->show_figures(figures);
+    summary_ = figures->samples.empty()
+                   ? QString()
+                   : QStringLiteral("%1 samples, %2 identifier columns").arg(figures->samples.size()).arg(figures->identifiers);
+    status_->setText(summary_);
+}
+
+void OverviewWindow::show_failure(const QString& text) { status_->setText(text); }
+
+void OverviewWindow::set_computing(bool computing) {
+    status_->setText(computing ? QStringLiteral("Computing...") : summary_);
+}
+
+void OverviewWindow::save(const Figure& figure, const QString& file_stem, FigureFormat format) {
+    const QString suffix = format_suffix(format);
+    SaveRequest request;
+    request.title = QStringLiteral("Save chart");
+    request.filter_description = suffix;
+    request.pattern = QStringLiteral("*.") + suffix;
+    request.default_suffix = suffix;
+    request.proposed_name = file_stem + QLatin1Char('.') + suffix;
+    request.folder = save_folder_;
+    const std::optional<QString> chosen = dialogs_.save_file(this, request);
+    if (!chosen) return;
+    const std::string path = QFile::encodeName(*chosen).toStdString();
+    if (refuse_to_overwrite_input(dialogs_, this, path, inputs_)) return;
+    try {
+        save_figure(figure, format, path);
+    } catch (const std::exception& error) {
+        dialogs_.message(this, from_utf8(error.what()));
+        return;
+    }
+    save_folder_ = QFile::decodeName(QByteArray::fromStdString(folder_of(path)));
+}
+
+void OverviewWindow::closeEvent(QCloseEvent* event) {
+    emit closed();
+    QWidget::closeEvent(event);
+}
+
+}  // namespace tabulome::ui

@@ -1,0 +1,74 @@
+#pragma once
+// The overview: a window of its own, beside the main window and not modal,
+// with four charts of the matrix as it stands: identifiers per sample,
+// values per sample, the columns the filters would keep, and the correlation
+// between samples. It only draws the figures it is handed (the overview
+// controller computes them); each chart can be saved as PNG, SVG or PDF.
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/overview_figures.h"
+#include "filters/study_overview.h"
+#include "ui/figure_files.h"
+
+class QGridLayout;
+class QLabel;
+class QPainter;
+
+namespace tabulome::ui {
+
+class HeatMapView;
+class HoverChartView;
+class UserDialogs;
+
+class OverviewWindow : public QWidget {
+    Q_OBJECT
+public:
+    // A window of its own that belongs to `owner`; it takes the owner's font.
+    OverviewWindow(UserDialogs& dialogs, QWidget* owner);
+
+    // The curves first: they come within moments, also while a field is typed.
+    void show_curves(const FilterCurve& threshold, const FilterCurve& replicate, const OverviewSettings& settings);
+    // Bars, boxes and the heat map.
+    void show_figures(const std::shared_ptr<const OverviewFigures>& figures);
+    void show_failure(const QString& text);
+    // The status line says that newer figures are on their way.
+    void set_computing(bool computing);
+    // The tables the matrix was converted from, which no chart may overwrite.
+    void set_inputs(std::vector<std::string> files) { inputs_ = std::move(files); }
+
+signals:
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct FigureSpec {
+        QString name;       // the figure's object name
+        QString file_stem;  // the name the save dialog proposes, without suffix
+        QString title;      // the saved file's title
+        std::function<void(QPainter&)> draw;
+    };
+    void add_figure(QWidget* figure, const FigureSpec& spec, int row, int column);
+    void save(const Figure& figure, const QString& file_stem, FigureFormat format);
+
+    UserDialogs& dialogs_;
+    QGridLayout* grid_ = nullptr;
+    HoverChartView* identifiers_ = nullptr;
+    HoverChartView* values_ = nullptr;
+    HoverChartView* curves_ = nullptr;
+    HeatMapView* correlation_ = nullptr;
+    QLabel* status_ = nullptr;
+    QString summary_;
+    std::vector<std::string> inputs_;
+    QString save_folder_;  // where the last chart was saved, within this run
+};
+
+}  // namespace tabulome::ui

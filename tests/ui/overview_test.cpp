@@ -1,0 +1,231 @@
+// The overview's window on the offscreen platform: its button, the charts it
+// draws for a small study, how it follows the filters, and saving a chart.
+
+#include <QAreaSeries>
+#include <QBoxPlotSeries>
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <algorithm>
+#include <map>
+
+#include "ui/heat_map_view.h"
+#include "ui/overview_charts.h"
+#include "ui/overview_window.h"
+#include "window_fixture.h"
+
+using namespace tabulome::ui;
+
+namespace {
+
+// The bars of the identifiers chart, left to right: their heights and colours.
+struct Bars {
+    QList<double> heights;
+    QList<QColor> colours;
+};
+
+Bars bars_of(QChart* chart) {
+    std::map<double, std::pair<double, QColor>> by_place;
+    for (QAbstractSeries* series : chart->series()) {
+        auto* area = qobject_cast<QAreaSeries*>(series);
+        if (!area) continue;
+        // Each bar is four corners: up the left side, across the top, down.
+        const QList<QPointF> corners = area->upperSeries()->points();
+        for (qsizetype i = 0; i + 3 < corners.size(); i += 4)
+            by_place[(corners[i].x() + corners[i + 2].x()) / 2] = {corners[i + 1].y(), area->brush().color()};
+    }
+    Bars bars;
+    for (const auto& [place, bar] : by_place) {
+        bars.heights << bar.first;
+        bars.colours << bar.second;
+    }
+    return bars;
+}
+
+QLineSeries* line_named(QChart* chart, const QString& name) {
+    for (QAbstractSeries* series : chart->series())
+        if (series->objectName() == name) return qobject_cast<QLineSeries*>(series);
+    return nullptr;
+}
+
+double y_at(QLineSeries* curve, double x) {
+    for (const QPointF& p : curve->points())
+        if (p.x() == x) return p.y();
+    return -1;
+}
+
+}  // namespace
+
+class OverviewTest : public testing::WindowTest {
+    Q_OBJECT
+
+private:
+    OverviewWindow* overview() const { return window->findChild<OverviewWindow*>(); }
+    QChart* chart(const char* name) const { return overview()->findChild<HoverChartView*>(QString::fromLatin1(name))->chart(); }
+    QList<double> bar_heights() const { return bars_of(chart("identifiers_chart")).heights; }
+    int box_count() const {
+        auto* boxes = qobject_cast<QBoxPlotSeries*>(chart("values_chart")->series().value(0));
+        return boxes ? boxes->count() : -1;
+    }
+    double mark_at(const char* name) const {
+        QLineSeries* mark = line_named(chart("curves_chart"), QString::fromLatin1(name));
+        return mark ? mark->points().value(0).x() : -1;
+    }
+
+    void open_overview() {
+        QTest::mouseClick(control<QPushButton>("overview_button"), Qt::LeftButton);
+        QVERIFY(overview() && overview()->isVisible());
+        QTRY_COMPARE(bar_heights().size(), 4);
+    }
+
+private slots:
+    void init() {
+        start_window();
+        write_replicate_study();
+    }
+
+    void cleanup() { stop_window(); }
+
+    void the_button_lies_in_free_space_of_the_lower_page() {
+        QWidget* content = control<QWidget>("form_content");
+        QPushButton* button = control<QPushButton>("overview_button");
+        const QRect place(button->mapTo(content, QPoint(0, 0)), button->size());
+        QVERIFY(place.top() >= kPageHeight && place.bottom() < 2 * kPageHeight);
+        // No control of the form, shown or hidden, lies under it: only the
+        // form itself holds it. A control shows only within its parents.
+        for (QWidget* other : content->findChildren<QWidget*>()) {
+            if (other == button || button->isAncestorOf(other)) continue;
+            QRect other_place(other->mapTo(content, QPoint(0, 0)), other->size());
+            for (QWidget* parent = other->parentWidget(); parent != content; parent = parent->parentWidget())
+                other_place &= QRect(parent->mapTo(content, QPoint(0, 0)), parent->size());
+            QVERIFY2(!place.intersects(other_place), qPrintable(other->objectName()));
+        }
+        QCOMPARE(button->text(), QStringLiteral("Overview"));
+        QVERIFY(!button->toolTip().isEmpty());
+    }
+
+    void the_button_opens_one_overview_of_the_matrix() {
+        QVERIFY(!control<QPushButton>("overview_button")->isEnabled());  // nothing converted yet
+        convert(path(QStringLiteral("study")));
+        QVERIFY(control<QPushButton>("overview_button")->isEnabled());
+        QVERIFY2(!overview(), "nothing is made before the window is opened");
+        QTest::mouseClick(control<QPushButton>("overview_button"), Qt::LeftButton);
+        // Before its figures come, the heat map is empty and hovering it shows nothing.
+        auto* map = overview()->findChild<HeatMapView*>("correlation_map");
+        QVERIFY(map->hover_text_at(map->rect().center()).isEmpty());
+        QTRY_COMPARE(bar_heights().size(), 4);
+        // Identifiers with a value > 0 (A B C D = 20 20 1 20, 20 20 1 0, 0 0 1 0, 0 0 1 0), in matrix order while
+        // no groups exist.
+        QCOMPARE(bar_heights(), (QList<double>{4, 3, 1, 1}));
+        QCOMPARE(box_count(), 4);
+        QCOMPARE(overview()->findChild<QLabel*>("overview_status")->text(), QStringLiteral("4 samples, 4 identifier columns"));
+        // The threshold's curve at x = 10: the samples below 10 are A 2, B 2, C 4, D 3; y = 20 % allows
+        // round(0.8 × 4) = 3 of them, y = 50 % two; the field's 20 % is marked.
+        QLineSeries* curve = line_named(chart("curves_chart"), QStringLiteral("threshold_curve"));
+        QVERIFY(curve);
+        QCOMPARE(curve->count(), 101);
+        QCOMPARE(y_at(curve, 20), 3.0);
+        QCOMPARE(y_at(curve, 50), 2.0);
+        QCOMPARE(mark_at("threshold_mark"), 20.0);
+
+        // Hovering names the sample and its value; the heat map the pair.
+        auto* bars = overview()->findChild<HoverChartView*>("identifiers_chart");
+        const QPoint first_bar = bars->mapFromScene(chart("identifiers_chart")->mapToScene(
+            chart("identifiers_chart")->mapToPosition(QPointF(0, 2))));
+        const QString hover = bars->hover_text_at(first_bar);
+        QVERIFY2(hover.contains(QStringLiteral("s_1r1_final_protein.csv")) && hover.contains(QStringLiteral("4 identifiers")),
+                 qPrintable(hover));
+        QTRY_VERIFY(map->pair_at(map->rect().center()).has_value());
+        bool found = false;
+        for (int x = 0; x < map->width() && !found; x += 2)
+            for (int y = 0; y < map->height() && !found; y += 2)
+                if (map->pair_at({x, y}) == std::pair<std::size_t, std::size_t>(0, 1)) {
+                    const QString text = map->hover_text_at({x, y});
+                    // s_1r1 and s_1r2 share A, B, C; their logs (1.3, 1.3, 0) are equal: r = 1.
+                    QVERIFY2(text.contains(QStringLiteral("s_1r1")) && text.contains(QStringLiteral("s_1r2")) &&
+                                 text.contains(QStringLiteral("r = 1.000")),
+                             qPrintable(text));
+                    found = true;
+                }
+        QVERIFY(found);
+
+        // A second click raises the same window.
+        QTest::mouseClick(control<QPushButton>("overview_button"), Qt::LeftButton);
+        QCOMPARE(window->findChildren<OverviewWindow*>().size(), 1);
+        QVERIFY(overview()->isVisible());
+    }
+
+    void the_overview_follows_the_fields_the_filters_and_the_groups() {
+        convert(path(QStringLiteral("study")));
+        open_overview();
+        // The mark follows the field as it is typed, before the typing settles.
+        QLineEdit* percentage = control<QLineEdit>("th_percentage");
+        percentage->selectAll();
+        QTest::keyClicks(percentage, QStringLiteral("50"));
+        QTRY_COMPARE(mark_at("threshold_mark"), 50.0);
+        QTRY_COMPARE(y_at(line_named(chart("curves_chart"), QStringLiteral("threshold_curve")), 50), 2.0);
+
+        // x = 10 for 50 %: two samples may lie below; C and D go.
+        QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>("Apply_changes"), Qt::LeftButton);
+        QTRY_COMPARE(bar_heights(), (QList<double>{2, 2, 0, 0}));
+        QTRY_COMPARE(overview()->findChild<QLabel*>("overview_status")->text(), QStringLiteral("4 samples, 2 identifier columns"));
+
+        // Groups: the bars take the preview's colours (five entries: group 1 is
+        // (10, 10, 246), group 2 (10, 10, 10)).
+        QTest::mouseClick(control<QCheckBox>("use_ReplThresh"), Qt::LeftButton);
+        QTRY_COMPARE(bars_of(chart("identifiers_chart")).colours,
+                     (QList<QColor>{QColor(10, 10, 246), QColor(10, 10, 246), QColor(10, 10, 10), QColor(10, 10, 10)}));
+
+        // Closed, it computes nothing: the charts stay as they were until it opens again.
+        overview()->close();
+        QTest::mouseClick(control<QPushButton>("Reset_all"), Qt::LeftButton);
+        QTest::qWait(100);
+        QCOMPARE(bar_heights(), (QList<double>{2, 2, 0, 0}));
+        QTest::mouseClick(control<QPushButton>("overview_button"), Qt::LeftButton);
+        QTRY_COMPARE(bar_heights(), (QList<double>{4, 3, 1, 1}));
+    }
+
+    void a_chart_is_saved_as_png_svg_or_pdf_but_never_onto_a_table() {
+        convert(path(QStringLiteral("study")));
+        open_overview();
+        QMenu* menu = overview()->findChild<QToolButton*>("save_identifiers_chart")->menu();
+        const auto save_as = [&](const char* format, const QString& file) {
+            dialogs->save_paths.push_back(file);
+            menu->findChild<QAction*>(QString::fromLatin1(format))->trigger();
+        };
+        save_as("png", path(QStringLiteral("bars.png")));
+        QCOMPARE(dialogs->save_requests.back().pattern, QStringLiteral("*.png"));
+        QCOMPARE(dialogs->save_requests.back().proposed_name, QStringLiteral("identifiers-per-sample.png"));
+        const QImage image = QImage(path(QStringLiteral("bars.png")), "PNG").convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.size(), 2 * overview()->findChild<QWidget*>("identifiers_chart")->size());
+        // The chart, not a blank page: the bars' colour is there.
+        const QRgb bar = bars_of(chart("identifiers_chart")).colours.value(0).rgb();
+        qsizetype bar_pixels = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) bar_pixels += image.pixel(x, y) == bar;
+        QVERIFY2(bar_pixels > image.width() * image.height() / 50, qPrintable(QString::number(bar_pixels)));
+        save_as("svg", path(QStringLiteral("bars.svg")));
+        const QByteArray svg = testing::read_file(path(QStringLiteral("bars.svg")));
+        QVERIFY(svg.contains("<svg") && svg.contains("Identifiers per sample"));
+        save_as("pdf", path(QStringLiteral("bars.pdf")));
+        QVERIFY(testing::read_file(path(QStringLiteral("bars.pdf"))).startsWith("%PDF-"));
+        QVERIFY(dialogs->messages.isEmpty());
+
+        const QString table = path(QStringLiteral("study/s_1r1_final_protein.csv"));
+        const QByteArray before = testing::read_file(table);
+        save_as("png", table);
+        QCOMPARE(dialogs->messages, QStringList{QStringLiteral("Refusing to overwrite the input table ") + table + QStringLiteral(".")});
+        QCOMPARE(testing::read_file(table), before);
+    }
+};
+
+QTEST_MAIN(OverviewTest)
+#include "overview_test.moc"
