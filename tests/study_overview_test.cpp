@@ -76,7 +76,7 @@ TEST(SampleFigures, CountsPositiveCellsAndDescribesTheirLogarithms) {
         ASSERT_EQ(f.log_box.has_value(), e.positive > 0);
         if (!e.positive) continue;
         EXPECT_DOUBLE_EQ(*f.median_positive, e.median);
-        if (i == 5) continue;  // its box is that of three logs next to 0
+        if (i == 5) continue;           // its box is that of three logs next to 0
         const double tolerance = 1e-6;  // the logs of floats
         EXPECT_NEAR(f.log_box->low_whisker, e.box.low_whisker, tolerance);
         EXPECT_NEAR(f.log_box->first_quartile, e.box.first_quartile, tolerance);
@@ -192,7 +192,8 @@ TEST(FilterCurves, ReplicateCurveCountsTheColumnsTheFilterKeeps) {
         std::size_t comma, point;  // columns kept with either separator
     };
     // A group needing nobody keeps all 8; then A B C E G, then B drops, then G.
-    const Point points[] = {{0, 8, 8}, {24, 8, 8}, {25, 5, 5}, {66, 5, 5}, {75, 4, 4}, {83, 4, 4}, {84, 3, 4}, {100, 3, 4}};
+    const Point points[] = {{0, 8, 8},  {24, 8, 8}, {25, 5, 5}, {66, 5, 5},
+                            {75, 4, 4}, {83, 4, 4}, {84, 3, 4}, {100, 3, 4}};
     for (const std::string separator : {",", "."}) {
         const ColumnDigest digest(matrix, separator);
         const FilterCurve curve = replicate_curve(matrix, digest, replicates, settings, separator);
@@ -201,12 +202,14 @@ TEST(FilterCurves, ReplicateCurveCountsTheColumnsTheFilterKeeps) {
         for (int p = 0; p <= 100; ++p) {
             std::vector<char> marks;
             testing::RecordingObserver quiet;
-            build_replicate_marks(matrix, digest, replicates, ReplicateRequirement{10, false, 2, static_cast<long double>(p)},
-                                  separator, marks, quiet);
+            build_replicate_marks(matrix, digest, replicates,
+                                  ReplicateRequirement{10, false, 2, static_cast<long double>(p)}, separator, marks,
+                                  quiet);
             ASSERT_EQ(curve.kept[static_cast<std::size_t>(p)], unmarked(marks)) << p << " % with " << separator;
         }
         for (const Point& point : points)
-            EXPECT_EQ(curve.kept[static_cast<std::size_t>(point.percentage)], separator == "," ? point.comma : point.point)
+            EXPECT_EQ(curve.kept[static_cast<std::size_t>(point.percentage)],
+                      separator == "," ? point.comma : point.point)
                 << point.percentage << " % with " << separator;
     }
 }
@@ -248,7 +251,8 @@ TEST(SampleCorrelation, PairsUseTheIdentifiersBothHoldAboveZero) {
         "d|4|10|100|0|-5",
         "e|5|10|10|10|10",
     });
-    const CorrelationFigures figures = sample_correlation(matrix, ColumnDigest(matrix, ","), groups({2, 1, 0, 1, -1}), ",");
+    const CorrelationFigures figures =
+        sample_correlation(matrix, ColumnDigest(matrix, ","), groups({2, 1, 0, 1, -1}), ",");
     ASSERT_EQ(figures.size, 5u);
     const double nan = std::nan("");
     const double expected[5][5] = {
@@ -262,8 +266,7 @@ TEST(SampleCorrelation, PairsUseTheIdentifiersBothHoldAboveZero) {
         for (std::size_t b = 0; b < 5; ++b) {
             if (std::isnan(expected[a][b]))
                 EXPECT_TRUE(std::isnan(figures.at(a, b))) << a << "," << b << ": " << figures.at(a, b);
-            else
-                EXPECT_NEAR(figures.at(a, b), expected[a][b], 1e-6) << a << "," << b;
+            else EXPECT_NEAR(figures.at(a, b), expected[a][b], 1e-6) << a << "," << b;
         }
     // Group 1 (b, d), group 2 (a), then the samples in no group in matrix order.
     EXPECT_EQ(figures.order, (std::vector<std::size_t>{1, 3, 0, 2, 4}));
@@ -327,8 +330,7 @@ TEST(SampleCorrelation, MatchesAPlainLoopOnRandomMatrices) {
                 const double expected = plain_correlation(m, a, b);
                 if (std::isnan(expected))
                     ASSERT_TRUE(std::isnan(figures.at(a, b))) << "round " << round << ", " << a << "," << b;
-                else
-                    ASSERT_NEAR(figures.at(a, b), expected, 1e-4) << "round " << round << ", " << a << "," << b;
+                else ASSERT_NEAR(figures.at(a, b), expected, 1e-4) << "round " << round << ", " << a << "," << b;
             }
     }
 }

@@ -110,13 +110,16 @@ PositiveCells positive_cells(const OutputMatrix& matrix, const ColumnDigest& dig
                 k += row[c] > 0;
             }
             float* log_value = cells.log_value.data() + cells.start[i];
-            for (std::size_t k = 0; k < count; ++k) {
-                const float value = row[found[k]];
-                // A value beyond a float's range (or below its full precision)
-                // is read again for its logarithm.
-                log_value[k] = in_float_range(value) ? std::log10(value)
-                                        : static_cast<float>(std::log10(
-                                              *read_cell_number(matrix.cell(found[k], i + 1), decimal_separator)));
+            for (std::size_t j = 0; j < count; ++j) {
+                const float value = row[found[j]];
+                // A value beyond a float's range (or below its full
+                // precision) is read again for its logarithm.
+                if (in_float_range(value)) {
+                    log_value[j] = std::log10(value);
+                } else {
+                    const long double exact = *read_cell_number(matrix.cell(found[j], i + 1), decimal_separator);
+                    log_value[j] = static_cast<float>(std::log10(exact));
+                }
             }
         }
     });
@@ -131,10 +134,8 @@ void select_ranks(std::vector<float>& values, std::initializer_list<std::size_t>
     std::size_t first = 0;
     for (const std::size_t rank : ranks) {
         if (rank < first || rank >= values.size()) continue;
-        if (rank == first)
-            std::iter_swap(at(rank), std::min_element(at(rank), values.end()));
-        else
-            std::nth_element(at(first), at(rank), values.end());
+        if (rank == first) std::iter_swap(at(rank), std::min_element(at(rank), values.end()));
+        else std::nth_element(at(first), at(rank), values.end());
         first = rank + 1;
     }
 }
@@ -248,14 +249,16 @@ std::vector<SampleFigures> figures_of(const OutputMatrix& matrix, const ColumnDi
             // log10 keeps the floats' order; values beyond a float's range,
             // whose logs were read from their texts, are ranked by those.
             const QuantilePosition q1(0.25, n), q3(0.75, n);
-            const bool floats_rank_the_box = in_float_range(sorted[q1.below]) &&
-                                             in_float_range(sorted[std::min(q3.below + 1, n - 1)]);
+            const bool floats_rank_the_box =
+                in_float_range(sorted[q1.below]) && in_float_range(sorted[std::min(q3.below + 1, n - 1)]);
+            const auto log_of_float = [](float value) { return double{std::log10(value)}; };
+            const auto as_it_is = [](float log) { return double{log}; };
             if (floats_rank_the_box) {
-                sample.log_box = box_of(sorted, [](float v) { return double{std::log10(v)}; }, logs, n);
+                sample.log_box = box_of(sorted, log_of_float, logs, n);
             } else {
                 sorted.assign(logs, logs + n);
                 select_box_ranks(sorted);
-                sample.log_box = box_of(sorted, [](float v) { return double{v}; }, logs, n);
+                sample.log_box = box_of(sorted, as_it_is, logs, n);
             }
         }
     });
@@ -347,6 +350,8 @@ void PairSums::add_rows(std::size_t begin, std::size_t end, const std::atomic<bo
 }
 
 void PairSums::add_rare(std::size_t begin, std::size_t end, const std::atomic<bool>* cancel) {
+    const std::uint32_t* sample = sample_.data();
+    const float* x = x_.data();
     // Each identifier's samples from the first not yet done.
     std::vector<std::size_t> cursor(start_.begin(), start_.begin() + static_cast<std::ptrdiff_t>(rare_));
     for (std::size_t block = begin; block < end; block += kRowBlock) {
@@ -354,8 +359,6 @@ void PairSums::add_rare(std::size_t begin, std::size_t end, const std::atomic<bo
         for (std::size_t i = 0; i < rare_; ++i) {
             if (i % kColumnsPerCheck == 0 && cancelled(cancel)) return;
             const std::size_t first = start_[i], last = start_[i + 1];
-            const std::uint32_t* sample = sample_.data();
-            const float* x = x_.data();
             std::size_t k = cursor[i];
             while (k < last && sample[k] < block) ++k;
             // Sample a's terms with each b: (1, x_a, x_a², 0) + (0, 0, 0, x_a)·x_b,
@@ -495,7 +498,8 @@ FilterCurve threshold_curve(const OutputMatrix& matrix, const ColumnDigest& dige
     // failing_above[A]: the columns whose count exceeds A.
     std::vector<std::size_t> failing_above(samples + 2, 0);
     for (std::size_t c = kFirstIdentifierColumn; c < counts.size(); ++c)
-        if (counts[c] >= 1) ++failing_above[std::min<std::size_t>(static_cast<std::size_t>(counts[c]), samples + 1) - 1];
+        if (counts[c] >= 1)
+            ++failing_above[std::min<std::size_t>(static_cast<std::size_t>(counts[c]), samples + 1) - 1];
     for (std::size_t a = samples + 1; a-- > 0;) failing_above[a] += failing_above[a + 1];
     const std::size_t identifiers = identifier_columns(matrix);
     curve.kept.resize(kCurvePoints);
