@@ -286,7 +286,8 @@ using Sums = Eigen::Array4f;  // over the identifiers a and b both hold: count, 
 // Sums (a, b) for every ordered pair of samples.
 class PairSums {
 public:
-    PairSums(const PositiveCells& cells, std::size_t columns);
+    // Throws OverviewCancelled when `cancel` is set.
+    PairSums(const PositiveCells& cells, std::size_t columns, const std::atomic<bool>* cancel);
     // Adds the identifiers' terms to rows [begin, end); stops early when
     // cancelled. Runs on two cores at once for disjoint rows.
     void add_rows(std::size_t begin, std::size_t end, const std::atomic<bool>* cancel);
@@ -309,7 +310,7 @@ private:
     std::size_t work_ = 0;
 };
 
-PairSums::PairSums(const PositiveCells& cells, std::size_t columns)
+PairSums::PairSums(const PositiveCells& cells, std::size_t columns, const std::atomic<bool>* cancel)
     : samples_(cells.samples()), sums_(samples_ * samples_, Sums::Zero()) {
     std::vector<std::uint32_t> holders(columns, 0);
     for (const std::uint32_t c : cells.column) ++holders[c];
@@ -330,6 +331,7 @@ PairSums::PairSums(const PositiveCells& cells, std::size_t columns)
     x_.resize(start_.back());
     std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
     for (std::size_t a = 0; a < samples_; ++a) {
+        stop_if_cancelled(cancel);
         // x: log10 less the sample's own mean, so that the float products
         // sum numbers of like size instead of cancelling large ones.
         const std::size_t first = cells.start[a], last = cells.start[a + 1];
@@ -451,8 +453,7 @@ CorrelationFigures correlation_of(const PositiveCells& cells, std::size_t column
     figures.r.assign(samples * samples, std::numeric_limits<float>::quiet_NaN());
     if (samples == 0) return figures;
 
-    PairSums sums(cells, columns);
-    stop_if_cancelled(cancel);
+    PairSums sums(cells, columns, cancel);
     over_samples(samples, sums.work(), cancel,
                  [&](std::size_t begin, std::size_t end) { sums.add_rows(begin, end, cancel); });
 
