@@ -29,6 +29,17 @@ std::vector<Replicate> groups(const std::vector<std::int32_t>& of_rows) {
 
 // --- charts 1 and 2 ---
 
+// Boxes of logs of floats: within a float's precision of the exact logs.
+void expect_box_near(const BoxFigures& box, const BoxFigures& expected) {
+    const double tolerance = 1e-6;
+    EXPECT_NEAR(box.low_whisker, expected.low_whisker, tolerance);
+    EXPECT_NEAR(box.first_quartile, expected.first_quartile, tolerance);
+    EXPECT_NEAR(box.median, expected.median, tolerance);
+    EXPECT_NEAR(box.third_quartile, expected.third_quartile, tolerance);
+    EXPECT_NEAR(box.high_whisker, expected.high_whisker, tolerance);
+    EXPECT_EQ(box.outliers, expected.outliers);
+}
+
 TEST(SampleFigures, CountsPositiveCellsAndDescribesTheirLogarithms) {
     // Decimal comma. s1: 10, 100, 1000 (no "x", "-5" or "0"); s3 holds
     // nothing above 0; s4's "1e-50" is above 0 though no float is, "-0" and
@@ -62,7 +73,7 @@ TEST(SampleFigures, CountsPositiveCellsAndDescribesTheirLogarithms) {
         {3, 0.5, {-50, (-50 + log_half) / 2, log_half, 0, -log_half, 0}},
         // logs 0 0 0 0 3: no spread, so 3 lies beyond the whisker at 0.
         {5, 1, {0, 0, 0, 0, 0, 1}},
-        // Three values one float apart at most: the median is read exactly.
+        // Three values with the same float, 1: the median is read exactly.
         {3, 1.00000002, {0, 0, 0, 0, 0, 0}},
     };
     ASSERT_EQ(figures.size(), 6u);
@@ -76,14 +87,7 @@ TEST(SampleFigures, CountsPositiveCellsAndDescribesTheirLogarithms) {
         ASSERT_EQ(f.log_box.has_value(), e.positive > 0);
         if (!e.positive) continue;
         EXPECT_DOUBLE_EQ(*f.median_positive, e.median);
-        if (i == 5) continue;           // its box is that of three logs next to 0
-        const double tolerance = 1e-6;  // the logs of floats
-        EXPECT_NEAR(f.log_box->low_whisker, e.box.low_whisker, tolerance);
-        EXPECT_NEAR(f.log_box->first_quartile, e.box.first_quartile, tolerance);
-        EXPECT_NEAR(f.log_box->median, e.box.median, tolerance);
-        EXPECT_NEAR(f.log_box->third_quartile, e.box.third_quartile, tolerance);
-        EXPECT_NEAR(f.log_box->high_whisker, e.box.high_whisker, tolerance);
-        EXPECT_EQ(f.log_box->outliers, e.box.outliers);
+        expect_box_near(*f.log_box, e.box);
     }
     EXPECT_EQ(figures[0].group, 2);
     EXPECT_EQ(figures[3].group, -1);
@@ -102,16 +106,8 @@ TEST(SampleFigures, WhiskersStopAtTheLastValueWithinOneAndAHalfBoxes) {
         "b|2|1|10|100|1000|10000|1e10|0,0000316227766016838",
     });
     const auto figures = sample_figures(matrix, ColumnDigest(matrix, ","), {}, ",");
-    const BoxFigures expected[] = {{0, 1.25, 2.5, 3.75, 4, 1}, {0, 0.5, 2, 3.5, 4, 2}};
-    for (std::size_t i = 0; i < 2; ++i) {
-        const BoxFigures& box = *figures[i].log_box;
-        EXPECT_NEAR(box.low_whisker, expected[i].low_whisker, 1e-6) << i;
-        EXPECT_NEAR(box.first_quartile, expected[i].first_quartile, 1e-6) << i;
-        EXPECT_NEAR(box.median, expected[i].median, 1e-6) << i;
-        EXPECT_NEAR(box.third_quartile, expected[i].third_quartile, 1e-6) << i;
-        EXPECT_NEAR(box.high_whisker, expected[i].high_whisker, 1e-6) << i;
-        EXPECT_EQ(box.outliers, expected[i].outliers) << i;
-    }
+    expect_box_near(*figures[0].log_box, {0, 1.25, 2.5, 3.75, 4, 1});
+    expect_box_near(*figures[1].log_box, {0, 0.5, 2, 3.5, 4, 2});
 }
 
 // --- chart 3 ---
