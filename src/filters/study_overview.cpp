@@ -10,6 +10,7 @@
 #include <limits>
 #include <mutex>
 #include <numeric>
+#include <utility>
 
 #include "core/cell_number.h"
 #include "core/large_block_allocator.h"
@@ -21,9 +22,30 @@ namespace {
 
 constexpr std::size_t kCurvePoints = 101;  // the percentages 0, 1, ..., 100
 
-// Arrays of a value per positive cell, megabytes on a large study.
+// Arrays of megabytes on a large study, left unwritten when sized: every
+// entry is written before it is read, and the pages are first touched by the
+// work that writes them, which looks at the cancel flag (fresh pages are
+// slow to come by on some machines).
 template <class T>
-using LargeVector = std::vector<T, LargeBlockAllocator<T>>;
+struct UnwrittenBlocks : LargeBlockAllocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnwrittenBlocks<U>;
+    };
+    UnwrittenBlocks() = default;
+    template <class U>
+    UnwrittenBlocks(const UnwrittenBlocks<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <class T>
+using LargeVector = std::vector<T, UnwrittenBlocks<T>>;
 
 bool cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
 
@@ -300,7 +322,7 @@ private:
     void add_common(std::size_t begin, std::size_t end, const std::atomic<bool>* cancel);
 
     std::size_t samples_;
-    std::vector<Sums, Eigen::aligned_allocator<Sums>> sums_;
+    LargeVector<Sums> sums_;  // cleared row by row by add_rows()
     // Every identifier held by some sample, with those samples (ascending)
     // and their x; the rare identifiers first.
     std::vector<std::size_t> start_;
@@ -311,7 +333,7 @@ private:
 };
 
 PairSums::PairSums(const PositiveCells& cells, std::size_t columns, const std::atomic<bool>* cancel)
-    : samples_(cells.samples()), sums_(samples_ * samples_, Sums::Zero()) {
+    : samples_(cells.samples()), sums_(samples_ * samples_) {
     std::vector<std::uint32_t> holders(columns, 0);
     for (const std::uint32_t c : cells.column) ++holders[c];
     const double dense_above = kDenseShare * static_cast<double>(samples_);
@@ -347,6 +369,12 @@ PairSums::PairSums(const PositiveCells& cells, std::size_t columns, const std::a
 }
 
 void PairSums::add_rows(std::size_t begin, std::size_t end, const std::atomic<bool>* cancel) {
+    for (std::size_t block = begin; block < end; block += kRowBlock) {
+        if (cancelled(cancel)) return;
+        std::fill(sums_.begin() + static_cast<std::ptrdiff_t>(block * samples_),
+                  sums_.begin() + static_cast<std::ptrdiff_t>(std::min(end, block + kRowBlock) * samples_),
+                  Sums::Zero());
+    }
     add_rare(begin, end, cancel);
     add_common(begin, end, cancel);
 }
