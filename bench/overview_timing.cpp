@@ -46,8 +46,10 @@ int main(int argc, char** argv) {
     request.files = search_input_files(argv[1], "*final_protein.csv");
     const auto names = read_header_names(request.files.front(), request.separators);
     request.column_count = names.size();
-    request.identifier_position = static_cast<std::size_t>(std::find(names.begin(), names.end(), "protein.name") - names.begin());
-    request.value_position = static_cast<std::size_t>(std::find(names.begin(), names.end(), "protein.fmolOnColumn") - names.begin());
+    request.identifier_position =
+        static_cast<std::size_t>(std::find(names.begin(), names.end(), "protein.name") - names.begin());
+    request.value_position =
+        static_cast<std::size_t>(std::find(names.begin(), names.end(), "protein.fmolOnColumn") - names.begin());
     ModelObserver quiet;
     const OutputMatrix matrix = convert_files(request, quiet);
     const std::string separator = ",";
@@ -67,21 +69,16 @@ int main(int argc, char** argv) {
     settings.replicate_percentage = 66;
 
     std::size_t checksum = 0;
-    const double samples = best_seconds(rounds, [&] {
-        checksum += sample_figures(matrix, digest, replicates, separator).front().positive;
-    });
-    const double threshold = best_seconds(rounds, [&] {
-        checksum += threshold_curve(matrix, digest, settings, separator).kept[20];
-    });
-    const double replicate = best_seconds(rounds, [&] {
-        checksum += replicate_curve(matrix, digest, replicates, settings, separator).kept[66];
-    });
-    const double correlation = best_seconds(rounds, [&] {
-        checksum += sample_correlation(matrix, digest, replicates, separator).size;
-    });
-    const double all = best_seconds(rounds, [&] {
-        checksum += study_overview(matrix, digest, replicates, settings, separator).identifiers;
-    });
+    const double samples = best_seconds(
+        rounds, [&] { checksum += sample_figures(matrix, digest, replicates, separator).front().positive; });
+    const double threshold =
+        best_seconds(rounds, [&] { checksum += threshold_curve(matrix, digest, settings, separator).kept[20]; });
+    const double replicate = best_seconds(
+        rounds, [&] { checksum += replicate_curve(matrix, digest, replicates, settings, separator).kept[66]; });
+    const double correlation =
+        best_seconds(rounds, [&] { checksum += sample_correlation(matrix, digest, replicates, separator).size; });
+    const double all = best_seconds(
+        rounds, [&] { checksum += study_overview(matrix, digest, replicates, settings, separator).identifiers; });
     std::printf("matrix %zu x %zu, %d groups (checksum %zu)\n", matrix.row_count() - 1, matrix.column_count(), groups,
                 checksum);
     std::printf("sample-figures %.4f\nthreshold-curve %.4f\nreplicate-curve %.4f\ncorrelation %.4f\noverview %.4f\n",

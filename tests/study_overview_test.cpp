@@ -29,6 +29,17 @@ std::vector<Replicate> groups(const std::vector<std::int32_t>& of_rows) {
 
 // --- charts 1 and 2 ---
 
+// Boxes of logs of floats: within a float's precision of the exact logs.
+void expect_box_near(const BoxFigures& box, const BoxFigures& expected) {
+    const double tolerance = 1e-6;
+    EXPECT_NEAR(box.low_whisker, expected.low_whisker, tolerance);
+    EXPECT_NEAR(box.first_quartile, expected.first_quartile, tolerance);
+    EXPECT_NEAR(box.median, expected.median, tolerance);
+    EXPECT_NEAR(box.third_quartile, expected.third_quartile, tolerance);
+    EXPECT_NEAR(box.high_whisker, expected.high_whisker, tolerance);
+    EXPECT_EQ(box.outliers, expected.outliers);
+}
+
 TEST(SampleFigures, CountsPositiveCellsAndDescribesTheirLogarithms) {
     // Decimal comma. s1: 10, 100, 1000 (no "x", "-5" or "0"); s3 holds
     // nothing above 0; s4's "1e-50" is above 0 though no float is, "-0" and
@@ -62,7 +73,7 @@ TEST(SampleFigures, CountsPositiveCellsAndDescribesTheirLogarithms) {
         {3, 0.5, {-50, (-50 + log_half) / 2, log_half, 0, -log_half, 0}},
         // logs 0 0 0 0 3: no spread, so 3 lies beyond the whisker at 0.
         {5, 1, {0, 0, 0, 0, 0, 1}},
-        // Three values one float apart at most: the median is read exactly.
+        // Three values with the same float, 1: the median is read exactly.
         {3, 1.00000002, {0, 0, 0, 0, 0, 0}},
     };
     ASSERT_EQ(figures.size(), 6u);
@@ -76,14 +87,7 @@ TEST(SampleFigures, CountsPositiveCellsAndDescribesTheirLogarithms) {
         ASSERT_EQ(f.log_box.has_value(), e.positive > 0);
         if (!e.positive) continue;
         EXPECT_DOUBLE_EQ(*f.median_positive, e.median);
-        if (i == 5) continue;  // its box is that of three logs next to 0
-        const double tolerance = 1e-6;  // the logs of floats
-        EXPECT_NEAR(f.log_box->low_whisker, e.box.low_whisker, tolerance);
-        EXPECT_NEAR(f.log_box->first_quartile, e.box.first_quartile, tolerance);
-        EXPECT_NEAR(f.log_box->median, e.box.median, tolerance);
-        EXPECT_NEAR(f.log_box->third_quartile, e.box.third_quartile, tolerance);
-        EXPECT_NEAR(f.log_box->high_whisker, e.box.high_whisker, tolerance);
-        EXPECT_EQ(f.log_box->outliers, e.box.outliers);
+        expect_box_near(*f.log_box, e.box);
     }
     EXPECT_EQ(figures[0].group, 2);
     EXPECT_EQ(figures[3].group, -1);
@@ -102,16 +106,8 @@ TEST(SampleFigures, WhiskersStopAtTheLastValueWithinOneAndAHalfBoxes) {
         "b|2|1|10|100|1000|10000|1e10|0,0000316227766016838",
     });
     const auto figures = sample_figures(matrix, ColumnDigest(matrix, ","), {}, ",");
-    const BoxFigures expected[] = {{0, 1.25, 2.5, 3.75, 4, 1}, {0, 0.5, 2, 3.5, 4, 2}};
-    for (std::size_t i = 0; i < 2; ++i) {
-        const BoxFigures& box = *figures[i].log_box;
-        EXPECT_NEAR(box.low_whisker, expected[i].low_whisker, 1e-6) << i;
-        EXPECT_NEAR(box.first_quartile, expected[i].first_quartile, 1e-6) << i;
-        EXPECT_NEAR(box.median, expected[i].median, 1e-6) << i;
-        EXPECT_NEAR(box.third_quartile, expected[i].third_quartile, 1e-6) << i;
-        EXPECT_NEAR(box.high_whisker, expected[i].high_whisker, 1e-6) << i;
-        EXPECT_EQ(box.outliers, expected[i].outliers) << i;
-    }
+    expect_box_near(*figures[0].log_box, {0, 1.25, 2.5, 3.75, 4, 1});
+    expect_box_near(*figures[1].log_box, {0, 0.5, 2, 3.5, 4, 2});
 }
 
 // --- chart 3 ---
@@ -192,7 +188,8 @@ TEST(FilterCurves, ReplicateCurveCountsTheColumnsTheFilterKeeps) {
         std::size_t comma, point;  // columns kept with either separator
     };
     // A group needing nobody keeps all 8; then A B C E G, then B drops, then G.
-    const Point points[] = {{0, 8, 8}, {24, 8, 8}, {25, 5, 5}, {66, 5, 5}, {75, 4, 4}, {83, 4, 4}, {84, 3, 4}, {100, 3, 4}};
+    const Point points[] = {{0, 8, 8},  {24, 8, 8}, {25, 5, 5}, {66, 5, 5},
+                            {75, 4, 4}, {83, 4, 4}, {84, 3, 4}, {100, 3, 4}};
     for (const std::string separator : {",", "."}) {
         const ColumnDigest digest(matrix, separator);
         const FilterCurve curve = replicate_curve(matrix, digest, replicates, settings, separator);
@@ -201,12 +198,14 @@ TEST(FilterCurves, ReplicateCurveCountsTheColumnsTheFilterKeeps) {
         for (int p = 0; p <= 100; ++p) {
             std::vector<char> marks;
             testing::RecordingObserver quiet;
-            build_replicate_marks(matrix, digest, replicates, ReplicateRequirement{10, false, 2, static_cast<long double>(p)},
-                                  separator, marks, quiet);
+            build_replicate_marks(matrix, digest, replicates,
+                                  ReplicateRequirement{10, false, 2, static_cast<long double>(p)}, separator, marks,
+                                  quiet);
             ASSERT_EQ(curve.kept[static_cast<std::size_t>(p)], unmarked(marks)) << p << " % with " << separator;
         }
         for (const Point& point : points)
-            EXPECT_EQ(curve.kept[static_cast<std::size_t>(point.percentage)], separator == "," ? point.comma : point.point)
+            EXPECT_EQ(curve.kept[static_cast<std::size_t>(point.percentage)],
+                      separator == "," ? point.comma : point.point)
                 << point.percentage << " % with " << separator;
     }
 }
@@ -248,7 +247,8 @@ TEST(SampleCorrelation, PairsUseTheIdentifiersBothHoldAboveZero) {
         "d|4|10|100|0|-5",
         "e|5|10|10|10|10",
     });
-    const CorrelationFigures figures = sample_correlation(matrix, ColumnDigest(matrix, ","), groups({2, 1, 0, 1, -1}), ",");
+    const CorrelationFigures figures =
+        sample_correlation(matrix, ColumnDigest(matrix, ","), groups({2, 1, 0, 1, -1}), ",");
     ASSERT_EQ(figures.size, 5u);
     const double nan = std::nan("");
     const double expected[5][5] = {
@@ -262,8 +262,7 @@ TEST(SampleCorrelation, PairsUseTheIdentifiersBothHoldAboveZero) {
         for (std::size_t b = 0; b < 5; ++b) {
             if (std::isnan(expected[a][b]))
                 EXPECT_TRUE(std::isnan(figures.at(a, b))) << a << "," << b << ": " << figures.at(a, b);
-            else
-                EXPECT_NEAR(figures.at(a, b), expected[a][b], 1e-6) << a << "," << b;
+            else EXPECT_NEAR(figures.at(a, b), expected[a][b], 1e-6) << a << "," << b;
         }
     // Group 1 (b, d), group 2 (a), then the samples in no group in matrix order.
     EXPECT_EQ(figures.order, (std::vector<std::size_t>{1, 3, 0, 2, 4}));
@@ -327,8 +326,7 @@ TEST(SampleCorrelation, MatchesAPlainLoopOnRandomMatrices) {
                 const double expected = plain_correlation(m, a, b);
                 if (std::isnan(expected))
                     ASSERT_TRUE(std::isnan(figures.at(a, b))) << "round " << round << ", " << a << "," << b;
-                else
-                    ASSERT_NEAR(figures.at(a, b), expected, 1e-4) << "round " << round << ", " << a << "," << b;
+                else ASSERT_NEAR(figures.at(a, b), expected, 1e-4) << "round " << round << ", " << a << "," << b;
             }
     }
 }

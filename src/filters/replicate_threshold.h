@@ -57,7 +57,8 @@ inline constexpr std::int32_t kMeetsAnyRequirement = std::numeric_limits<std::in
 // group whose member's cell is not a number counting kMeetsAnyRequirement.
 // Groups without members are left out. `take` runs on two threads at once
 // for disjoint runs of columns.
-using MemberCounts = std::function<void(std::size_t group, std::size_t begin, std::size_t end, const std::int32_t* counts)>;
+using MemberCounts =
+    std::function<void(std::size_t group, std::size_t begin, std::size_t end, const std::int32_t* counts)>;
 void count_members_above(const OutputMatrix& matrix, const ColumnDigest& digest, const ReplicateMembers& members,
                          long double threshold, std::string_view decimal_separator, const MemberCounts& take);
 

@@ -10,6 +10,7 @@
 #include <limits>
 #include <mutex>
 #include <numeric>
+#include <utility>
 
 #include "core/cell_number.h"
 #include "core/large_block_allocator.h"
@@ -21,9 +22,30 @@ namespace {
 
 constexpr std::size_t kCurvePoints = 101;  // the percentages 0, 1, ..., 100
 
-// Arrays of a value per positive cell, megabytes on a large study.
+// Arrays of megabytes on a large study, left unwritten when sized: every
+// entry is written before it is read, and the pages are first touched by the
+// work that writes them, which looks at the cancel flag (fresh pages are
+// slow to come by on some machines).
 template <class T>
-using LargeVector = std::vector<T, LargeBlockAllocator<T>>;
+struct UnwrittenBlocks : LargeBlockAllocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnwrittenBlocks<U>;
+    };
+    UnwrittenBlocks() = default;
+    template <class U>
+    UnwrittenBlocks(const UnwrittenBlocks<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <class T>
+using LargeVector = std::vector<T, UnwrittenBlocks<T>>;
 
 bool cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
 
@@ -110,13 +132,16 @@ PositiveCells positive_cells(const OutputMatrix& matrix, const ColumnDigest& dig
                 k += row[c] > 0;
             }
             float* log_value = cells.log_value.data() + cells.start[i];
-            for (std::size_t k = 0; k < count; ++k) {
-                const float value = row[found[k]];
-                // A value beyond a float's range (or below its full precision)
-                // is read again for its logarithm.
-                log_value[k] = in_float_range(value) ? std::log10(value)
-                                        : static_cast<float>(std::log10(
-                                              *read_cell_number(matrix.cell(found[k], i + 1), decimal_separator)));
+            for (std::size_t j = 0; j < count; ++j) {
+                const float value = row[found[j]];
+                // A value beyond a float's range (or below its full
+                // precision) is read again for its logarithm.
+                if (in_float_range(value)) {
+                    log_value[j] = std::log10(value);
+                } else {
+                    const long double exact = *read_cell_number(matrix.cell(found[j], i + 1), decimal_separator);
+                    log_value[j] = static_cast<float>(std::log10(exact));
+                }
             }
         }
     });
@@ -131,10 +156,8 @@ void select_ranks(std::vector<float>& values, std::initializer_list<std::size_t>
     std::size_t first = 0;
     for (const std::size_t rank : ranks) {
         if (rank < first || rank >= values.size()) continue;
-        if (rank == first)
-            std::iter_swap(at(rank), std::min_element(at(rank), values.end()));
-        else
-            std::nth_element(at(first), at(rank), values.end());
+        if (rank == first) std::iter_swap(at(rank), std::min_element(at(rank), values.end()));
+        else std::nth_element(at(first), at(rank), values.end());
         first = rank + 1;
     }
 }
@@ -248,14 +271,16 @@ std::vector<SampleFigures> figures_of(const OutputMatrix& matrix, const ColumnDi
             // log10 keeps the floats' order; values beyond a float's range,
             // whose logs were read from their texts, are ranked by those.
             const QuantilePosition q1(0.25, n), q3(0.75, n);
-            const bool floats_rank_the_box = in_float_range(sorted[q1.below]) &&
-                                             in_float_range(sorted[std::min(q3.below + 1, n - 1)]);
+            const bool floats_rank_the_box =
+                in_float_range(sorted[q1.below]) && in_float_range(sorted[std::min(q3.below + 1, n - 1)]);
+            const auto log_of_float = [](float value) { return double{std::log10(value)}; };
+            const auto as_it_is = [](float log) { return double{log}; };
             if (floats_rank_the_box) {
-                sample.log_box = box_of(sorted, [](float v) { return double{std::log10(v)}; }, logs, n);
+                sample.log_box = box_of(sorted, log_of_float, logs, n);
             } else {
                 sorted.assign(logs, logs + n);
                 select_box_ranks(sorted);
-                sample.log_box = box_of(sorted, [](float v) { return double{v}; }, logs, n);
+                sample.log_box = box_of(sorted, as_it_is, logs, n);
             }
         }
     });
@@ -283,7 +308,8 @@ using Sums = Eigen::Array4f;  // over the identifiers a and b both hold: count, 
 // Sums (a, b) for every ordered pair of samples.
 class PairSums {
 public:
-    PairSums(const PositiveCells& cells, std::size_t columns);
+    // Throws OverviewCancelled when `cancel` is set.
+    PairSums(const PositiveCells& cells, std::size_t columns, const std::atomic<bool>* cancel);
     // Adds the identifiers' terms to rows [begin, end); stops early when
     // cancelled. Runs on two cores at once for disjoint rows.
     void add_rows(std::size_t begin, std::size_t end, const std::atomic<bool>* cancel);
@@ -296,7 +322,7 @@ private:
     void add_common(std::size_t begin, std::size_t end, const std::atomic<bool>* cancel);
 
     std::size_t samples_;
-    std::vector<Sums, Eigen::aligned_allocator<Sums>> sums_;
+    LargeVector<Sums> sums_;  // cleared row by row by add_rows()
     // Every identifier held by some sample, with those samples (ascending)
     // and their x; the rare identifiers first.
     std::vector<std::size_t> start_;
@@ -306,8 +332,8 @@ private:
     std::size_t work_ = 0;
 };
 
-PairSums::PairSums(const PositiveCells& cells, std::size_t columns)
-    : samples_(cells.samples()), sums_(samples_ * samples_, Sums::Zero()) {
+PairSums::PairSums(const PositiveCells& cells, std::size_t columns, const std::atomic<bool>* cancel)
+    : samples_(cells.samples()), sums_(samples_ * samples_) {
     std::vector<std::uint32_t> holders(columns, 0);
     for (const std::uint32_t c : cells.column) ++holders[c];
     const double dense_above = kDenseShare * static_cast<double>(samples_);
@@ -327,6 +353,7 @@ PairSums::PairSums(const PositiveCells& cells, std::size_t columns)
     x_.resize(start_.back());
     std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
     for (std::size_t a = 0; a < samples_; ++a) {
+        stop_if_cancelled(cancel);
         // x: log10 less the sample's own mean, so that the float products
         // sum numbers of like size instead of cancelling large ones.
         const std::size_t first = cells.start[a], last = cells.start[a + 1];
@@ -342,11 +369,19 @@ PairSums::PairSums(const PositiveCells& cells, std::size_t columns)
 }
 
 void PairSums::add_rows(std::size_t begin, std::size_t end, const std::atomic<bool>* cancel) {
+    for (std::size_t block = begin; block < end; block += kRowBlock) {
+        if (cancelled(cancel)) return;
+        std::fill(sums_.begin() + static_cast<std::ptrdiff_t>(block * samples_),
+                  sums_.begin() + static_cast<std::ptrdiff_t>(std::min(end, block + kRowBlock) * samples_),
+                  Sums::Zero());
+    }
     add_rare(begin, end, cancel);
     add_common(begin, end, cancel);
 }
 
 void PairSums::add_rare(std::size_t begin, std::size_t end, const std::atomic<bool>* cancel) {
+    const std::uint32_t* sample = sample_.data();
+    const float* x = x_.data();
     // Each identifier's samples from the first not yet done.
     std::vector<std::size_t> cursor(start_.begin(), start_.begin() + static_cast<std::ptrdiff_t>(rare_));
     for (std::size_t block = begin; block < end; block += kRowBlock) {
@@ -354,8 +389,6 @@ void PairSums::add_rare(std::size_t begin, std::size_t end, const std::atomic<bo
         for (std::size_t i = 0; i < rare_; ++i) {
             if (i % kColumnsPerCheck == 0 && cancelled(cancel)) return;
             const std::size_t first = start_[i], last = start_[i + 1];
-            const std::uint32_t* sample = sample_.data();
-            const float* x = x_.data();
             std::size_t k = cursor[i];
             while (k < last && sample[k] < block) ++k;
             // Sample a's terms with each b: (1, x_a, x_a², 0) + (0, 0, 0, x_a)·x_b,
@@ -448,8 +481,7 @@ CorrelationFigures correlation_of(const PositiveCells& cells, std::size_t column
     figures.r.assign(samples * samples, std::numeric_limits<float>::quiet_NaN());
     if (samples == 0) return figures;
 
-    PairSums sums(cells, columns);
-    stop_if_cancelled(cancel);
+    PairSums sums(cells, columns, cancel);
     over_samples(samples, sums.work(), cancel,
                  [&](std::size_t begin, std::size_t end) { sums.add_rows(begin, end, cancel); });
 
@@ -495,7 +527,8 @@ FilterCurve threshold_curve(const OutputMatrix& matrix, const ColumnDigest& dige
     // failing_above[A]: the columns whose count exceeds A.
     std::vector<std::size_t> failing_above(samples + 2, 0);
     for (std::size_t c = kFirstIdentifierColumn; c < counts.size(); ++c)
-        if (counts[c] >= 1) ++failing_above[std::min<std::size_t>(static_cast<std::size_t>(counts[c]), samples + 1) - 1];
+        if (counts[c] >= 1)
+            ++failing_above[std::min<std::size_t>(static_cast<std::size_t>(counts[c]), samples + 1) - 1];
     for (std::size_t a = samples + 1; a-- > 0;) failing_above[a] += failing_above[a + 1];
     const std::size_t identifiers = identifier_columns(matrix);
     curve.kept.resize(kCurvePoints);

@@ -60,8 +60,8 @@ std::vector<std::int32_t> threshold_counts(const OutputMatrix& matrix, const Col
                 below[c] += *read_cell_number(matrix.cell(c, r), decimal_separator) < threshold;
         }
     }
-    // A column fails once its count passes the allowed number after a row
-    // holding a number; with no sample rows, an empty count decides.
+    // A column whose first sample cell is not a number survives whatever the
+    // allowed number; with no sample rows, the empty count decides.
     for (std::size_t c = 0; c < columns; ++c)
         if (c < 2 || (digest.first_non_number(c) == 1 && samples > 0)) below[c] = kSurvivesAnyCount;
     return below;
