@@ -5,7 +5,8 @@
 // runs from the user's action until the window has painted and is idle
 // again; the overview's charts, computed on a thread of their own, are timed
 // until they are drawn, with the longest the window was busy meanwhile. The
-// process's peak memory closes the report.
+// peak memory before the overview was first opened and the process's peak
+// close the report.
 //
 // Usage: window_timing STUDY_FOLDER [ROUNDS]
 // Run with QT_QPA_PLATFORM=offscreen and LC_NUMERIC=de_DE.UTF-8 (the cells
@@ -141,6 +142,7 @@ int main(int argc, char** argv) {
     auto click = [&](const char* name) {
         return timed([&] { QTest::mouseClick(control<QAbstractButton>(window, name), Qt::LeftButton); });
     };
+    std::string road_peak;
     for (int round = 1; round <= rounds; ++round) {
         window.open_folder(argv[1]);
         settle();
@@ -159,6 +161,10 @@ int main(int argc, char** argv) {
         std::printf("  apply changes      %8.1f ms\n", click("Apply_changes"));
         std::printf("    resident now  %s, peak %s\n", memory("VmRSS").c_str(), memory("VmHWM").c_str());
         std::printf("  reset all          %8.1f ms\n", click("Reset_all"));
+        // The road from folder to file sets the window's peak; the overview,
+        // opened on demand, adds its own (the correlation's pair sums grow
+        // with the samples squared), shown apart.
+        road_peak = memory("VmHWM");
         // The overview: opened, then the field edited while it is open.
         QWidget* overview = nullptr;
         const auto drawn = [&] {
@@ -191,6 +197,7 @@ int main(int argc, char** argv) {
         field->setText(QStringLiteral("10"));
         settle();
     }
+    std::printf("peak memory before the overview %s\n", road_peak.c_str());
     std::printf("peak memory %s\n", memory("VmHWM").c_str());
     return 0;
 }
