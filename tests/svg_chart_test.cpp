@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "output/correlation_colours.h"
 #include "output/overview_charts.h"
 #include "output/svg_writer.h"
 
@@ -138,11 +139,22 @@ TEST(OverviewCharts, HeatMapCellsFollowTheOrderAndBinBeyondTheLimit) {
     EXPECT_EQ(heat_map_bin_size(150), 1u);
     EXPECT_EQ(heat_map_bin_size(151), 2u);
     EXPECT_EQ(heat_map_bin_size(4000), 40u);
-    EXPECT_EQ(correlation_colour(1), (Rgb{178, 24, 43}));
-    EXPECT_EQ(correlation_colour(0), (Rgb{247, 247, 247}));
-    EXPECT_EQ(correlation_colour(-1), (Rgb{33, 102, 172}));
-    EXPECT_EQ(correlation_colour(0.5), (Rgb{213, 136, 145}));  // halfway, halves rounded up
-    EXPECT_EQ(correlation_colour(std::nan("")), (Rgb{190, 190, 190}));
+
+    // The scale runs from the lowest r to 1 over five stops: with a floor of
+    // 0.5 the stops lie at 0.5, 0.625, 0.75, 0.875 and 1.
+    EXPECT_EQ(correlation_colour(1, 0.5), (Rgb{253, 231, 37}));
+    EXPECT_EQ(correlation_colour(0.5, 0.5), (Rgb{68, 1, 84}));
+    EXPECT_EQ(correlation_colour(0.75, 0.5), (Rgb{33, 145, 140}));
+    EXPECT_EQ(correlation_colour(0.5625, 0.5), (Rgb{64, 42, 112}));  // halfway to the second stop, halves away from 0
+    EXPECT_EQ(correlation_colour(0.2, 0.5), (Rgb{68, 1, 84})) << "below the floor: its end";
+    EXPECT_EQ(correlation_colour(std::nan(""), 0.5), kNoCorrelation);
+    CorrelationFigures scale;
+    scale.r = {1, 0.5f, std::nanf(""), 0.9f};
+    EXPECT_EQ(correlation_scale_floor(scale), 0.5);
+    scale.r = {1, 0.995f, std::nanf("")};
+    EXPECT_EQ(correlation_scale_floor(scale), 0.99) << "never a scale of a point";
+    scale.r = {std::nanf("")};
+    EXPECT_EQ(correlation_scale_floor(scale), 0.99);
 
     // B (group 1) comes before A (group 2); the map of two samples has its
     // smallest side, 280 px, from (110, 76).
@@ -154,9 +166,9 @@ TEST(OverviewCharts, HeatMapCellsFollowTheOrderAndBinBeyondTheLimit) {
     figures.correlation.order = {1, 0};
     std::string svg = correlation_chart(figures);
     EXPECT_EQ(element_with(svg, "B \xC3\x97 A: r = 0.5"),
-              "<rect x=\"250\" y=\"76\" width=\"140\" height=\"140.3\" fill=\"#d58891\">");
+              "<rect x=\"250\" y=\"76\" width=\"140\" height=\"140.3\" fill=\"#440154\">");
     EXPECT_EQ(element_with(svg, "B \xC3\x97 B: no r (fewer than 3 identifiers &gt; 0 in both, or no spread)"),
-              "<rect x=\"110\" y=\"76\" width=\"140.3\" height=\"140.3\" fill=\"#bebebe\">");
+              "<rect x=\"110\" y=\"76\" width=\"140.3\" height=\"140.3\" fill=\"#c8c8c8\">");
     EXPECT_EQ(element_with(svg, "B (group 1), sample 1"),
               "<rect x=\"94\" y=\"76\" width=\"10\" height=\"140.3\" fill=\"#0a0af6\">");
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "output/correlation_colours.h"
 #include "output/svg_writer.h"
 
 namespace tabulome {
@@ -17,7 +18,6 @@ constexpr std::string_view kAxis = "#555555";
 constexpr std::string_view kGrid = "#e6e6e6";
 constexpr std::string_view kThresholdColour = "#1f6fb4";
 constexpr std::string_view kReplicateColour = "#e0640f";
-constexpr Rgb kNoValue{190, 190, 190};
 constexpr double kCharacterWidth = 6.5;  // of an 11 px sans-serif digit, for spacing labels
 
 struct Plot {
@@ -273,17 +273,6 @@ std::size_t heat_map_bin_size(std::size_t samples) {
     return samples <= kHeatMapCellsPerEdge ? 1 : (samples + kHeatMapBins - 1) / kHeatMapBins;
 }
 
-Rgb correlation_colour(double r) {
-    if (std::isnan(r)) return kNoValue;
-    constexpr Rgb kNegative{33, 102, 172};
-    constexpr Rgb kZero{247, 247, 247};
-    constexpr Rgb kPositive{178, 24, 43};
-    const double t = std::clamp(std::abs(r), 0.0, 1.0);
-    const Rgb& end = r < 0 ? kNegative : kPositive;
-    auto mix = [t](int from, int to) { return static_cast<int>(std::lround(from + (to - from) * t)); };
-    return {mix(kZero.red, end.red), mix(kZero.green, end.green), mix(kZero.blue, end.blue)};
-}
-
 std::string correlation_chart(const OverviewFigures& figures) {
     const CorrelationFigures& c = figures.correlation;
     constexpr double kMapLeft = 110;
@@ -299,6 +288,7 @@ std::string correlation_chart(const OverviewFigures& figures) {
         draw_note(svg, {kMapLeft, kMapTop, kMapLeft + side, kMapTop + side}, "no samples to correlate");
         return std::move(svg).finish();
     }
+    const double floor = correlation_scale_floor(c);
     std::vector<std::size_t> order = c.order;
     if (order.size() != n) {
         order.resize(n);
@@ -374,7 +364,7 @@ std::string correlation_chart(const OverviewFigures& figures) {
                                : std::string("no pair with r"));
             }
             svg.rect(kMapLeft + static_cast<double>(b) * cell, kMapTop + static_cast<double>(a) * cell,
-                     b + 1 < bins ? drawn : cell, a + 1 < bins ? drawn : cell, colour_text(correlation_colour(value)),
+                     b + 1 < bins ? drawn : cell, a + 1 < bins ? drawn : cell, colour_text(correlation_colour(value, floor)),
                      hover);
         }
     }
@@ -384,22 +374,23 @@ std::string correlation_chart(const OverviewFigures& figures) {
                      std::to_string(per_bin) + " neighbouring samples, numbered in the map's order (hover the edges)",
                  TextAnchor::start);
 
-    // The colour scale, r from -1 at the bottom to 1 at the top.
+    // The colour scale, r from the floor at the bottom to 1 at the top.
     const double scale_left = kMapLeft + side + 48;
     constexpr double kScaleHeight = 200;
     constexpr int kSteps = 48;
-    const LinearScale scale{-1, 1, kMapTop + kScaleHeight, kMapTop};
+    const LinearScale scale{floor, 1, kMapTop + kScaleHeight, kMapTop};
     for (int k = 0; k < kSteps; ++k) {
-        const double from = -1 + 2.0 * k / kSteps;
-        const double to = -1 + 2.0 * (k + 1) / kSteps;
-        svg.rect(scale_left, scale(to), 16, scale(from) - scale(to) + 0.3, colour_text(correlation_colour((from + to) / 2)));
+        const double from = floor + (1 - floor) * k / kSteps;
+        const double to = floor + (1 - floor) * (k + 1) / kSteps;
+        svg.rect(scale_left, scale(to), 16, scale(from) - scale(to) + 0.3,
+                 colour_text(correlation_colour((from + to) / 2, floor)));
     }
-    for (double tick : {-1.0, -0.5, 0.0, 0.5, 1.0}) {
+    for (const double tick : {floor, (floor + 1) / 2, 1.0}) {
         svg.line(scale_left + 16, scale(tick), scale_left + 21, scale(tick), kAxis);
-        svg.text(scale_left + 25, scale(tick) + 4, decimal_text(tick, 1));
+        svg.text(scale_left + 25, scale(tick) + 4, decimal_text(tick, 2));
     }
     svg.text(scale_left, kMapTop - 8, "r", TextAnchor::start, 12, 0, true);
-    svg.rect(scale_left, kMapTop + kScaleHeight + 20, 16, 16, colour_text(kNoValue));
+    svg.rect(scale_left, kMapTop + kScaleHeight + 20, 16, 16, colour_text(kNoCorrelation));
     svg.text(scale_left + 22, kMapTop + kScaleHeight + 32, "no value");
     return std::move(svg).finish();
 }

@@ -40,8 +40,4 @@ inline constexpr std::size_t kHeatMapBins = 100;
 // How many samples share a cell of the heat map's edge.
 std::size_t heat_map_bin_size(std::size_t samples);
 
-// The heat map's colour for r in -1..1: blue through white to red; grey for
-// a pair without a value (NaN).
-Rgb correlation_colour(double r);
-
 }  // namespace tabulome

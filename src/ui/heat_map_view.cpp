@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 
+#include "output/correlation_colours.h"
 #include "ui/overview_charts.h"
 #include "ui/widget_helpers.h"
 
@@ -20,21 +21,8 @@ constexpr int kEdge = 8;         // the group colours' strips
 constexpr int kEdgeGap = 2;
 constexpr int kScaleWidth = 14;
 constexpr int kScaleLabels = 44;
-const QColor kUndefined(225, 225, 225);
 
-// A perceptually even scale from dark blue over teal to yellow: the
-// differences between high correlations show.
-QColor scale_colour(double t) {
-    static constexpr std::array<std::array<int, 3>, 5> kStops = {
-        {{68, 1, 84}, {59, 82, 139}, {33, 145, 140}, {94, 201, 98}, {253, 231, 37}}};
-    t = std::clamp(t, 0.0, 1.0) * (kStops.size() - 1);
-    const auto i = std::min<std::size_t>(static_cast<std::size_t>(t), kStops.size() - 2);
-    const double f = t - static_cast<double>(i);
-    const auto mix = [&](int channel) {
-        return static_cast<int>(std::lround(kStops[i][channel] + f * (kStops[i + 1][channel] - kStops[i][channel])));
-    };
-    return QColor(mix(0), mix(1), mix(2));
-}
+QColor colour_of(Rgb rgb) { return QColor(rgb.red, rgb.green, rgb.blue); }
 
 }  // namespace
 
@@ -47,16 +35,13 @@ void HeatMapView::show_figures(std::shared_ptr<const OverviewFigures> figures) {
     figures_ = std::move(figures);
     const CorrelationFigures& c = figures_->correlation;
     const auto n = static_cast<int>(c.order.size());
-    lowest_ = 1;
-    for (float r : c.r)
-        if (std::isfinite(r)) lowest_ = std::min(lowest_, r);
-    lowest_ = std::min(lowest_, 0.99f);
+    lowest_ = correlation_scale_floor(c);
     cells_ = QImage(std::max(n, 1), std::max(n, 1), QImage::Format_RGB32);
-    cells_.fill(kUndefined);
+    cells_.fill(colour_of(kNoCorrelation));
     for (int row = 0; row < n; ++row)
         for (int column = 0; column < n; ++column) {
             const float r = c.at(c.order[static_cast<std::size_t>(row)], c.order[static_cast<std::size_t>(column)]);
-            if (std::isfinite(r)) cells_.setPixelColor(column, row, scale_colour((r - lowest_) / (1 - lowest_)));
+            if (std::isfinite(r)) cells_.setPixelColor(column, row, colour_of(correlation_colour(r, lowest_)));
         }
     update();
 }
@@ -115,7 +100,8 @@ void HeatMapView::draw(QPainter& painter) const {
     // The colour scale, 1 at the top.
     for (int y = 0; y < l.scale.height(); ++y)
         painter.fillRect(QRect(l.scale.left(), l.scale.top() + y, l.scale.width(), 1),
-                         scale_colour(1.0 - static_cast<double>(y) / std::max(1, l.scale.height() - 1)));
+                         colour_of(correlation_colour(
+                             1.0 - (1.0 - lowest_) * y / std::max(1, l.scale.height() - 1), lowest_)));
     painter.setPen(Qt::black);
     painter.setFont(chart_font(font(), 10));
     const QRect labels(l.scale.right() + 4, l.scale.top() - 6, kScaleLabels, l.scale.height() + 12);

@@ -40,7 +40,7 @@ private:
 
     std::shared_ptr<const OverviewFigures> figures_;
     QImage cells_;       // one pixel per cell, in heat map order
-    float lowest_ = 0;   // the scale runs from the lowest correlation shown to 1
+    double lowest_ = 0;  // the scale runs from the lowest correlation shown to 1
 };
 
 }  // namespace tabulome::ui
