@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "output/correlation_colours.h"
 #include "ui/overview_charts.h"
@@ -34,15 +35,39 @@ HeatMapView::HeatMapView(QWidget* parent) : QWidget(parent) {
 void HeatMapView::show_figures(std::shared_ptr<const OverviewFigures> figures) {
     figures_ = std::move(figures);
     const CorrelationFigures& c = figures_->correlation;
-    const auto n = static_cast<int>(c.order.size());
+    const std::size_t n = c.order.size();
     lowest_ = correlation_scale_floor(c);
-    cells_ = QImage(std::max(n, 1), std::max(n, 1), QImage::Format_RGB32);
+    // A pixel per pair up to a screen's worth; beyond it a pixel is the mean
+    // of its block of pairs, so that thousands of samples draw at once.
+    constexpr std::size_t kMostPixels = 1024;
+    const std::size_t side = std::clamp<std::size_t>(n, 1, kMostPixels);
+    cells_ = QImage(static_cast<int>(side), static_cast<int>(side), QImage::Format_RGB32);
     cells_.fill(colour_of(kNoCorrelation));
-    for (int row = 0; row < n; ++row)
-        for (int column = 0; column < n; ++column) {
-            const float r = c.at(c.order[static_cast<std::size_t>(row)], c.order[static_cast<std::size_t>(column)]);
-            if (std::isfinite(r)) cells_.setPixelColor(column, row, colour_of(correlation_colour(r, lowest_)));
+    if (n == 0 || c.r.size() != n * n) {
+        update();
+        return;
+    }
+    std::vector<std::size_t> pixel_of(n);
+    for (std::size_t j = 0; j < n; ++j) pixel_of[j] = j * side / n;
+    std::vector<double> sums(side);
+    std::vector<std::size_t> counts(side);
+    for (std::size_t y = 0; y < side; ++y) {
+        std::fill(sums.begin(), sums.end(), 0.0);
+        std::fill(counts.begin(), counts.end(), 0);
+        for (std::size_t i = y * n / side; i < (y + 1) * n / side; ++i) {
+            const float* row = c.r.data() + c.order[i] * n;
+            for (std::size_t j = 0; j < n; ++j) {
+                const float r = row[c.order[j]];
+                if (!std::isfinite(r)) continue;
+                sums[pixel_of[j]] += r;
+                ++counts[pixel_of[j]];
+            }
         }
+        auto* line = reinterpret_cast<QRgb*>(cells_.scanLine(static_cast<int>(y)));
+        for (std::size_t x = 0; x < side; ++x)
+            if (counts[x] > 0)
+                line[x] = colour_of(correlation_colour(sums[x] / static_cast<double>(counts[x]), lowest_)).rgb();
+    }
     update();
 }
 

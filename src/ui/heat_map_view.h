@@ -25,6 +25,8 @@ public:
     QString hover_text_at(QPoint position) const;
     // The heat map as on screen, without the controls laid over the view.
     void draw(QPainter& painter) const;
+    // Its cells before scaling to the view, in heat map order.
+    const QImage& pixels() const { return cells_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -39,7 +41,7 @@ private:
     Layout layout() const;
 
     std::shared_ptr<const OverviewFigures> figures_;
-    QImage cells_;       // one pixel per cell, in heat map order
+    QImage cells_;       // a pixel per pair (a block of pairs for thousands), in heat map order
     double lowest_ = 0;  // the scale runs from the lowest correlation shown to 1
 };
 

@@ -13,7 +13,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <memory>
 
 #include "ui/heat_map_view.h"
 #include "ui/overview_charts.h"
@@ -159,6 +161,31 @@ private slots:
         QTest::mouseClick(control<QPushButton>("overview_button"), Qt::LeftButton);
         QCOMPARE(window->findChildren<OverviewWindow*>().size(), 1);
         QVERIFY(overview()->isVisible());
+    }
+
+    void thousands_of_samples_draw_a_pixel_for_each_block_of_pairs() {
+        // 2,048 samples on 1,024 pixels: each pixel is the mean r of two by
+        // two pairs. Odd columns hold 0.5 (the lowest r, the scale's floor),
+        // even ones 1, so a pixel's mean is 0.75, the middle stop (33, 145,
+        // 140); the first pixel lacks one pair: (1 + 1 + 0.5) / 3, two
+        // thirds of the way from that stop to the next (94, 201, 98).
+        const std::size_t n = 2048;
+        auto figures = std::make_shared<tabulome::OverviewFigures>();
+        figures->samples.resize(n);
+        figures->correlation.size = n;
+        figures->correlation.r.resize(n * n);
+        for (std::size_t i = 0; i < n; ++i) {
+            figures->correlation.order.push_back(i);
+            for (std::size_t j = 0; j < n; ++j) figures->correlation.r[i * n + j] = j % 2 ? 0.5f : 1.0f;
+        }
+        figures->correlation.r[1] = std::nanf("");
+        HeatMapView map;
+        map.show_figures(figures);
+        const QImage& pixels = map.pixels();
+        QCOMPARE(pixels.size(), QSize(1024, 1024));
+        QCOMPARE(pixels.pixelColor(0, 0), QColor(74, 182, 112));
+        QCOMPARE(pixels.pixelColor(1, 0), QColor(33, 145, 140));
+        QCOMPARE(pixels.pixelColor(1023, 1023), QColor(33, 145, 140));
     }
 
     void the_overview_follows_the_fields_the_filters_and_the_groups() {
