@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <span>
 #include <string>
@@ -56,6 +57,16 @@ std::string check_record_splitting(std::string_view input) {
             if (expected.size() > max_cells) expected.resize(max_cells);
             const std::vector<std::string> got(views.begin(), views.end());
             if (got != expected) return differ("split_record_in_place with spaces as text", line, got, expected);
+
+            // Fields passed over keep their places, empty; the others are
+            // unchanged. The line itself picks which are passed over.
+            const std::uint64_t passed_over = std::hash<std::string_view>()(line);
+            copy.assign(line);
+            split_record_in_place(copy, views, max_cells, true, passed_over);
+            for (std::size_t f = 0; f < expected.size() && f < 64; ++f)
+                if (passed_over >> f & 1) expected[f].clear();
+            const std::vector<std::string> passed(views.begin(), views.end());
+            if (passed != expected) return differ("split_record_in_place passing fields over", line, passed, expected);
         }
 
         {

@@ -95,7 +95,7 @@ TEST(SplitRecord, AgreesWithThePlainRuleOnLongAndOddLines) {
         for (std::size_t k = 0; k < length; ++k) {
             // Mostly ordinary letters, so that long runs occur.
             const auto pick = next() % 30;
-            line += pick < 18 ? alphabet[pick % 2] : alphabet[pick % 13];
+            line += pick < 18 ? alphabet[pick % 2] : alphabet[next() % 13];
         }
         for (const bool spaces : {false, true}) {
             std::string copy = line;
@@ -103,6 +103,16 @@ TEST(SplitRecord, AgreesWithThePlainRuleOnLongAndOddLines) {
             split_record_in_place(copy, views, SIZE_MAX, spaces);
             const Fields fast(views.begin(), views.end());
             ASSERT_EQ(fast, reference_split(line, spaces)) << ::testing::PrintToString(line) << " spaces " << spaces;
+
+            // Fields passed over keep their places, empty; the others are
+            // split as before, whatever was passed over ahead of them.
+            const std::uint64_t passed_over = next() | std::uint64_t{next()} << 16;
+            copy = line;
+            split_record_in_place(copy, views, SIZE_MAX, spaces, passed_over);
+            ASSERT_EQ(views.size(), fast.size()) << ::testing::PrintToString(line);
+            for (std::size_t f = 0; f < views.size(); ++f)
+                ASSERT_EQ(views[f], (passed_over >> f & 1) ? std::string() : fast[f])
+                    << ::testing::PrintToString(line) << " field " << f << " spaces " << spaces;
         }
     }
 }

@@ -57,7 +57,7 @@ inline std::uint64_t underscore_spaces(std::uint64_t w) { return w + (bytes_equa
 }  // namespace
 
 void split_record_in_place(std::span<char> line, std::vector<std::string_view>& fields, std::size_t max_fields,
-                           bool spaces_to_underscores) {
+                           bool spaces_to_underscores, std::uint64_t passed_over) {
     fields.clear();
     if (max_fields == 0) return;
     char* const s = line.data();
@@ -73,7 +73,38 @@ void split_record_in_place(std::span<char> line, std::vector<std::string_view>& 
     while (i < n) {
         std::size_t start = i;
         std::size_t end;
-        if (s[i] == '"') {
+        const std::size_t position = fields.size();
+        if (position < 64 && (passed_over >> position & 1)) {
+            // The same steps as below, without writing: to the closing quote
+            // (a doubled quote is text), or to the end of the field.
+            if (s[i] == '"') {
+                ++i;
+                while (i < n) {
+                    const void* quote = std::memchr(s + i, '"', n - i);
+                    if (!quote) {
+                        i = n;
+                        break;
+                    }
+                    i = static_cast<std::size_t>(static_cast<const char*>(quote) - s);
+                    if (i + 1 < n && s[i + 1] == '"') {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+            } else {
+                for (; i + 8 <= n; i += 8) {
+                    if (const std::uint64_t ends = bytes_below(load_word(s + i), last_blank + 1) |
+                                                   bytes_equal(load_word(s + i), ',')) {
+                        i += first_marked_byte(ends);
+                        break;
+                    }
+                }
+                while (i < n && !is_blank(s[i], last_blank) && s[i] != ',') ++i;
+            }
+            end = start;
+        } else if (s[i] == '"') {
             // The unquoted text is written from the opening quote on; it is
             // never longer than what was read, so it never overtakes the reader.
             std::size_t out = i;
@@ -178,7 +209,8 @@ std::vector<std::string> read_header_names(const std::string& path, const Separa
 RecordSplitter::RecordSplitter(SeparatorOptions options, std::size_t column_count)
     : options_(std::move(options)), column_count_(column_count) {}
 
-std::span<const std::string_view> RecordSplitter::split(std::span<char> line, std::size_t max_cells) {
+std::span<const std::string_view> RecordSplitter::split(std::span<char> line, std::size_t max_cells,
+                                                        std::uint64_t passed_over) {
     const std::size_t limit = std::min(max_cells, column_count_);
     std::span<char> prepared = line;
     if (options_.use_diff_sep) {
@@ -188,7 +220,7 @@ std::span<const std::string_view> RecordSplitter::split(std::span<char> line, st
         prepared = scratch_;
     }
     // Spaces stay inside a record's fields, as "_".
-    split_record_in_place(prepared, fields_, limit, true);
+    split_record_in_place(prepared, fields_, limit, true, passed_over);
 
     for (auto& field : fields_) {
         if (field.empty()) {

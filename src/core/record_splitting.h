@@ -4,6 +4,7 @@
 // with the two separator options.
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <span>
 #include <string>
@@ -36,10 +37,12 @@ std::vector<std::string> split_record(std::string_view line);
 // The same rule in place: the fields are views into `line`, whose bytes are
 // rewritten where quoted fields lose their quotes. Stops after `max_fields`.
 // With `spaces_to_underscores` the line is split as if every space had first
-// been replaced by "_" (the record rule), in the same pass.
+// been replaced by "_" (the record rule), in the same pass. A field whose bit
+// is set in `passed_over` (positions below 64) is only passed: it keeps its
+// place, as an empty view, and its bytes are left as they are.
 void split_record_in_place(std::span<char> line, std::vector<std::string_view>& fields,
                            std::size_t max_fields = std::numeric_limits<std::size_t>::max(),
-                           bool spaces_to_underscores = false);
+                           bool spaces_to_underscores = false, std::uint64_t passed_over = 0);
 
 // The column names of a header line, as the column list shows them.
 std::vector<std::string> list_header_names(std::string_view header_line, const SeparatorOptions& options);
@@ -61,8 +64,10 @@ public:
     // The row's cells up to the last field (at most `max_cells`); a cell past
     // the end of the result is empty. The views stay valid until the next call
     // and may point into `line`, which is changed.
+    // Fields in `passed_over` (see split_record_in_place) are cells of " ".
     std::span<const std::string_view> split(std::span<char> line,
-                                            std::size_t max_cells = std::numeric_limits<std::size_t>::max());
+                                            std::size_t max_cells = std::numeric_limits<std::size_t>::max(),
+                                            std::uint64_t passed_over = 0);
 
 private:
     SeparatorOptions options_;

@@ -72,6 +72,12 @@ void parse_table(const std::string& path, const TableLayout& layout, bool keep_l
     if (keep_lines) table.lines = StringGrid(layout.column_count, 1);
     std::size_t needed = std::max(layout.identifier_position, layout.value_position) + 1;
     if (with_samples) needed = std::max(needed, layout.sample_position + 1);
+    // The fields before the last one needed that no record keeps are only
+    // passed over.
+    std::uint64_t passed_over = 0;
+    for (std::size_t p = 0; p < std::min<std::size_t>(needed, 64); ++p)
+        if (p != layout.identifier_position && p != layout.value_position && !(with_samples && p == layout.sample_position))
+            passed_over |= std::uint64_t{1} << p;
 
     // Split in place, the fields of a record lie in the file's text and are
     // pointed at; a line split at another separator is split in a copy, and
@@ -109,7 +115,8 @@ void parse_table(const std::string& path, const TableLayout& layout, bool keep_l
     for_each_line(table.file.span(), [&](std::span<char> line) {
         const std::size_t l = table.line_count++;
         const bool header = has_header && l == 0;
-        const auto cells = splitter.split(line, keep_lines ? SIZE_MAX : (header ? 0 : needed));
+        const auto cells =
+            keep_lines ? splitter.split(line) : splitter.split(line, header ? 0 : needed, header ? 0 : passed_over);
         if (keep_lines) {
             if (l >= table.lines.row_count()) table.lines.set_row_count(l + 1);
             table.lines.fill_row(l, cells);
