@@ -1,5 +1,8 @@
 #include "filters/column_deletion.h"
 
+#include <algorithm>
+#include <charconv>
+
 namespace tabulome {
 
 void copy_column(StringGrid& grid, std::size_t source, std::size_t target, ProgressObserver& observer) {
@@ -53,13 +56,18 @@ std::vector<std::string> delete_marked_columns(OutputMatrix& matrix, ColumnMarks
 }
 
 std::string deletion_trace(const std::vector<std::string>& states) {
-    std::string trace;
+    // Written after every apply: one allocation, numbers written in place.
+    std::size_t size = 0;
+    for (const std::string& state : states) size += 22 + state.size();
+    std::string trace(size, '\0');
+    char* out = trace.data();
     for (std::size_t k = 0; k < states.size(); ++k) {
-        trace += std::to_string(k);
-        trace += ' ';
-        trace += states[k];
-        trace += '\n';
+        out = std::to_chars(out, out + 20, k).ptr;
+        *out++ = ' ';
+        out = std::copy(states[k].begin(), states[k].end(), out);
+        *out++ = '\n';
     }
+    trace.resize(static_cast<std::size_t>(out - trace.data()));
     return trace;
 }
 

@@ -1,6 +1,7 @@
 #include "filters/replicate_threshold.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -130,11 +131,15 @@ void build_replicate_marks(const OutputMatrix& matrix, const ColumnDigest& diges
 }
 
 std::string replicate_trace(const std::vector<char>& marks) {
-    std::string trace;
+    // Written after every build: one allocation, numbers written in place.
+    std::string trace(marks.size() * 24, '\0');
+    char* out = trace.data();
     for (std::size_t c = 0; c < marks.size(); ++c) {
-        trace += std::to_string(c);
-        trace += marks[c] ? " -1\n" : " 0\n";
+        out = std::to_chars(out, out + 20, c).ptr;
+        const std::string_view mark = marks[c] ? " -1\n" : " 0\n";
+        out = std::copy(mark.begin(), mark.end(), out);
     }
+    trace.resize(static_cast<std::size_t>(out - trace.data()));
     return trace;
 }
 
