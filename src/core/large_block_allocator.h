@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <new>
+#include <utility>
 #include <sys/mman.h>
 
 namespace tabulome {
@@ -40,6 +41,28 @@ public:
 
 private:
     static constexpr std::size_t kMapThreshold = 4u << 20;
+};
+
+// The same, but default construction leaves an item unwritten: for arrays
+// whose every item is written before it is read, so that a block is not
+// first filled with zeros (and its pages touched) only to be overwritten.
+template <class T>
+struct UnwrittenLargeBlocks : LargeBlockAllocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnwrittenLargeBlocks<U>;
+    };
+    UnwrittenLargeBlocks() = default;
+    template <class U>
+    UnwrittenLargeBlocks(const UnwrittenLargeBlocks<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
 };
 
 }  // namespace tabulome

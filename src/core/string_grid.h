@@ -25,30 +25,10 @@ namespace tabulome {
 // their column counts in one pass row by row.
 class StringGrid {
     // No default values: a block of cells is written once, by whoever fills
-    // it, instead of being zeroed first (see CellAllocator).
+    // it, instead of being zeroed first (see UnwrittenLargeBlocks).
     struct Cell {
         std::uint32_t offset;
         std::uint32_t length;
-    };
-    // Default-constructs cells as left undefined; every growth of the block
-    // says what its new cells hold.
-    template <class T>
-    struct CellAllocator : LargeBlockAllocator<T> {
-        template <class U>
-        struct rebind {
-            using other = CellAllocator<U>;
-        };
-        CellAllocator() = default;
-        template <class U>
-        CellAllocator(const CellAllocator<U>&) noexcept {}
-        template <class U>
-        void construct(U* p) noexcept {
-            ::new (static_cast<void*>(p)) U;
-        }
-        template <class U, class... Args>
-        void construct(U* p, Args&&... args) {
-            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-        }
     };
 
 public:
@@ -174,7 +154,7 @@ private:
     Cell* row_cells(std::size_t row) { return cells_.data() + row * columns_; }
     const Cell* row_cells(std::size_t row) const { return cells_.data() + row * columns_; }
 
-    std::vector<Cell, CellAllocator<Cell>> cells_;  // rows_ * columns_, row by row
+    std::vector<Cell, UnwrittenLargeBlocks<Cell>> cells_;  // rows_ * columns_, row by row
     std::size_t columns_;
     std::size_t rows_;
     std::vector<char, LargeBlockAllocator<char>> arena_;

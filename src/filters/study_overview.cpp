@@ -27,25 +27,7 @@ constexpr std::size_t kCurvePoints = 101;  // the percentages 0, 1, ..., 100
 // work that writes them, which looks at the cancel flag (fresh pages are
 // slow to come by on some machines).
 template <class T>
-struct UnwrittenBlocks : LargeBlockAllocator<T> {
-    template <class U>
-    struct rebind {
-        using other = UnwrittenBlocks<U>;
-    };
-    UnwrittenBlocks() = default;
-    template <class U>
-    UnwrittenBlocks(const UnwrittenBlocks<U>&) noexcept {}
-    template <class U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
-template <class T>
-using LargeVector = std::vector<T, UnwrittenBlocks<T>>;
+using LargeVector = std::vector<T, UnwrittenLargeBlocks<T>>;
 
 bool cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
 

@@ -5,42 +5,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/utf8_characters.h"
+
 namespace tabulome {
 
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-bool continues(std::string_view text, std::size_t i) {
-    return i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
-}
-
-// The length of the well-formed UTF-8 sequence at `i`, 0 when there is none.
-std::size_t sequence_length(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned lead = byte(i);
-    if (lead < 0x80) return 1;
-    // The second byte's range rules out overlong forms, surrogates and code
-    // points beyond U+10FFFF.
-    unsigned low = 0x80, high = 0xBF;
-    std::size_t length = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + 1 >= text.size() || byte(i + 1) < low || byte(i + 1) > high) return 0;
-    for (std::size_t k = 2; k < length; ++k)
-        if (!continues(text, i + k)) return 0;
-    return length;
-}
 
 std::string number_text(double value, std::chars_format format, int precision) {
     char digits[64];
@@ -65,7 +36,7 @@ std::string xml_escaped(std::string_view text) {
         case '\'': out += "&#39;"; ++i; continue;
         default: break;
         }
-        const std::size_t length = sequence_length(text, i);
+        const std::size_t length = utf8_sequence_length(text, i);
         const std::string_view sequence = text.substr(i, length);
         const bool control = length == 1 && static_cast<unsigned char>(ch) < 0x20 && ch != '\t' && ch != '\n';
         const bool non_character = sequence == "\xEF\xBF\xBE" || sequence == "\xEF\xBF\xBF";
