@@ -95,8 +95,8 @@ void split_record_in_place(std::span<char> line, std::vector<std::string_view>& 
                 }
             } else {
                 for (; i + 8 <= n; i += 8) {
-                    if (const std::uint64_t ends = bytes_below(load_word(s + i), last_blank + 1) |
-                                                   bytes_equal(load_word(s + i), ',')) {
+                    const std::uint64_t w = load_word(s + i);
+                    if (const std::uint64_t ends = bytes_below(w, last_blank + 1) | bytes_equal(w, ',')) {
                         i += first_marked_byte(ends);
                         break;
                     }

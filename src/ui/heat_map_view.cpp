@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <QToolTip>
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <vector>
 
