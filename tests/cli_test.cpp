@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "cli/terminal_text.h"
 #include "test_support.h"
 
 namespace tabulome {
@@ -75,6 +76,28 @@ TEST_F(Cli, ConvertsAFolderToCsvOnStandardOutput) {
     EXPECT_NE(run.err.find("warning: File empty_final_protein.csv is empty."), std::string::npos);
     EXPECT_NE(run.err.find("warning: Error found in row 1. Value less than 0. Deleting Row. Sample name is a_final"),
               std::string::npos);
+}
+
+TEST(TerminalText, ControlCharactersAreShownEscaped) {
+    const struct {
+        std::string message, shown;
+    } cases[] = {
+        {"a\x1b[31mb", "a\\x1B[31mb"},  // an escape sequence would recolour the terminal
+        {"one\r\ntwo", "one  two"},           // the window's line breaks become spaces
+        {"tab\there\x7f", "tab\\x09here\\x7F"},
+        {"csi\xc2\x9b" "2J", "csi\\u009B2J"},     // C1 CSI, two bytes in UTF-8
+        {"Prot\xc3\xa9ine \xc2\xb5g", "Prot\xc3\xa9ine \xc2\xb5g"},  // é and µ stay
+        {"cut \xc2", "cut \xc2"},             // an unfinished sequence is no control character
+    };
+    for (const auto& c : cases) EXPECT_EQ(cli::terminal_text(c.message), c.shown) << c.message;
+}
+
+TEST_F(Cli, FileNamesInMessagesCannotDriveTheTerminal) {
+    study.write("esc/x\x1b[31m_final_protein.csv", kHeader);
+    const CliRun run = run_cli({(study.path() / "esc").string()}, scratch);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("File x\\x1B[31m_final_protein.csv is empty."), std::string::npos) << run.err;
 }
 
 TEST_F(Cli, OptionsShapeTheMatrixAndTheFile) {
@@ -278,7 +301,16 @@ TEST_F(CliFilters, BadFilterValuesAreRefused) {
         {{"--trim-samples", "1:101"}, 2, "from 0 to 100"},
         {{"--trim-headers", "3"}, 2, "as A:B"},
         {{"--rep-threshold", "1", "--rep-feature", "22:2"}, 2, "outside the first sample name"},
-        {{"--threshold", "10", "--threshold-percent", "1e12"}, 1, "The percentage 1e12 is out of range"},
+        {{"--threshold", "10", "--threshold-percent", "1e12"}, 2,
+         "option --threshold-percent needs a number from 0 to 100, not \"1e12\""},
+        {{"--threshold", "10", "--threshold-percent", "-0.5"}, 2, "--threshold-percent needs a number from 0 to 100"},
+        {{"--rep-threshold", "10", "--rep-percent", "100.5"}, 2, "--rep-percent needs a number from 0 to 100"},
+        {{"--rep-threshold", "10", "--rep-count", "-1"}, 2, "--rep-count needs a number of at least 0, not \"-1\""},
+        // Beyond double precision, where the filters count, and beyond any float type.
+        {{"--threshold", "1e400"}, 2, "option --threshold: \"1e400\" is out of range"},
+        {{"--rep-threshold", "-1e5000"}, 2, "option --rep-threshold: \"-1e5000\" is out of range"},
+        {{"--decimal-separator", ",,"}, 2, "option --decimal-separator needs one character, not \",,\""},
+        {{"--decimal-separator", ""}, 2, "option --decimal-separator needs one character"},
     };
     for (const auto& c : cases) {
         const CliRun r = run(c.args);
@@ -286,6 +318,18 @@ TEST_F(CliFilters, BadFilterValuesAreRefused) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "") << c.message;
     }
+}
+
+TEST(CliOptions, RangeEdgesAreAccepted) {
+    const std::vector<std::string> args = {"--threshold", "-1e300", "--threshold-percent", "100", "--rep-threshold", "0",
+                                           "--rep-count", "0", "--decimal-separator", "\u066B", "dir"};
+    const cli::CliOptions options = cli::parse_cli_options(args);
+    EXPECT_EQ(options.filters.threshold->value, -1e300L);
+    EXPECT_EQ(options.filters.threshold_percent->value, 100);
+    EXPECT_EQ(options.filters.rep_count->value, 0);
+    EXPECT_EQ(options.decimal_separator, "\u066B");  // the Arabic decimal separator: one character, two bytes
+    const std::vector<std::string> lowest = {"--threshold", "1", "--threshold-percent", "0", "dir"};
+    EXPECT_EQ(cli::parse_cli_options(lowest).filters.threshold_percent->value, 0);
 }
 
 TEST(CliOptions, EscapesAndDefaults) {

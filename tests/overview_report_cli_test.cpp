@@ -145,5 +145,69 @@ TEST_F(ReportCli, ABadReportFileIsRefusedOrFailsLeavingNoPage) {
     EXPECT_NE(cli::usage_text().find("--report FILE"), std::string::npos);
 }
 
+// Three samples of 300 identifiers: wider than an .xls sheet holds.
+class WideStudyCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int s = 1; s <= 3; ++s) {
+            std::string text = kHeader;
+            for (int p = 1; p <= 300; ++p)
+                text += std::to_string(p) + ",P" + std::to_string(p) + "," + std::to_string(p * s) + ".5\r\n";
+            study.write("study/s" + std::to_string(s) + "_final_protein.csv", text);
+        }
+        root = (study.path() / "study").string();
+    }
+    testing::TempFolder study;
+    testing::TempFolder scratch;
+    std::string root;
+};
+
+TEST_F(WideStudyCli, TheReportSaysHowManyColumnsTheXlsWorkbookHolds) {
+    const std::string report = (scratch.path() / "r.html").string();
+    const CommandRun run = run_cli(
+        {"-q", "--decimal-separator", ",", "-o", (scratch.path() / "m.xls").string(), "--report", report, root});
+    ASSERT_EQ(run.status, 0) << run.out;
+    // 256 columns: Sample, ID and the first 254 of the 300 identifiers.
+    const std::string expected = R"json({"tables": {
+  "Identifier columns": [["the conversion", "300"], ["the whole run (the final matrix)", "300"],
+                         ["the .xls workbook (Excel 97-2003 keeps the first 256 columns)", "254"]]
+}})json";
+    const std::string expected_path = scratch.write("expected.json", expected);
+    const CommandRun check = run_command(shell_word(TABULOME_PYTHON) + " " + shell_word(TABULOME_REPORT_CHECK_SCRIPT) + " " +
+                                         shell_word(report) + " " + shell_word(expected_path));
+    EXPECT_EQ(check.status, 0) << check.out;
+}
+
+// Address-space limits from below what the program needs to load up to
+// more than the whole run needs: each run ends with its exit status, never a
+// signal, and a failed allocation always says in which step.
+TEST_F(WideStudyCli, EveryMemoryLimitEndsWithAStatusAndAnOutOfMemoryNamesItsStep) {
+    const std::string output = (scratch.path() / "m.xls").string();
+    const std::string report = (scratch.path() / "r.html").string();
+    int out_of_memory = 0;
+    int succeeded = 0;
+    for (int kilobytes = 4000; kilobytes <= 30000; kilobytes += 250) {
+        std::string command = "ulimit -v " + std::to_string(kilobytes) + "; exec " + shell_word(TABULOME_CLI_PATH) +
+                              " -q -o " + shell_word(output) + " --report " + shell_word(report) + " " + shell_word(root);
+        const CommandRun run = run_command("LC_ALL=C sh -c " + shell_word(command));
+        const std::string at = std::to_string(kilobytes) + " KB: " + run.out;
+        if (run.status == 127) {  // the loader could not map the libraries; the program never ran
+            EXPECT_NE(run.out.find("error while loading shared libraries"), std::string::npos) << at;
+            continue;
+        }
+        ASSERT_TRUE(run.status == 0 || run.status == 1) << at;
+        succeeded += run.status == 0;
+        if (run.out.find("out of memory") != std::string::npos) {
+            ++out_of_memory;
+            EXPECT_NE(run.out.find("out of memory while "), std::string::npos) << at;
+            EXPECT_NE(run.out.find("; this process may use "), std::string::npos) << at;
+        } else {
+            EXPECT_EQ(run.status, 0) << at;
+        }
+    }
+    EXPECT_GT(out_of_memory, 0) << "no limit was tight enough to test";
+    EXPECT_GT(succeeded, 0) << "no limit was wide enough to test";
+}
+
 }  // namespace
 }  // namespace tabulome

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <limits>
 
 #include "core/cell_number.h"
 #include "core/identifier_rule.h"
+#include "core/utf8_characters.h"
 #include "output/name_trimming.h"
 
 namespace tabulome::cli {
@@ -24,14 +27,15 @@ identifier, the sample's value in each cell ("0" where a sample lacks one).
   --separator TEXT           the tables separate columns by TEXT instead of a comma (\t: tab)
   --header-comma-replacer T  replace commas in the header line by T before listing its names
   --keep-quant-errors        do not remove samples with negative values
-  --decimal-separator C      decimal separator for reading cells as numbers (default: the locale's)
+  --decimal-separator C      decimal separator (one character) for reading cells as numbers
+                             (default: the locale's)
 
 Filters, marked on the converted matrix and applied together; then trimming:
   --threshold X              absolute threshold filter with threshold X ...
-  --threshold-percent Y      ... and percentage Y (default 20)
+  --threshold-percent Y      ... and percentage Y, 0 to 100 (default 20)
   --rep-threshold T          replicate threshold filter with threshold T
-  --rep-count R              absolute mode: R members per group
-  --rep-percent P            percentage mode: P % of a group (the default mode, P = 66)
+  --rep-count R              absolute mode: R members per group (R >= 0)
+  --rep-percent P            percentage mode: P % of a group, 0 to 100 (the default mode, P = 66)
   --rep-feature START:LEN    replicate defining feature: 0-based start and length in the sample names;
                              without it the automatic selection
   --merge                    merge identical columns
@@ -59,11 +63,45 @@ namespace {
 constexpr std::size_t kListedHeaderNames = 50;
 
 // A number written with a period, whatever the locale: command lines are
-// shared between machines.
+// shared between machines. The filters count in double precision, so a number
+// beyond its range would turn into infinity there.
 NumberOption number_value(const std::string& flag, const std::string& text) {
     const auto value = read_cell_number(text, ".");
-    if (!value) throw UsageError("option " + flag + ": \"" + text + "\" is not a number");
+    if (!value) {
+        double ignored = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ignored);
+        if (ec == std::errc::result_out_of_range)
+            throw UsageError("option " + flag + ": \"" + text + "\" is out of range");
+        throw UsageError("option " + flag + ": \"" + text + "\" is not a number");
+    }
+    if (!(std::fabs(*value) <= std::numeric_limits<double>::max()))
+        throw UsageError("option " + flag + ": \"" + text + "\" is out of range");
     return {*value, text};
+}
+
+// A number from `low` to `high`, both included.
+NumberOption number_within(const std::string& flag, const std::string& text, int low, int high) {
+    NumberOption number = number_value(flag, text);
+    if (number.value < low || number.value > high)
+        throw UsageError("option " + flag + " needs a number from " + std::to_string(low) + " to " + std::to_string(high) +
+                         ", not \"" + text + "\"");
+    return number;
+}
+
+// A number at least `low`.
+NumberOption number_from(const std::string& flag, const std::string& text, int low) {
+    NumberOption number = number_value(flag, text);
+    if (number.value < low)
+        throw UsageError("option " + flag + " needs a number of at least " + std::to_string(low) + ", not \"" + text +
+                         "\"");
+    return number;
+}
+
+// Exactly one character, as the cells' numbers are read with it.
+std::string decimal_separator_value(const std::string& text) {
+    if (text.empty() || utf8_sequence_length(text, 0) != text.size())
+        throw UsageError("option --decimal-separator needs one character, not \"" + text + "\"");
+    return text;
 }
 
 // "A:B" with two whole numbers from 0 to `maximum`.
@@ -152,9 +190,7 @@ CliOptions parse_cli_options(std::span<const std::string> args) {
             no_value();
             options.keep_quant_errors = true;
         } else if (arg == "--decimal-separator") {
-            std::string sep = value();
-            if (sep.empty()) throw UsageError("option --decimal-separator needs a non-empty value");
-            options.decimal_separator = sep;
+            options.decimal_separator = decimal_separator_value(value());
         } else if (arg == "-o" || arg == "--output") {
             std::string path = value();
             if (path.empty()) throw UsageError("option " + arg + " needs a file name");
@@ -170,10 +206,10 @@ CliOptions parse_cli_options(std::span<const std::string> args) {
                 throw UsageError("option --delimiter needs a non-empty text without CR, LF or a double quote");
         }
         else if (arg == "--threshold") options.filters.threshold = number_value(arg, value());
-        else if (arg == "--threshold-percent") options.filters.threshold_percent = number_value(arg, value());
+        else if (arg == "--threshold-percent") options.filters.threshold_percent = number_within(arg, value(), 0, 100);
         else if (arg == "--rep-threshold") options.filters.rep_threshold = number_value(arg, value());
-        else if (arg == "--rep-count") options.filters.rep_count = number_value(arg, value());
-        else if (arg == "--rep-percent") options.filters.rep_percent = number_value(arg, value());
+        else if (arg == "--rep-count") options.filters.rep_count = number_from(arg, value(), 0);
+        else if (arg == "--rep-percent") options.filters.rep_percent = number_within(arg, value(), 0, 100);
         else if (arg == "--rep-feature") options.filters.rep_feature = pair_value(arg, value(), 1u << 20);
         else if (arg == "--merge") {
             no_value();

@@ -14,6 +14,7 @@
 #include "cli/filter_steps.h"
 #include "cli/progress_bar.h"
 #include "cli/run_report.h"
+#include "cli/terminal_text.h"
 #include "core/conversion.h"
 #include "core/file_identity.h"
 #include "core/input_file_search.h"
@@ -29,7 +30,11 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-void print_error(const std::string& text) { std::fprintf(stderr, "tabulome-cli: %s\n", text.c_str()); }
+// What the run is doing, for an allocation that fails outside the steps
+// that name themselves.
+const char* g_step = "reading the command line";
+
+void print_error(const std::string& text) { std::fprintf(stderr, "tabulome-cli: %s\n", terminal_text(text).c_str()); }
 
 class CliObserver : public ProgressObserver {
 public:
@@ -38,10 +43,7 @@ public:
         if (report && converting) report->note(text);
         if (quiet_) return;
         bar_.clear();
-        std::string line(text);
-        for (char& ch : line)
-            if (ch == '\r' || ch == '\n') ch = ' ';  // the window's multi-line boxes become one line
-        std::fprintf(stderr, "tabulome-cli: warning: %s\n", line.c_str());
+        std::fprintf(stderr, "tabulome-cli: warning: %s\n", terminal_text(text).c_str());
     }
     // A step that could not do its work ends the run: its result would be wrong.
     void failure(std::string_view text) override { throw std::runtime_error(std::string(text)); }
@@ -97,6 +99,7 @@ int run(const CliOptions& options) {
         report.emplace(options);
         observer.report = &*report;
     }
+    g_step = "finding the tables";
     const std::vector<std::string> files = collect_files(options, observer);
     if (files.empty()) {
         print_error("No files found.");
@@ -109,6 +112,7 @@ int run(const CliOptions& options) {
         throw UsageError("--report and --output name the same file " + *options.report);
     if (report) report->take_tables(files.size());
 
+    g_step = "reading the first table's header";
     // The columns are chosen from the first file's header, as in the window.
     const std::vector<std::string> names = read_header_names(files.front(), options.separators);
     if (names.size() < 2)
@@ -132,19 +136,26 @@ int run(const CliOptions& options) {
     }
     request.separators = options.separators;
 
+    g_step = "converting the tables";
     OutputMatrix matrix = convert_files(request, observer);
+    g_step = "gathering the report's summary";
     observer.converting = false;
     bar.clear();
     if (report) report->take_converted(matrix);
     const std::string separator = options.decimal_separator.value_or(system_decimal_separator());
     if (!options.keep_quant_errors)
-        delete_quantification_errors(matrix, separator, true, observer, report ? &report->removed() : nullptr);
+        naming_memory_step("removing failed quantifications from " + matrix_size_text(matrix), [&] {
+            delete_quantification_errors(matrix, separator, true, observer, report ? &report->removed() : nullptr);
+        });
     if (report) report->take_samples(matrix);
     if (options.filters.any())
-        matrix = run_filter_steps(std::move(matrix), options.filters, separator, observer,
-                                  report ? &report->filter_counts() : nullptr);
+        matrix = naming_memory_step("filtering " + matrix_size_text(matrix), [&] {
+            return run_filter_steps(std::move(matrix), options.filters, separator, observer,
+                                    report ? &report->filter_counts() : nullptr);
+        });
     if (report) report->prepare(matrix, separator);
 
+    g_step = "writing the matrix";
     if (options.output) {
         if (const auto excel = excel_variant_for_file_name(*options.output)) {
             if (*excel == ExcelVariant::Excel97) {
@@ -187,7 +198,8 @@ int main(int argc, char** argv) {
         std::fputs("Try 'tabulome-cli --help'.\n", stderr);
         return kExitUsage;
     } catch (const std::bad_alloc&) {
-        print_error("out of memory");
+        // The steps that hold the matrix name themselves; this is what is left.
+        print_error(tabulome::out_of_memory_message(g_step));
         return kExitFailure;
     } catch (const tabulome::FileError& error) {
         print_error(error.what());

@@ -1,9 +1,11 @@
 #include "cli/run_report.h"
 
 #include "core/cell_number.h"
+#include "core/memory_limit.h"
 #include "filters/column_digest.h"
 #include "filters/filter_pipeline.h"
 #include "filters/filter_state.h"
+#include "output/excel_export.h"
 #include "output/overview_report.h"
 
 namespace tabulome::cli {
@@ -84,6 +86,11 @@ void RunReport::prepare(const OutputMatrix& matrix, std::string_view decimal_sep
         columns.push_back({"the filters together", std::to_string(identifiers_of(counts_.kept))});
     }
     columns.push_back({"the whole run (the final matrix)", std::to_string(identifiers_of(matrix.column_count()))});
+    if (options_.output && excel_variant_for_file_name(*options_.output) == ExcelVariant::Excel97 &&
+        matrix.column_count() > kExcel97MaxColumns)
+        columns.push_back({"the .xls workbook (Excel 97-2003 keeps the first " + std::to_string(kExcel97MaxColumns) +
+                               " columns)",
+                           std::to_string(identifiers_of(kExcel97MaxColumns))});
 
     auto& p = summary.parameters;
     p.push_back({"File-name pattern (folders)", options_.pattern});
@@ -119,11 +126,15 @@ void RunReport::prepare(const OutputMatrix& matrix, std::string_view decimal_sep
                                setting_text("T", f.rep_threshold, NumericField::replicate_threshold) +
                                (f.rep_threshold ? "" : ", filter off");
 
-    const ColumnDigest digest(matrix, decimal_separator);
-    const OverviewFigures figures = study_overview(matrix, digest, replicates_, settings, decimal_separator);
-    page_ = overview_report_html(summary, figures);
+    naming_memory_step("computing the report's charts for " + matrix_size_text(matrix), [&] {
+        const ColumnDigest digest(matrix, decimal_separator);
+        const OverviewFigures figures = study_overview(matrix, digest, replicates_, settings, decimal_separator);
+        page_ = overview_report_html(summary, figures);
+    });
 }
 
-void RunReport::write() const { write_overview_report(*options_.report, page_); }
+void RunReport::write() const {
+    naming_memory_step("writing the report " + *options_.report, [&] { write_overview_report(*options_.report, page_); });
+}
 
 }  // namespace tabulome::cli

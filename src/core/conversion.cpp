@@ -164,8 +164,8 @@ void place_values(OutputMatrix& matrix, const IdentifierIndex& index, EachOfRow&
             placed(r);
         });
     } catch (const std::bad_alloc&) {
-        throw MemoryLimitError("out of memory while building the matrix of " + std::to_string(samples) +
-                               " samples × " + std::to_string(index.size()) + " identifiers");
+        throw MemoryLimitError(out_of_memory_message("building the matrix of " + std::to_string(samples) +
+                                                     " samples × " + std::to_string(index.size()) + " identifiers"));
     }
 }
 

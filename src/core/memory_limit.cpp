@@ -72,6 +72,11 @@ std::string byte_count_text(std::uint64_t bytes) {
     return text;
 }
 
+std::string out_of_memory_message(std::string_view step) {
+    return "out of memory while " + std::string(step) + "; this process may use " +
+           byte_count_text(process_memory_limit());
+}
+
 void share_one_heap() {
 #ifdef __GLIBC__
     mallopt(M_ARENA_MAX, 1);

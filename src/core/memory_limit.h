@@ -3,8 +3,10 @@
 // machine stops with a word before it is started instead of dying half-way.
 
 #include <cstdint>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace tabulome {
 
@@ -18,6 +20,20 @@ class MemoryLimitError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// "out of memory while STEP; this process may use N bytes (X GB)".
+std::string out_of_memory_message(std::string_view step);
+
+// Runs `work`; a failed allocation in it becomes a MemoryLimitError that names
+// the step, so that no run ends with a bare "out of memory".
+template <class Work>
+decltype(auto) naming_memory_step(std::string_view step, Work&& work) {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        throw MemoryLimitError(out_of_memory_message(step));
+    }
+}
 
 // Every thread allocates from one heap. The table readers' threads free
 // their buffers before the matrix is built; with a heap per thread that

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/file_error.h"
+#include "core/memory_limit.h"
 #include "core/text_decoding.h"
 
 namespace tabulome {
@@ -245,7 +246,7 @@ void TableReader::parse_into(std::size_t index, std::size_t reader, Slot& slot) 
                         readers_[reader].keys, slot.table, slot.table.copied_from,
                         PieceOfTable{!part.whole, part.begin, part.end});
         } catch (const std::bad_alloc&) {  // every failure names the table it met
-            throw FileError(path, "out of memory while splitting it into records");
+            throw FileError(path, out_of_memory_message("splitting it into records"));
         } catch (const std::length_error& error) {
             throw FileError(path, error.what());
         }

@@ -157,7 +157,7 @@ void read_bytes(const std::string& path, Bytes& bytes) {
         if (std::memchr(bytes.data(), '\0', bytes.size()))
             throw FileError(path, "holds NUL bytes; it is not a text table");
     } catch (const std::bad_alloc&) {
-        throw FileError(path, "out of memory reading its " + byte_count_text(size));
+        throw FileError(path, out_of_memory_message("reading its " + byte_count_text(size)));
     }
 }
 
@@ -174,7 +174,7 @@ std::size_t read_text_file(const std::string& path, std::string& bytes) {
     try {
         return decode_input_text(bytes);
     } catch (const std::bad_alloc&) {
-        throw FileError(path, "out of memory reading its " + byte_count_text(bytes.size()));
+        throw FileError(path, out_of_memory_message("reading its " + byte_count_text(bytes.size())));
     }
 }
 
@@ -189,7 +189,7 @@ std::size_t read_text_file(const std::string& path, TextBuffer& bytes) {
             bytes.assign(windows1252_to_utf8(bytes.view()));
         }
     } catch (const std::bad_alloc&) {
-        throw FileError(path, "out of memory reading its " + byte_count_text(bytes.size()));
+        throw FileError(path, out_of_memory_message("reading its " + byte_count_text(bytes.size())));
     }
     return bad;
 }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/cell_number.h"
+#include "core/memory_limit.h"
 #include "core/text_decoding.h"
 #include "output/xls_writer.h"
 #include "output/xlsx_writer.h"
@@ -85,8 +86,13 @@ void check_excel_text_length(std::string_view text, std::size_t row, std::size_t
 void save_matrix_to_excel(const OutputMatrix& matrix, std::string_view sheet_name, const std::string& path,
                           ExcelVariant variant, std::string_view decimal_separator, const RowProgress& progress) {
     check_excel_sheet_name(sheet_name, path);
-    if (variant == ExcelVariant::Excel97) write_xls_workbook(matrix, sheet_name, path, decimal_separator, progress);
-    else write_xlsx_workbook(matrix, sheet_name, path, decimal_separator, progress);
+    const bool excel97 = variant == ExcelVariant::Excel97;
+    naming_memory_step(std::string("writing the ") + (excel97 ? ".xls" : ".xlsx") + " workbook " + path + " of " +
+                           matrix_size_text(matrix),
+                       [&] {
+                           if (excel97) write_xls_workbook(matrix, sheet_name, path, decimal_separator, progress);
+                           else write_xlsx_workbook(matrix, sheet_name, path, decimal_separator, progress);
+                       });
 }
 
 }  // namespace tabulome
