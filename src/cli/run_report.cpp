@@ -124,6 +124,6 @@ void RunReport::prepare(const OutputMatrix& matrix, std::string_view decimal_sep
     page_ = overview_report_html(summary, figures);
 }
 
-void RunReport::write() const { write_overview_report(*options_.report, page_); }
+void RunReport::write(AtomicFile& file) const { write_overview_report(file, page_); }
 
 }  // namespace tabulome::cli

@@ -85,8 +85,15 @@ void check_excel_text_length(std::string_view text, std::size_t row, std::size_t
 void save_matrix_to_excel(const OutputMatrix& matrix, std::string_view sheet_name, const std::string& path,
                           ExcelVariant variant, std::string_view decimal_separator, const RowProgress& progress) {
     check_excel_sheet_name(sheet_name, path);
-    if (variant == ExcelVariant::Excel97) write_xls_workbook(matrix, sheet_name, path, decimal_separator, progress);
-    else write_xlsx_workbook(matrix, sheet_name, path, decimal_separator, progress);
+    AtomicFile file(path);
+    save_matrix_to_excel(matrix, sheet_name, file, variant, decimal_separator, progress);
+    file.commit();
+}
+
+void save_matrix_to_excel(const OutputMatrix& matrix, std::string_view sheet_name, AtomicFile& file,
+                          ExcelVariant variant, std::string_view decimal_separator, const RowProgress& progress) {
+    if (variant == ExcelVariant::Excel97) write_xls_workbook(matrix, sheet_name, file, decimal_separator, progress);
+    else write_xlsx_workbook(matrix, sheet_name, file, decimal_separator, progress);
 }
 
 }  // namespace tabulome
