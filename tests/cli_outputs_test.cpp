@@ -37,7 +37,8 @@ std::string write_study(const testing::TempFolder& folder) {
     for (int t = 0; t < 12; ++t) {
         std::string table = "protein.Entry,protein.name,protein.fmolOnColumn\r\n";
         for (int p = 0; p < 400; ++p)
-            table += std::to_string(p) + ",PROTEIN_" + std::to_string(p) + "," + std::to_string(t * 400 + p + 1) + "\r\n";
+            table +=
+                std::to_string(p) + ",PROTEIN_" + std::to_string(p) + "," + std::to_string(t * 400 + p + 1) + "\r\n";
         folder.write("study/s" + std::to_string(t) + "_final_protein.csv", table);
     }
     return (folder.path() / "study").string();
@@ -90,8 +91,7 @@ pid_t launch_cli(const Launch& launch) {
 bool wait_for_bytes(int fd, pid_t pid) {
     const int pid_fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     pollfd fds[2] = {{fd, POLLIN, 0}, {pid_fd, POLLIN, 0}};
-    while (::poll(fds, pid_fd >= 0 ? 2 : 1, -1) < 0 && errno == EINTR) {
-    }
+    while (::poll(fds, pid_fd >= 0 ? 2 : 1, -1) < 0 && errno == EINTR) {}
     if (pid_fd >= 0) ::close(pid_fd);
     if (!(fds[0].revents & POLLIN)) return false;
     char byte;
@@ -100,8 +100,7 @@ bool wait_for_bytes(int fd, pid_t pid) {
 
 int wait_status(pid_t pid) {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return status;
 }
 

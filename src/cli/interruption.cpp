@@ -34,8 +34,7 @@ void catch_interruptions(void (*print_error)(const std::string&)) {
     if (::pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) return;
     std::thread([signals, print_error] {
         int signal = 0;
-        while (::sigwait(&signals, &signal) != 0) {
-        }
+        while (::sigwait(&signals, &signal) != 0) {}
         const std::vector<std::string> unfinished = abandon_unfinished_outputs();
         print_error(unfinished.empty() ? std::string("interrupted")
                                        : "interrupted; " + joined(unfinished) + " left unchanged");
