@@ -183,7 +183,9 @@ void AtomicFile::open_temporary(const std::string& replaced) {
         // Created and registered in one step: an interruption finds every
         // named temporary file in the registry.
         const std::lock_guard lock(g_pending_mutex);
-        if (g_unnamed_allowed) {
+        // The file is named at the commit through /proc/self/fd (AT_EMPTY_PATH
+        // needs a privilege): without /proc it is named from the start.
+        if (g_unnamed_allowed && ::access("/proc/self/fd", X_OK) == 0) {
             fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
             if (fd_ >= 0) unnamed_ = true;
             else if (!unnamed_refused(errno)) error = errno;
@@ -244,7 +246,6 @@ void AtomicFile::finish() {
     } else if (::fsync(fd_) != 0) {
         throw FileError(target_, std::strerror(errno));
     }
-    finished_ = true;
 }
 
 void AtomicFile::link_unnamed() {

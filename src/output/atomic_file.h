@@ -119,7 +119,6 @@ private:
     int fd_ = -1;
     bool direct_ = false;
     bool unnamed_ = false;  // created with O_TMPFILE: no name until linked
-    bool finished_ = false;
     std::unique_ptr<FdWriter> writer_;
 };
 
