@@ -311,7 +311,8 @@ TEST_P(FailedSave, ATargetThatCannotBeWrittenIsReportedWithItsReason) {
     EXPECT_NE(failure(m, (target() / "below_a_file.xls").string()), "");
     if (::geteuid() != 0) {  // root writes into read-only folders
         fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
-        EXPECT_EQ(failure(m, target().string()), "Permission denied");
+        EXPECT_EQ(failure(m, target().string()),
+                  "cannot replace it, the folder " + folder.path().string() + " is not writable");
         fs::permissions(folder.path(), fs::perms::owner_all);
     }
     expect_old_file_alone();

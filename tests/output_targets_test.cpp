@@ -1,6 +1,8 @@
 // Where an export lands: a write that fails anywhere is never a success and
-// leaves the old file byte for byte; targets that are no regular file are
-// written into, never replaced; links stay links.
+// leaves the old file byte for byte (both old files, for a run's two
+// outputs); targets that are no regular file are written into, never
+// replaced; links stay links; every legal name is writable; a file the user
+// may not write is not replaced.
 
 #include <gtest/gtest.h>
 
@@ -8,14 +10,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 #include "output/atomic_file.h"
 #include "output/csv_export.h"
 #include "output/excel_export.h"
+#include "output/overview_report.h"
 #include "test_support.h"
 
 namespace tabulome {
@@ -150,6 +155,67 @@ TEST_F(FullDiskWhileDeflating, ALargeWorkbookIsWholeOrAnErrorAndTheOldFile) {
     }
 }
 
+class FullDiskForTwoOutputs : public FullDiskWhileDeflating {};
+
+// The matrix and the report of one run: a disk that fills anywhere during
+// either leaves both old files; only when both are whole do both change.
+TEST_F(FullDiskForTwoOutputs, AMatrixAndAReportAreBothNewOrBothOld) {
+    const OutputMatrix m = sample_matrix();
+    std::string page = "<!DOCTYPE html>\n";
+    for (int i = 0; i < 2000; ++i) page += "<p>row " + std::to_string(i) + "</p>\n";
+    testing::TempFolder folder;
+    const std::string matrix_path = folder.write("m.csv", "the old matrix");
+    const std::string report_path = folder.write("r.html", "the old page");
+    const auto write_both = [&] {
+        AtomicFile matrix_file(matrix_path);
+        AtomicFile report_file(report_path);
+        write_csv(m, ";", matrix_file.writer());
+        write_overview_report(report_file, page);
+        AtomicFile::commit_together({&matrix_file, &report_file});
+    };
+    g_space = SIZE_MAX;
+    testing::TempFolder reference;
+    export_csv(m, (reference.path() / "m.csv").string(), ";");
+    const std::string whole_matrix = testing::read_bytes(reference.path() / "m.csv");
+    const std::size_t total = whole_matrix.size() + page.size();
+    ASSERT_GT(page.size(), 20000u);
+    for (std::size_t space = 0; space <= total; space += 997) {
+        g_space = space;
+        EXPECT_THROW(write_both(), FileError) << space;
+        // The matrix fits well before the page does: it must not be put in place alone.
+        EXPECT_EQ(testing::read_bytes(matrix_path), "the old matrix") << space;
+        EXPECT_EQ(testing::read_bytes(report_path), "the old page") << space;
+        EXPECT_EQ(entries_in(folder.path()), 2u) << "a temporary file was left with " << space << " bytes free";
+    }
+    g_space = total;
+    write_both();
+    EXPECT_EQ(testing::read_bytes(matrix_path), whole_matrix);
+    EXPECT_EQ(testing::read_bytes(report_path), page);
+    EXPECT_EQ(entries_in(folder.path()), 2u);
+}
+
+// Every legal name is writable: the temporary file's name never grows from
+// the target's, whether it is unnamed until the commit or named from the start.
+TEST(OutputTargets, NamesUpToTheLongestLegalOneAreWritten) {
+    const OutputMatrix m = sample_matrix();
+    testing::TempFolder reference;
+    export_csv(m, (reference.path() / "m.csv").string(), ";");
+    const std::string whole = testing::read_bytes(reference.path() / "m.csv");
+    for (const bool unnamed : {true, false}) {
+        set_unnamed_temporaries(unnamed);
+        for (const std::size_t length : {std::size_t{247}, std::size_t{248}, std::size_t{255}}) {
+            testing::TempFolder folder;
+            const std::string name = std::string(length - 4, unnamed ? 'u' : 'n') + ".csv";
+            const std::string path = (folder.path() / name).string();
+            EXPECT_NO_THROW(export_csv(m, path, ";")) << length << (unnamed ? " unnamed" : " named");
+            EXPECT_EQ(testing::read_bytes(path), whole) << length;
+            EXPECT_NO_THROW(export_csv(m, path, ";")) << length << " replaced";
+            EXPECT_EQ(entries_in(folder.path()), 1u) << length;
+        }
+    }
+    set_unnamed_temporaries(true);
+}
+
 // Reads everything that comes through a FIFO on a thread of its own.
 class FifoReader {
 public:
@@ -222,15 +288,95 @@ TEST(OutputTargets, AsRootADeviceStaysADeviceAndAReplacedFileKeepsItsOwner) {
     EXPECT_TRUE(S_ISCHR(info.st_mode));
     EXPECT_EQ(info.st_rdev, makedev(1, 3));
 
-    const std::string owned = folder.write("owned.csv", "old");
-    ASSERT_EQ(::chown(owned.c_str(), 1234, 5678), 0);
-    ::chmod(owned.c_str(), 0604);
-    save(m, owned, Format::Csv);
-    ASSERT_EQ(::stat(owned.c_str(), &info), 0);
-    EXPECT_EQ(info.st_uid, 1234u);
-    EXPECT_EQ(info.st_gid, 5678u);
-    EXPECT_EQ(info.st_mode & 0777, 0604u);
-    EXPECT_NE(testing::read_bytes(owned), "old");
+    // A read-only file too: root's shell redirection writes it, and so does root's export.
+    for (const mode_t mode : {mode_t{0604}, mode_t{0444}}) {
+        const std::string owned = folder.write("owned.csv", "old");
+        ASSERT_EQ(::chown(owned.c_str(), 1234, 5678), 0);
+        ::chmod(owned.c_str(), mode);
+        save(m, owned, Format::Csv);
+        ASSERT_EQ(::stat(owned.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, 1234u);
+        EXPECT_EQ(info.st_gid, 5678u);
+        EXPECT_EQ(info.st_mode & 0777, mode);
+        EXPECT_NE(testing::read_bytes(owned), "old");
+    }
+}
+
+// What an export as another user than the file's owner gives: the message
+// (empty when it was written) and the file afterwards.
+struct ForeignSave {
+    std::string message;
+    std::string contents;
+    uid_t owner = 0;
+};
+
+// Saves as the unprivileged user 65534 in a child process; root's own files
+// are the foreign ones.
+ForeignSave save_as_nobody(const OutputMatrix& m, const std::string& target) {
+    int pipe_fds[2];
+    ForeignSave result;
+    if (::pipe(pipe_fds) != 0) {
+        result.message = "no pipe";
+        return result;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe_fds[0]);
+        std::string message = "could not become user 65534";
+        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            message.clear();
+            try {
+                export_csv(m, target, ";");
+            } catch (const std::exception& error) {
+                message = error.what();
+            }
+        }
+        (void)!::write(pipe_fds[1], message.data(), message.size());
+        ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) result.message.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    result.contents = testing::read_bytes(target);
+    struct stat info {};
+    ::stat(target.c_str(), &info);
+    result.owner = info.st_uid;
+    return result;
+}
+
+TEST(OutputTargets, AnotherUsersFileIsReplacedOnlyWhereTheUserMayWriteIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files of another user and to become user 65534";
+    const OutputMatrix m = sample_matrix();
+    testing::TempFolder open_folder, closed_folder;
+    ::chmod(open_folder.path().c_str(), 0777);    // anyone may create and rename here
+    ::chmod(closed_folder.path().c_str(), 0755);  // only root may
+    const std::string protected_file = open_folder.write("result.csv", "root's result");
+    ::chmod(protected_file.c_str(), 0444);
+    const std::string writable_file = closed_folder.write("result.csv", "root's result");
+    ::chmod(writable_file.c_str(), 0666);
+    const std::string shared_file = open_folder.write("shared.csv", "root's result");
+    ::chmod(shared_file.c_str(), 0666);
+
+    const ForeignSave refused = save_as_nobody(m, protected_file);
+    EXPECT_EQ(refused.message, protected_file + " is write-protected");
+    EXPECT_EQ(refused.contents, "root's result");
+    EXPECT_EQ(refused.owner, 0u);
+
+    const ForeignSave blocked = save_as_nobody(m, writable_file);
+    EXPECT_EQ(blocked.message, writable_file + ": cannot replace it, the folder " + closed_folder.path().string() +
+                                   " is not writable");
+    EXPECT_EQ(blocked.contents, "root's result");
+
+    // Writable file, writable folder: replaced, as a redirection would write it.
+    const ForeignSave replaced = save_as_nobody(m, shared_file);
+    EXPECT_EQ(replaced.message, "");
+    EXPECT_NE(replaced.contents, "root's result");
+    EXPECT_EQ(entries_in(open_folder.path()), 2u);
+    EXPECT_EQ(entries_in(closed_folder.path()), 1u);
 }
 
 }  // namespace

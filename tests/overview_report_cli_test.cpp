@@ -7,8 +7,11 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "cli/cli_options.h"
@@ -207,6 +210,31 @@ TEST_F(WideStudyCli, EveryMemoryLimitEndsWithAStatusAndAnOutOfMemoryNamesItsStep
     }
     EXPECT_GT(out_of_memory, 0) << "no limit was tight enough to test";
     EXPECT_GT(succeeded, 0) << "no limit was wide enough to test";
+}
+
+// Two spellings of one file that does not exist yet, from the folder the run
+// starts in: the page would take the matrix's place.
+TEST_F(ReportCli, OutputAndReportNamingOneNewFileAreRefusedHoweverSpelt) {
+    testing::TempFolder work;
+    const std::string here = work.path().string();
+    ASSERT_EQ(::symlink("m.csv", (work.path() / "latest.csv").c_str()), 0);  // dangling: writing it makes m.csv
+    const std::pair<std::string, std::string> cases[] = {
+        {"m.csv", "./m.csv"},
+        {"x", here + "/x"},
+        {here + "/m.csv", "../" + work.path().filename().string() + "/m.csv"},
+        {"latest.csv", "m.csv"},
+    };
+    for (const auto& [output, page] : cases) {
+        const CommandRun run = run_command("cd " + shell_word(here) + " && LC_ALL=C " + shell_word(TABULOME_CLI_PATH) +
+                                           " -q --decimal-separator , -o " + shell_word(output) + " --report " +
+                                           shell_word(page) + " " + shell_word(root));
+        EXPECT_EQ(run.status, 2) << output << " " << page << ": " << run.out;
+        EXPECT_NE(run.out.find("--report and --output name the same file"), std::string::npos) << run.out;
+        std::size_t entries = 0;
+        for (auto it = std::filesystem::directory_iterator(work.path()); it != std::filesystem::directory_iterator(); ++it)
+            ++entries;
+        EXPECT_EQ(entries, 1u) << output << " " << page << ": nothing written but the link";
+    }
 }
 
 }  // namespace

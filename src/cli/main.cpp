@@ -1,6 +1,7 @@
 // tabulome-cli: the batch form of the road from result tables to a matrix.
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <new>
@@ -12,6 +13,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/filter_steps.h"
+#include "cli/interruption.h"
 #include "cli/progress_bar.h"
 #include "cli/run_report.h"
 #include "cli/terminal_text.h"
@@ -22,6 +24,7 @@
 #include "core/memory_limit.h"
 #include "core/quantification_errors.h"
 #include "output/csv_export.h"
+#include "output/atomic_file.h"
 #include "output/excel_export.h"
 
 namespace tabulome::cli {
@@ -79,16 +82,6 @@ std::vector<std::string> collect_files(const CliOptions& options, ProgressObserv
         }
     }
     return files;
-}
-
-// Whether two paths name one file: spelt alike once made absolute, or, for
-// files that exist, the same file through links.
-bool same_file(const std::string& a, const std::string& b) {
-    std::error_code ec_a, ec_b;
-    const auto full_a = std::filesystem::weakly_canonical(a, ec_a);
-    const auto full_b = std::filesystem::weakly_canonical(b, ec_b);
-    if (!ec_a && !ec_b && full_a == full_b) return true;
-    return input_overwritten_by(a, {b}).has_value();
 }
 
 int run(const CliOptions& options) {
@@ -156,22 +149,35 @@ int run(const CliOptions& options) {
     if (report) report->prepare(matrix, separator);
 
     g_step = "writing the matrix";
-    if (options.output) {
+    // The matrix and the page go to temporary files first and are put in
+    // place together once both are whole: a run that fails leaves both old
+    // files, never a new matrix beside an old page. Both are opened before
+    // anything is written, so that a target that cannot be written stops
+    // the run before the long part.
+    std::optional<AtomicFile> matrix_file;
+    std::optional<AtomicFile> report_file;
+    if (options.output) matrix_file.emplace(*options.output);
+    if (report) report_file.emplace(*options.report);
+    if (matrix_file) {
         if (const auto excel = excel_variant_for_file_name(*options.output)) {
             if (*excel == ExcelVariant::Excel97) {
                 const std::string warning = excel97_column_warning(matrix.column_count());
                 if (!warning.empty()) observer.information(warning);
                 cut_to_excel97_columns(matrix);
             }
-            save_matrix_to_excel(matrix, kExcelSheetName, *options.output, *excel, separator);
+            save_matrix_to_excel(matrix, kExcelSheetName, *matrix_file, *excel, separator);
         } else {
-            export_csv(matrix, *options.output, options.delimiter);
+            write_csv(matrix, options.delimiter, matrix_file->writer());
         }
     } else {
         FdWriter out(STDOUT_FILENO, "standard output");
         write_csv(matrix, options.delimiter, out);
     }
-    if (report) report->write();
+    if (report) report->write(*report_file);
+    std::vector<AtomicFile*> outputs;
+    for (std::optional<AtomicFile>* file : {&matrix_file, &report_file})
+        if (*file) outputs.push_back(&**file);
+    AtomicFile::commit_together(outputs);
     return 0;
 }
 
@@ -180,6 +186,11 @@ int run(const CliOptions& options) {
 
 int main(int argc, char** argv) {
     using namespace tabulome::cli;
+    // Before any thread starts: every later thread inherits the blocked signals.
+    catch_interruptions(print_error);
+    // For the tests of interruptions: named temporary files, as on a file
+    // system without unnamed ones.
+    if (std::getenv("TABULOME_NAMED_TEMPORARIES")) tabulome::set_unnamed_temporaries(false);
     tabulome::share_one_heap();
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {

@@ -133,8 +133,8 @@ void RunReport::prepare(const OutputMatrix& matrix, std::string_view decimal_sep
     });
 }
 
-void RunReport::write() const {
-    naming_memory_step("writing the report " + *options_.report, [&] { write_overview_report(*options_.report, page_); });
+void RunReport::write(AtomicFile& file) const {
+    naming_memory_step("writing the report " + file.target(), [&] { write_overview_report(file, page_); });
 }
 
 }  // namespace tabulome::cli

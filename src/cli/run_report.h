@@ -10,6 +10,7 @@
 #include "cli/cli_options.h"
 #include "core/output_matrix.h"
 #include "core/quantification_errors.h"
+#include "output/atomic_file.h"
 #include "filters/preview_refresh.h"
 #include "filters/replicate_groups.h"
 #include "filters/study_overview.h"
@@ -36,8 +37,9 @@ public:
     // Computes the overview of the final matrix and makes the page, before
     // an export for Excel 97 cuts the matrix to its columns.
     void prepare(const OutputMatrix& matrix, std::string_view decimal_separator);
-    // Writes the page once the matrix has been written; throws FileError.
-    void write() const;
+    // Writes the page into `file` (its target the --report file), which the
+    // run commits together with the matrix; throws FileError.
+    void write(AtomicFile& file) const;
 
 private:
     const CliOptions& options_;

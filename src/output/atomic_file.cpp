@@ -7,7 +7,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits.h>
+#include <atomic>
+#include <mutex>
 #include <optional>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +19,36 @@ namespace tabulome {
 namespace {
 
 WriteCall g_write_call = ::write;
+
+// The replaceable outputs being written, for abandon_unfinished_outputs(); the
+// lock also covers every change of their temporary files' names.
+std::mutex g_pending_mutex;
+std::vector<AtomicFile*> g_pending;
+bool g_unnamed_allowed = true;
+
+// The answers of a file system or kernel without unnamed files.
+bool unnamed_refused(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOSYS || error == ENOTSUP;
+}
+
+// A temporary file's name in `folder`, short whatever the target's length
+// (a name of NAME_MAX bytes stays writable); its last six characters are for
+// mkostemp or fill_random.
+std::string temporary_name(const std::string& folder) {
+    return (folder == "/" ? std::string() : folder) + "/.tabulome-XXXXXX";
+}
+
+void fill_random(std::string& name) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char bytes[6];
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        static std::atomic<unsigned> counter{0};
+        const unsigned seed = static_cast<unsigned>(::getpid()) * 2654435761u + counter++ * 40503u;
+        for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(seed >> (i * 5));
+    }
+    for (std::size_t i = 0; i < sizeof bytes; ++i)
+        name[name.size() - sizeof bytes + i] = kLetters[bytes[i] % (sizeof kLetters - 1)];
+}
 
 // The descriptor that a path names outright: standard output and error and
 // their /dev/fd and /proc/self/fd forms. Opening them anew would reopen the
@@ -123,6 +156,11 @@ AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
             open_directly(resolved.path);
             return;
         }
+        // Replacing takes only the folder's permission, but a file the user
+        // may not write is not theirs to replace: the shell's redirection
+        // refuses it too (and, as there, root may).
+        if (::faccessat(AT_FDCWD, resolved.path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
+            throw WriteProtectedError(target_);
     }
     open_temporary(resolved.path);
 }
@@ -137,47 +175,137 @@ void AtomicFile::open_directly(const std::string& path) {
 
 void AtomicFile::open_temporary(const std::string& replaced) {
     replaced_ = replaced;
-    const std::string folder = folder_of(replaced_);
-    const auto slash = replaced_.find_last_of('/');
-    const std::string base = slash == std::string::npos ? replaced_ : replaced_.substr(slash + 1);
-    temporary_ = (folder == "/" ? std::string() : folder) + "/." + base + ".XXXXXX";
-    fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
+    folder_ = folder_of(replaced_);
+    struct stat old {};
+    const bool replacing = ::stat(replaced_.c_str(), &old) == 0;
+    int error = 0;
+    {
+        // Created and registered in one step: an interruption finds every
+        // named temporary file in the registry.
+        const std::lock_guard lock(g_pending_mutex);
+        // The file is named at the commit through /proc/self/fd (AT_EMPTY_PATH
+        // needs a privilege): without /proc it is named from the start.
+        if (g_unnamed_allowed && ::access("/proc/self/fd", X_OK) == 0) {
+            fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+            if (fd_ >= 0) unnamed_ = true;
+            else if (!unnamed_refused(errno)) error = errno;
+        }
+        if (fd_ < 0 && error == 0) {
+            std::string name = temporary_name(folder_);
+            fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+            if (fd_ >= 0) temporary_ = std::move(name);
+            else error = errno;
+        }
+        if (fd_ >= 0) g_pending.push_back(this);
+    }
     if (fd_ < 0) {
-        const int error = errno;
-        temporary_.clear();
-        if (error == ENOENT) throw FileError(target_, "the folder " + folder + " does not exist");
+        if (error == ENOENT) throw FileError(target_, "the folder " + folder_ + " does not exist");
+        if (error == EACCES || error == EPERM)
+            throw FileError(target_, std::string(replacing ? "cannot replace it" : "cannot create it") + ", the folder " +
+                                         folder_ + " is not writable");
         throw FileError(target_, std::strerror(error));
     }
-    struct stat info {};
-    if (::stat(replaced_.c_str(), &info) == 0) {
+    if (replacing) {
         // The new file takes the place of the old one with its mode, and as
         // root with its owner and group (nobody else may give files away).
-        if (::geteuid() == 0) (void)::fchown(fd_, info.st_uid, info.st_gid);
-        ::fchmod(fd_, info.st_mode & 07777);
+        if (::geteuid() == 0) (void)::fchown(fd_, old.st_uid, old.st_gid);
+        ::fchmod(fd_, old.st_mode & 07777);
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         ::fchmod(fd_, 0666 & ~mask);
     }
-    writer_ = std::make_unique<FdWriter>(fd_, target_);
+    try {
+        writer_ = std::make_unique<FdWriter>(fd_, target_);
+    } catch (...) {
+        // The constructor fails: no destructor will run.
+        ::close(fd_);
+        const std::lock_guard lock(g_pending_mutex);
+        if (!temporary_.empty()) ::unlink(temporary_.c_str());
+        std::erase(g_pending, this);
+        throw;
+    }
     writer_->start_writeback_as_written();
 }
 
 AtomicFile::~AtomicFile() {
     writer_.reset();
     if (fd_ >= 0) ::close(fd_);
+    if (direct_) return;
+    const std::lock_guard lock(g_pending_mutex);
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    std::erase(g_pending, this);
 }
 
-void AtomicFile::commit() {
+void AtomicFile::finish() {
     writer_->flush();
-    if (!direct_ && ::fsync(fd_) != 0) throw FileError(target_, std::strerror(errno));
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) throw FileError(target_, std::strerror(errno));
+    if (direct_) {
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) throw FileError(target_, std::strerror(errno));
+    } else if (::fsync(fd_) != 0) {
+        throw FileError(target_, std::strerror(errno));
+    }
+}
+
+void AtomicFile::link_unnamed() {
+    // The whole file gets a short name of its own beside the target (a name
+    // that is taken is tried again with another), then is renamed over it.
+    const std::string fd_path = "/proc/self/fd/" + std::to_string(fd_);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = temporary_name(folder_);
+        fill_random(name);
+        int result = ::linkat(AT_FDCWD, fd_path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+        if (result != 0 && errno == ENOENT) result = ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+        if (result == 0) {
+            temporary_ = std::move(name);
+            return;
+        }
+        if (errno != EEXIST) throw FileError(target_, std::strerror(errno));
+    }
+    throw FileError(target_, std::strerror(EEXIST));
+}
+
+void AtomicFile::put_in_place() {
     if (direct_) return;
     if (::rename(temporary_.c_str(), replaced_.c_str()) != 0) throw FileError(target_, std::strerror(errno));
     temporary_.clear();
+}
+
+void AtomicFile::commit_together(const std::vector<AtomicFile*>& files) {
+    for (AtomicFile* file : files) file->finish();
+    // Names are given and files moved under the registry's lock: an
+    // interruption sees either every output still unfinished or every one in
+    // place, and removes no file it would then call unchanged.
+    const std::lock_guard lock(g_pending_mutex);
+    for (AtomicFile* file : files) {
+        if (file->direct_) continue;
+        if (file->unnamed_) file->link_unnamed();
+        const int fd = file->fd_;
+        file->fd_ = -1;
+        if (::close(fd) != 0) throw FileError(file->target_, std::strerror(errno));
+    }
+    for (AtomicFile* file : files) {
+        file->put_in_place();
+        std::erase(g_pending, file);
+    }
+}
+
+std::vector<std::string> abandon_unfinished_outputs() {
+    std::unique_lock lock(g_pending_mutex);
+    std::vector<std::string> targets;
+    for (AtomicFile* file : g_pending) {
+        if (!file->temporary_.empty()) ::unlink(file->temporary_.c_str());
+        targets.push_back(file->target_);
+    }
+    // The lock stays taken: no output is put in place before the process ends.
+    lock.release();
+    return targets;
+}
+
+void set_unnamed_temporaries(bool allowed) {
+    const std::lock_guard lock(g_pending_mutex);
+    g_unnamed_allowed = allowed;
 }
 
 }  // namespace tabulome

@@ -1,7 +1,11 @@
 #pragma once
 // Writing a file so that it is never half-written: the text goes to a
 // temporary file in the target's folder, which replaces the target only once
-// everything is written. On any error the old file stays as it was.
+// everything is written. On any error the old file stays as it was. Where the
+// file system allows it the temporary file has no name until it is complete
+// (O_TMPFILE), so that even a killed process leaves nothing behind; elsewhere
+// it has a short name of its own, never derived from the target's, so that
+// every legal target name can be written.
 //
 // A target that is no regular file (a device, a FIFO, a terminal, standard
 // output) cannot be replaced; it is written straight into. A symbolic link
@@ -13,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 #include "core/file_error.h"
 
@@ -59,11 +64,27 @@ private:
     std::uint64_t written_ = 0;
 };
 
+// A regular file the user may not write to ("FILE is write-protected"); the
+// shell refuses to redirect onto it, and so does every export.
+class WriteProtectedError : public FileError {
+public:
+    explicit WriteProtectedError(const std::string& path)
+        : FileError(path, "is write-protected"), text_(path + " is write-protected") {}
+    const char* what() const noexcept override { return text_.c_str(); }
+
+private:
+    std::string text_;
+};
+
+class AtomicFile;
+std::vector<std::string> abandon_unfinished_outputs();
+
 class AtomicFile {
 public:
     // Creates the temporary file, or opens a target that is no regular file;
     // throws FileError when the folder does not exist or cannot be written,
-    // or when the target is a folder.
+    // when the target is a folder, or WriteProtectedError when the user may
+    // not write the target.
     explicit AtomicFile(std::string target);
     // Removes the temporary file unless commit() succeeded.
     ~AtomicFile();
@@ -71,21 +92,44 @@ public:
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     FdWriter& writer() { return *writer_; }
+    // As the caller named it, for messages.
+    const std::string& target() const { return target_; }
     // Flushes, syncs and closes the temporary file and moves it over the
     // target (or flushes and closes a target written straight into); throws
     // FileError.
-    void commit();
+    void commit() { commit_together({this}); }
+
+    // Several outputs of one run, all or none: each is flushed and synced
+    // first, and only when all are whole are they moved over their targets.
+    // On a failure before that, every old file stays.
+    static void commit_together(const std::vector<AtomicFile*>& files);
 
 private:
     void open_temporary(const std::string& replaced);
     void open_directly(const std::string& path);
+    void finish();
+    void link_unnamed();
+    void put_in_place();
+    friend std::vector<std::string> abandon_unfinished_outputs();
 
     std::string target_;    // as the caller named it, for messages
     std::string replaced_;  // the file the temporary file is renamed onto
-    std::string temporary_;
+    std::string folder_;    // replaced_'s folder
+    std::string temporary_; // the temporary file's name; empty while it has none
     int fd_ = -1;
     bool direct_ = false;
+    bool unnamed_ = false;  // created with O_TMPFILE: no name until linked
     std::unique_ptr<FdWriter> writer_;
 };
+
+// The outputs being written when the process is told to stop: removes their
+// temporary files and keeps every output from being put in place from now
+// on, as the process is about to end. Returns the targets, as named by their
+// writers. Safe to call from any thread while others write.
+std::vector<std::string> abandon_unfinished_outputs();
+
+// For tests: false makes every temporary file a named one, as on a file
+// system that refuses unnamed files (O_TMPFILE).
+void set_unnamed_temporaries(bool allowed);
 
 }  // namespace tabulome

@@ -86,12 +86,19 @@ void check_excel_text_length(std::string_view text, std::size_t row, std::size_t
 void save_matrix_to_excel(const OutputMatrix& matrix, std::string_view sheet_name, const std::string& path,
                           ExcelVariant variant, std::string_view decimal_separator, const RowProgress& progress) {
     check_excel_sheet_name(sheet_name, path);
+    AtomicFile file(path);
+    save_matrix_to_excel(matrix, sheet_name, file, variant, decimal_separator, progress);
+    file.commit();
+}
+
+void save_matrix_to_excel(const OutputMatrix& matrix, std::string_view sheet_name, AtomicFile& file,
+                          ExcelVariant variant, std::string_view decimal_separator, const RowProgress& progress) {
     const bool excel97 = variant == ExcelVariant::Excel97;
-    naming_memory_step(std::string("writing the ") + (excel97 ? ".xls" : ".xlsx") + " workbook " + path + " of " +
-                           matrix_size_text(matrix),
+    naming_memory_step(std::string("writing the ") + (excel97 ? ".xls" : ".xlsx") + " workbook " + file.target() +
+                           " of " + matrix_size_text(matrix),
                        [&] {
-                           if (excel97) write_xls_workbook(matrix, sheet_name, path, decimal_separator, progress);
-                           else write_xlsx_workbook(matrix, sheet_name, path, decimal_separator, progress);
+                           if (excel97) write_xls_workbook(matrix, sheet_name, file, decimal_separator, progress);
+                           else write_xlsx_workbook(matrix, sheet_name, file, decimal_separator, progress);
                        });
 }
 

@@ -14,6 +14,7 @@
 
 #include "core/file_error.h"
 #include "core/output_matrix.h"
+#include "output/atomic_file.h"
 #include "output/row_progress.h"
 
 namespace tabulome {
@@ -79,6 +80,10 @@ void check_excel_text_length(std::string_view text, std::size_t row, std::size_t
 // the file and the reason (a matrix beyond the format's limits, a folder that
 // cannot be written, a full disk); the old file then stays as it was.
 void save_matrix_to_excel(const OutputMatrix& matrix, std::string_view sheet_name, const std::string& path,
+                          ExcelVariant variant, std::string_view decimal_separator, const RowProgress& progress = {});
+// The same into `file`, which the caller commits, alone or with other
+// outputs of one run.
+void save_matrix_to_excel(const OutputMatrix& matrix, std::string_view sheet_name, AtomicFile& file,
                           ExcelVariant variant, std::string_view decimal_separator, const RowProgress& progress = {});
 
 }  // namespace tabulome

@@ -121,8 +121,13 @@ std::string overview_report_html(const ReportSummary& summary, const OverviewFig
 
 void write_overview_report(const std::string& path, std::string_view page) {
     AtomicFile file(path);
-    file.writer().append(page);
+    write_overview_report(file, page);
     file.commit();
+}
+
+void write_overview_report(AtomicFile& file, std::string_view page) {
+    file.writer().append(page);
+    file.writer().flush();
 }
 
 }  // namespace tabulome

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/overview_figures.h"
+#include "output/atomic_file.h"
 #include "output/overview_charts.h"
 
 namespace tabulome {
@@ -36,5 +37,7 @@ std::string overview_report_html(const ReportSummary& summary, const OverviewFig
 // Writes the page to `path` through AtomicFile: on failure it throws
 // FileError and leaves no file behind, an old one as it was.
 void write_overview_report(const std::string& path, std::string_view page);
+// The same into `file`, which the caller commits with the run's other outputs.
+void write_overview_report(AtomicFile& file, std::string_view page);
 
 }  // namespace tabulome

@@ -579,6 +579,14 @@ void write_sheet(CountingWriter& out, const OutputMatrix& matrix, const SheetPla
 
 void write_xls_workbook(const OutputMatrix& matrix, std::string_view sheet_name, const std::string& path,
                         std::string_view decimal_separator, const RowProgress& progress) {
+    AtomicFile file(path);
+    write_xls_workbook(matrix, sheet_name, file, decimal_separator, progress);
+    file.commit();
+}
+
+void write_xls_workbook(const OutputMatrix& matrix, std::string_view sheet_name, AtomicFile& file,
+                        std::string_view decimal_separator, const RowProgress& progress) {
+    const std::string& path = file.target();
     check_excel_sheet_name(sheet_name, path);
     if (matrix.row_count() > kExcel97MaxRows)
         throw FileError(path, "the matrix has " + std::to_string(matrix.row_count()) +
@@ -599,12 +607,10 @@ void write_xls_workbook(const OutputMatrix& matrix, std::string_view sheet_name,
                                   " MiB, more than an Excel 97-2003 file holds (save as .xlsx instead)");
     patch_u32(globals, sheet_offset_at, static_cast<std::uint32_t>(globals.size()));
 
-    AtomicFile file(path);
     write_compound_file(file.writer(), u"Workbook", stream_size, [&](CountingWriter& out) {
         out.append(globals);
         write_sheet(out, matrix, plan, layout, decimal_separator, progress);
     });
-    file.commit();
 }
 
 }  // namespace tabulome

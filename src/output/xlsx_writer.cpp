@@ -411,11 +411,17 @@ void write_xlsx(const OutputMatrix& matrix, SheetExtent extent, std::string_view
 
 void write_xlsx_workbook(const OutputMatrix& matrix, std::string_view sheet_name, const std::string& path,
                          std::string_view decimal_separator, const RowProgress& progress) {
+    AtomicFile file(path);
+    write_xlsx_workbook(matrix, sheet_name, file, decimal_separator, progress);
+    file.commit();
+}
+
+void write_xlsx_workbook(const OutputMatrix& matrix, std::string_view sheet_name, AtomicFile& file,
+                         std::string_view decimal_separator, const RowProgress& progress) {
+    const std::string& path = file.target();
     check_excel_sheet_name(sheet_name, path);
     const SheetExtent extent = check_fits_a_worksheet(matrix, path, decimal_separator);
-    AtomicFile file(path);
     write_xlsx(matrix, extent, sheet_name, decimal_separator, file.writer(), path, progress);
-    file.commit();
 }
 
 }  // namespace tabulome

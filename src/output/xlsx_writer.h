@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/output_matrix.h"
+#include "output/atomic_file.h"
 #include "output/row_progress.h"
 
 namespace tabulome {
@@ -17,6 +18,10 @@ namespace tabulome {
 // or the sheet name is not one a spreadsheet takes; and when the file cannot
 // be written, leaving the old file as it was.
 void write_xlsx_workbook(const OutputMatrix& matrix, std::string_view sheet_name, const std::string& path,
+                         std::string_view decimal_separator, const RowProgress& progress = {});
+// The same into `file`, which the caller commits (with other outputs,
+// perhaps); FileError names file.target().
+void write_xlsx_workbook(const OutputMatrix& matrix, std::string_view sheet_name, AtomicFile& file,
                          std::string_view decimal_separator, const RowProgress& progress = {});
 
 // A cell that reads as a number (the cells excel_cell_number takes) as a

@@ -35,7 +35,15 @@ void ExportPanel::set_controls_enabled(bool enabled) {
         control->setEnabled(enabled);
 }
 
+namespace {
+
+// Thrown from an export's progress once the window was closed.
+struct ExportCancelled {};
+
+}  // namespace
+
 void ExportPanel::Export_buttonClick() {
+    cancelled_ = false;
     // The delimiter cannot change while a file is written.
     ui_->tab_button->setEnabled(false);
     ui_->CSV_delimiter->setEnabled(false);
@@ -72,6 +80,35 @@ std::optional<std::string> ExportPanel::choose_output(SaveRequest request) {
     return output;
 }
 
+bool ExportPanel::write_output(const std::string& output, int rows,
+                               const std::function<void(AtomicFile&, const RowProgress&)>& write) {
+    // A large file takes seconds: the window keeps painting and takes a
+    // close meanwhile; input waits, so nothing changes the matrix.
+    PanelHost& host = context_->host;
+    QElapsedTimer since_paint;
+    since_paint.start();
+    const auto progress = [&](std::size_t row, std::size_t) {
+        host.show_operation_progress(static_cast<int>(row), rows);
+        if (since_paint.elapsed() >= 50) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            since_paint.restart();
+        }
+        if (cancelled_) throw ExportCancelled{};
+    };
+    AtomicFile file(output);
+    try {
+        write(file, progress);
+    } catch (const ExportCancelled&) {
+        return false;  // the temporary file goes with `file`
+    }
+    // Every byte written, a close that came meanwhile still keeps the old file.
+    file.writer().flush();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (cancelled_) return false;
+    file.commit();
+    return true;
+}
+
 void ExportPanel::export_excel_branch(int item) {
     WorkingModel& model = context_->model;
     const bool older = item == 1;
@@ -93,26 +130,20 @@ void ExportPanel::export_excel_branch(int item) {
     const std::optional<std::string> chosen = choose_output(request);
     if (!chosen) return;
     const std::string& output = *chosen;
-    // A large workbook takes seconds: the controls are greyed, the status and
-    // the bar tell how far it got, and the window keeps painting; input
-    // waits, so nothing changes the matrix meanwhile.
+    // The controls are greyed while the workbook is written; the status and
+    // the bar tell how far it got.
     PanelHost& host = context_->host;
     host.set_buttons_enabled(false);
     host.set_status(QStringLiteral("saving to Excel file..."));
     const int rows = static_cast<int>(model.matrix().row_count());
     host.show_operation_progress(0, rows);
-    QElapsedTimer since_paint;
-    since_paint.start();
-    const auto progress = [&](std::size_t row, std::size_t) {
-        host.show_operation_progress(static_cast<int>(row), rows);
-        if (since_paint.elapsed() >= 50) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            since_paint.restart();
-        }
-    };
+    bool written = false;
     try {
-        save_matrix_to_excel(model.matrix(), kExcelSheetName, output,
-                             older ? ExcelVariant::Excel97 : ExcelVariant::Excel2007, model.decimal_separator(), progress);
+        written = write_output(output, rows, [&](AtomicFile& file, const RowProgress& progress) {
+            save_matrix_to_excel(model.matrix(), kExcelSheetName, file,
+                                 older ? ExcelVariant::Excel97 : ExcelVariant::Excel2007, model.decimal_separator(),
+                                 progress);
+        });
     } catch (const std::exception& error) {
         host.set_buttons_enabled(true);
         // Not saved: said so, and the frame around the button stays.
@@ -120,6 +151,7 @@ void ExportPanel::export_excel_branch(int item) {
         return;
     }
     host.set_buttons_enabled(true);
+    if (!written) return;  // the window was closed: nobody to tell
     remember_export(output);
     context_->dialogs.message(window(), from_utf8(kFileSavedMessage));
     ui_->Image_Export_Preview->setVisible(false);
@@ -140,8 +172,11 @@ void ExportPanel::export_csv_branch() {
     const int rows = static_cast<int>(matrix.row_count());
     host.show_operation_progress(0, rows);
     try {
-        export_csv(matrix, output, ui_->CSV_delimiter->text().toStdString(),
-                   [&](std::size_t row, std::size_t) { host.show_operation_progress(static_cast<int>(row), rows); });
+        const std::string delimiter = ui_->CSV_delimiter->text().toStdString();
+        if (!write_output(output, rows, [&](AtomicFile& file, const RowProgress& progress) {
+                write_csv(matrix, delimiter, file.writer(), progress);
+            }))
+            return;  // the window was closed
     } catch (const std::exception& error) {
         context_->dialogs.message(window(), from_utf8(error.what()));
         return;

@@ -5,11 +5,14 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "output/atomic_file.h"
+#include "output/row_progress.h"
 #include "ui/panel_context.h"
 
 namespace Ui {
@@ -30,6 +33,9 @@ public:
     void set_controls_enabled(bool enabled);
     // The tables the matrix shown was converted from, as bytes.
     void set_inputs(std::vector<std::string> files) { inputs_ = std::move(files); }
+    // The window closes: an export being written stops without replacing
+    // its file and leaves no temporary file.
+    void cancel_export() { cancelled_ = true; }
 
 private:
     void Export_buttonClick();
@@ -42,12 +48,19 @@ private:
     // any the folder that holds the input tables.
     QString save_folder() const;
     void remember_export(const std::string& output);
+    // Writes `output` through `write` into its temporary file, the bar
+    // showing how far it got and the window painting meanwhile, and puts it
+    // in place unless the window was closed meanwhile: then false. Throws
+    // FileError.
+    bool write_output(const std::string& output, int rows,
+                      const std::function<void(AtomicFile&, const RowProgress&)>& write);
 
     std::unique_ptr<Ui::ExportPanel> ui_;
     std::optional<PanelContext> context_;
     std::vector<std::string> inputs_;
     QString excel_proposed_name_;
     QString last_export_folder_;  // within this run only
+    bool cancelled_ = false;
 };
 
 }  // namespace tabulome::ui

@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDate>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -315,6 +316,11 @@ void TForm1::Beginner_modeClick() {
     for (GuideFrame* frame : content_->findChildren<GuideFrame*>())
         if (frame->objectName().startsWith(QLatin1String("Image_"))) frame->set_opaque(on);
     for (MarkerLabel* marker : content_->findChildren<MarkerLabel*>()) marker->set_opaque(on);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    ui_->export_panel->cancel_export();
+    QWidget::closeEvent(event);
 }
 
 void TForm1::toggle_help(QWidget* memo, QWidget* close_button) {

@@ -76,6 +76,17 @@ ssize_t write_and_look_at_the_window(int fd, const void* data, std::size_t size)
     return ::write(fd, data, size);
 }
 
+// A close of the window, as the window system delivers it, asked for at the
+// export's first write.
+QWidget* g_window_to_close = nullptr;
+ssize_t write_and_close_the_window(int fd, const void* data, std::size_t size) {
+    if (g_window_to_close) {
+        QMetaObject::invokeMethod(g_window_to_close, &QWidget::close, Qt::QueuedConnection);
+        g_window_to_close = nullptr;
+    }
+    return ::write(fd, data, size);
+}
+
 }  // namespace
 
 class LowerPageTest : public testing::WindowTest {
@@ -458,6 +469,28 @@ private slots:
             QCOMPARE(read_file(file), QByteArray("the old workbook"));
             QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
         }
+    }
+
+    void closing_the_window_during_an_export_keeps_the_old_file() {
+        QApplication::setQuitOnLastWindowClosed(false);
+        const QString file = path(QStringLiteral("out/m.xlsx"));
+        write_file(file, "the old workbook");
+        for (QRadioButton* format : {control<QRadioButton>("save_as_excel"), control<QRadioButton>("save_as_excel2007"), control<QRadioButton>("save_as_csv")}) {
+            window->show();
+            format->setChecked(true);
+            dialogs->messages.clear();
+            dialogs->save_paths.push_back(file);
+            g_window_to_close = window.get();
+            const tabulome::WriteCall previous = tabulome::set_write_call(write_and_close_the_window);
+            QTest::mouseClick(control<QPushButton>("Export_button"), Qt::LeftButton);
+            tabulome::set_write_call(previous);
+            QVERIFY(!window->isVisible());
+            QVERIFY2(dialogs->messages.isEmpty(), qPrintable(dialogs->messages.join(QLatin1Char('|'))));
+            QCOMPARE(read_file(file), QByteArray("the old workbook"));
+            QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        }
+        window->show();
+        QVERIFY(control<QPushButton>("Export_button")->isEnabled());
     }
 
     void warnings_of_many_tables_come_in_one_box() {
