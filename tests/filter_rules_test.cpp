@@ -10,7 +10,7 @@
 #include "filters/threshold_filter.h"
 #include "matrix_fixture.h"
 #include "test_support.h"
-#include "output/name_trimming.h"
+#include "core/name_trimming.h"
 
 namespace tabulome {
 namespace {

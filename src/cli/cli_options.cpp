@@ -8,7 +8,7 @@
 #include "core/cell_number.h"
 #include "core/identifier_rule.h"
 #include "core/utf8_characters.h"
-#include "output/name_trimming.h"
+#include "core/name_trimming.h"
 
 namespace tabulome::cli {
 

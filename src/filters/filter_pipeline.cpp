@@ -10,7 +10,7 @@
 #include "filters/identical_columns.h"
 #include "filters/preview_refresh.h"
 #include "filters/threshold_filter.h"
-#include "output/name_trimming.h"
+#include "core/name_trimming.h"
 
 namespace tabulome {
 

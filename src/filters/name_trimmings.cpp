@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "output/name_trimming.h"
+#include "core/name_trimming.h"
 
 namespace tabulome {
 

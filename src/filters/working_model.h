@@ -56,8 +56,9 @@ public:
 
 class WorkingModel {
 public:
-    // Without a backup (the batch tool, which never resets) the matrix is
-    // not held twice; "Reset all" is then unavailable.
+    // Without a backup (a caller that never resets: the filter benchmark and
+    // the test that compares the model with the pipeline) the matrix is not
+    // held twice; "Reset all" is then unavailable.
     enum class Backup { keep, none };
 
     explicit WorkingModel(ModelObserver& observer, std::string decimal_separator, Backup backup = Backup::keep);
@@ -184,7 +185,7 @@ private:
     std::optional<ColumnDigest> digest_;
     std::optional<ColumnDigest> backup_digest_;
     // Columns deleted since the digest was read are dropped from it only when
-    // a filter next reads it (the batch tool never does): these are the
+    // a filter next reads it (after the last apply none may): these are the
     // columns that stay, of digest_ or, while that is empty, of the backup's.
     std::optional<std::vector<std::uint32_t>> digest_kept_;
     // What the replicate marks were counted for. Deleting columns keeps each

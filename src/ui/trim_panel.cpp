@@ -1,7 +1,7 @@
 #include "ui/trim_panel.h"
 
 #include "filters/working_model.h"
-#include "output/name_trimming.h"
+#include "core/name_trimming.h"
 #include "ui/design_properties.h"
 #include "ui_trim_panel.h"
 #include "ui/up_down.h"

@@ -1,4 +1,4 @@
-#include "output/name_trimming.h"
+#include "core/name_trimming.h"
 
 #include "core/utf8_characters.h"
 
