@@ -65,9 +65,9 @@ std::vector<std::string> collect_files(const CliOptions& options, ProgressObserv
         const auto status = std::filesystem::status(path, ec);
         if (ec || !std::filesystem::exists(status)) throw FileError(path, "no such file or folder");
         if (std::filesystem::is_directory(status)) {
-            std::vector<std::string> skipped;
-            auto found = search_input_files(path, options.pattern, &skipped);
-            for (const std::string& special : skipped) observer.warning(not_regular_file_message(special));
+            std::vector<std::string> warnings;
+            auto found = search_input_files(path, options.pattern, &warnings);
+            for (const std::string& warning : warnings) observer.warning(warning);
             files.insert(files.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
         } else if (std::filesystem::is_regular_file(status)) {
             files.push_back(path);

@@ -168,7 +168,11 @@ void FilesPage::search_folder(const std::string& folder) {
 
 void FilesPage::list_files(const std::string& folder) {
     std::vector<std::string> files;
-    if (!folder.empty()) files = search_input_files(folder, ui_->PLGS_searchString->text().toStdString());
+    std::vector<std::string> warnings;
+    if (!folder.empty()) files = search_input_files(folder, ui_->PLGS_searchString->text().toStdString(), &warnings);
+    // Folders not searched and names that are no table, in one box.
+    for (const std::string& warning : warnings) context_->observer.warning(warning);
+    context_->observer.show_warnings();
     {
         const QSignalBlocker blocker(ui_->PLGS_files);
         ui_->PLGS_files->setUpdatesEnabled(false);

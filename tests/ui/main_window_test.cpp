@@ -344,7 +344,13 @@ private slots:
         QCOMPARE(::mkfifo(QFile::encodeName(study_path("A/x_final_protein.csv")).constData(), 0600), 0);
         QCOMPARE(::symlink("/dev/null", QFile::encodeName(study_path("A/y_final_protein.csv")).constData()), 0);
         dialogs->folders.push_back(study->path());
+        dialogs->messages.clear();
         QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
+        // Both named in one box.
+        QCOMPARE(dialogs->messages, QStringList{study_path("A/x_final_protein.csv") +
+                                                QStringLiteral(": not a regular file, skipped\n") +
+                                                study_path("A/y_final_protein.csv") +
+                                                QStringLiteral(": not a regular file, skipped")});
         // Checked before anything opens the listed files, so that a listed FIFO
         // fails here instead of blocking the conversion below.
         QCOMPARE(item_texts(control<QListWidget>("PLGS_files")),
