@@ -373,6 +373,7 @@ void FilesPage::startConvClick() {
         if (ui_->delete_quant_error->isChecked())
             delete_quantification_errors(matrix, model.decimal_separator(), !ui_->no_quant_error_mess->isChecked(),
                                          context_->observer);
+        context_->observer.show_warnings();  // the samples removed for another reason
     } catch (const std::exception& error) {
         // The previous matrix stays; the window is usable again.
         context_->observer.show_warnings();

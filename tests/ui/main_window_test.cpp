@@ -387,16 +387,19 @@ private slots:
     }
 
     void quantification_errors_can_stay_or_go_without_messages() {
+        // Its first identifier, ALB, has no value: it goes, and that is always told.
+        write_file(study_path("A/B/d_final_protein.csv"), QByteArray(kHeader) + "1,ALB\r\n2,Keratin,4\r\n");
         search_and_choose_columns();
         control<QCheckBox>("no_quant_error_mess")->setChecked(true);
         QTest::mouseClick(control<QPushButton>("startConv"), Qt::LeftButton);
-        QCOMPARE(dialogs->messages, QStringList{"File empty_final_protein.csv is empty."});
+        QCOMPARE(dialogs->messages, (QStringList{"File empty_final_protein.csv is empty.",
+                                                 "Sample d_final_protein.csv removed: no value in the first identifier column"}));
         QCOMPARE(output_model()->rowCount(), 3);
 
         dialogs->messages.clear();
         control<QCheckBox>("delete_quant_error")->setChecked(false);
         QTest::mouseClick(control<QPushButton>("startConv"), Qt::LeftButton);
-        QCOMPARE(output_model()->rowCount(), 4);  // the faulty sample stays
+        QCOMPARE(output_model()->rowCount(), 5);  // the faulty sample and the one without ALB stay
     }
 
     void a_table_that_cannot_be_read_leaves_the_window_usable() {
