@@ -61,6 +61,7 @@ void parse_table(const std::string& path, const TableLayout& layout, bool keep_l
     } else {
         table.first_non_utf8 = read_text_file(path, table.file);
     }
+    table.cr_only_lines = !part.file && lines_end_in_cr_only(table.file.view());
     const bool has_header = !part.file || part.begin == 0;
     if (keep_lines) table.lines = StringGrid(layout.column_count, 1);
     std::size_t needed = std::max(layout.identifier_position, layout.value_position) + 1;

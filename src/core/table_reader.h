@@ -52,6 +52,8 @@ struct ParsedTable {
     std::size_t file_index = 0;  // the table's index among the files
     bool last_part = true;       // the table ends here (a long one may come in pieces)
     std::size_t line_count = 0;
+    // A whole table whose lines end in CR only (lines_end_in_cr_only): read as one line.
+    bool cr_only_lines = false;
     // The first byte that was not UTF-8 (the table was read as Windows-1252), or npos.
     std::size_t first_non_utf8 = std::string::npos;
     StringGrid lines;  // every line split into cells, only when asked for

@@ -226,16 +226,30 @@ std::string read_first_line(const std::string& path) {
             }
             if (at_end) {
                 file.check_unchanged();
+                if (!line_done && lines_end_in_cr_only(line)) throw FileError(path, cr_only_lines_reason());
                 std::erase(line, '\r');  // carriage returns are never part of a line
                 return line;
             }
         }
     }
     const std::string text = read_text_file(path);
+    if (lines_end_in_cr_only(text)) throw FileError(path, cr_only_lines_reason());
     line = text.substr(0, text.find('\n'));
     std::erase(line, '\r');
     return line;
 }
+
+bool lines_end_in_cr_only(std::string_view text) {
+    if (text.find('\n') != std::string_view::npos) return false;
+    const std::size_t last_text = text.find_last_not_of('\r');
+    return last_text != std::string_view::npos && text.find('\r') < last_text;
+}
+
+std::string cr_only_lines_reason() {
+    return "its lines end in CR only (old Mac line ends); save it with LF or CR LF line ends";
+}
+
+std::string cr_only_lines_message(std::string_view path) { return std::string(path) + ": " + cr_only_lines_reason(); }
 
 std::string windows1252_message(std::string_view path, std::size_t offset) {
     return "File " + std::string(path) + " is not valid UTF-8 (first bad byte at offset " + std::to_string(offset) +

@@ -100,8 +100,19 @@ std::size_t read_text_file(const std::string& path, TextBuffer& text);
 
 // The first line of the text read_text_file gives (carriage returns removed),
 // with the same failures, without holding the whole file when its first line
-// is ASCII: only the rest's NUL bytes and Ctrl+Z matter then.
+// is ASCII: only the rest's NUL bytes and Ctrl+Z matter then. A table whose
+// lines end in CR only has no first line to give: FileError says so.
 std::string read_first_line(const std::string& path);
+
+// Whether a text's lines end in a carriage return alone (old Mac files): no
+// line feed at all, and a carriage return with more text after it. The line
+// rule above reads such a text as one line.
+bool lines_end_in_cr_only(std::string_view text);
+
+// "its lines end in CR only (old Mac line ends); save it with LF or CR LF line ends"
+std::string cr_only_lines_reason();
+// The same after "FILE: ", as a warning.
+std::string cr_only_lines_message(std::string_view path);
 
 // The warning for a table read as Windows-1252.
 std::string windows1252_message(std::string_view path, std::size_t offset);

@@ -212,6 +212,21 @@ private slots:
         QCOMPARE(control<QListWidget>("PLGS_files")->count(), 0);
     }
 
+    void an_empty_first_table_lends_the_listing_to_the_next_header() {
+        write_file(study_path("E/a_final_protein.csv"), QByteArray());
+        write_file(study_path("E/b_final_protein.csv"), QByteArray(kHeader) + "1,ALB,3\r\n");
+        dialogs->folders.push_back(study_path("E"));
+        QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
+        QCOMPARE(item_texts(control<QListWidget>("CSV_Spalten")),
+                 (QStringList{"protein.Entry", "protein.name", "protein.fmolOnColumn"}));
+        QCOMPARE(dialogs->messages, QStringList{QStringLiteral("The first table ") + study_path("E/a_final_protein.csv") +
+                                                QStringLiteral(" is empty; the columns are those of ") +
+                                                study_path("E/b_final_protein.csv") + QStringLiteral(".")});
+        // Listed again as the separators change: not told again.
+        QTest::mouseClick(control<QCheckBox>("replace_header_commas"), Qt::LeftButton);
+        QCOMPARE(dialogs->messages.size(), 1);
+    }
+
     void a_one_column_header_shows_the_hint_until_the_separator_is_set() {
         write_file(study_path("semi/s_final_protein.csv"), "protein.Entry;protein.name;protein.fmolOnColumn\r\n1;ALB;2\r\n");
         dialogs->folders.push_back(study_path("semi"));
