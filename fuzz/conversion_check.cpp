@@ -53,7 +53,16 @@ void add_table(ExpectedMatrix& expected, const std::string& name, const std::str
     if (const std::size_t invalid = model_first_invalid_utf8(bytes); invalid != std::string_view::npos)
         expected.warnings.push_back(windows1252_message(path, invalid));
     const std::vector<std::string> lines = model_lines(text);
-    if (lines.size() < 2) expected.messages.push_back("File " + name + " is empty.");
+    if (lines.size() < 2) {
+        // Lines that end in CR alone (no line feed, a carriage return with
+        // text after it) read as one line, which is named for what it is.
+        const std::size_t cr = text.find('\r');
+        const bool cr_only = text.find('\n') == std::string::npos && cr != std::string::npos &&
+                             text.find_first_not_of('\r', cr) != std::string::npos;
+        expected.messages.push_back(cr_only ? path + ": its lines end in CR only (old Mac line ends); save it with "
+                                                     "LF or CR LF line ends"
+                                            : "File " + name + " is empty.");
+    }
     for (std::size_t l = 1; l < lines.size(); ++l) {
         const std::vector<std::string> cells =
             model_record_cells(lines[l], request.separators, request.column_count, request.column_count);

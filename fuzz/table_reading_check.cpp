@@ -117,10 +117,26 @@ std::string check_table_reading(std::string_view input) {
         if (split_lines(text) != lines)
             return "split_lines gave " + printable(split_lines(text)) + ", the line rule " + printable(lines);
 
+        // Lines that end in a carriage return alone (no line feed anywhere, a
+        // carriage return with other text after it) give no header: the
+        // reading says so rather than listing the whole text as one line.
+        bool cr_only = text.find('\n') == std::string::npos;
+        if (cr_only) {
+            const std::size_t cr = text.find('\r');
+            cr_only = cr != std::string::npos && text.find_first_not_of('\r', cr) != std::string::npos;
+        }
         SeparatorOptions tabs;
         tabs.use_diff_sep = true;
         tabs.diff_separator = "\t";
         for (const SeparatorOptions& options : {SeparatorOptions{}, tabs}) {
+            if (cr_only) {
+                try {
+                    read_header_names(path, options);
+                    return "read_header_names listed a table whose lines end in CR only";
+                } catch (const FileError&) {
+                    continue;
+                }
+            }
             const std::vector<std::string> names = read_header_names(path, options);
             const std::vector<std::string> expected = model_header_names(lines.front(), options);
             if (names != expected)

@@ -237,6 +237,34 @@ TEST_F(Cli, InputAndOptionsOfEveryShapeGetAClearAnswer) {
     EXPECT_EQ(std::count(quiet.err.begin(), quiet.err.end(), '\n'), 1) << quiet.err;
 }
 
+TEST_F(Cli, EmptyTablesAndOldMacLineEndsAreNamedForWhatTheyAre) {
+    // The header comes from the first table that has one.
+    const std::string empty = study.write("e/a_final_protein.csv", "");
+    const std::string full = study.write("e/b_final_protein.csv", std::string(kHeader) + "1,ALB,3\r\n");
+    const std::string mac = study.write("e/c_final_protein.csv", std::string(kHeader, 46) + "\r1,ALB,5\r");
+    const CliRun run = run_cli({(study.path() / "e").string()}, scratch);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Sample;ID;ALB;\r\na_final_protein.csv;1;0;\r\nb_final_protein.csv;2;3;\r\n"
+                       "c_final_protein.csv;3;0;\r\n");
+    EXPECT_NE(run.err.find("warning: The first table " + empty + " is empty; the columns are those of " + full + "."),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("warning: " + mac +
+                           ": its lines end in CR only (old Mac line ends); save it with LF or CR LF line ends"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("File c_final_protein.csv is empty."), std::string::npos) << run.err;
+
+    // No table with a header, or a first table of old Mac lines: nothing to choose the columns from.
+    const CliRun none = run_cli({empty}, scratch);
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, "tabulome-cli: The first table " + empty + " is empty, and so is every other table.\n");
+    const CliRun first_mac = run_cli({mac, full}, scratch);
+    EXPECT_EQ(first_mac.status, 1);
+    EXPECT_NE(first_mac.err.find("tabulome-cli: " + mac + ": its lines end in CR only"), std::string::npos)
+        << first_mac.err;
+}
+
 // Four samples, two replicates each of two conditions (the digit after "s_").
 class CliFilters : public ::testing::Test {
 protected:

@@ -65,6 +65,16 @@ TEST_F(Conversion, BuildsTheMatrixWithZerosForMissingIdentifiers) {
     EXPECT_EQ(observer.progress_maximum, 3u);
 }
 
+TEST_F(Conversion, ATableOfOldMacLineEndsIsNamedSoNotCalledEmpty) {
+    const auto m = convert({"name,value\rA,1\rB,2\r", "name,value\r\nA,1\r\n", "name,value\r"});
+    EXPECT_EQ(row_text(m, 2), "f2.csv|2|1") << "CR LF lines read as ever";
+    EXPECT_EQ(observer.messages,
+              (std::vector<std::string>{(folder.path() / "f1.csv").string() +
+                                            ": its lines end in CR only (old Mac line ends); save it with LF or CR LF "
+                                            "line ends",
+                                        "File f3.csv is empty."}));
+}
+
 // Tables that hold many samples: (run, protein, amount) records.
 class SampleColumn : public Conversion {
 protected:

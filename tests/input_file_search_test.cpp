@@ -4,7 +4,10 @@
 #include <filesystem>
 #include <string>
 #include <fcntl.h>
+#include <functional>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -82,27 +85,79 @@ TEST(InputFileSearch, PatternWithoutWildcardsFindsThatNameEverywhere) {
     EXPECT_EQ(sample_name_of(found[1]), "RUN.CSV");
 }
 
-TEST(InputFileSearch, LinksToFoldersAreNotFollowed) {
-    testing::TempFolder root;
+TEST(InputFileSearch, LinksToFoldersAreFollowedAndEachFolderSearchedOnce) {
+    testing::TempFolder root, elsewhere;
     root.write("data/a_final_protein.csv", "");
-    fs::create_directory_symlink(root.path() / "data", root.path() / "data" / "loop");
-    fs::create_symlink(root.path() / "data" / "a_final_protein.csv", root.path() / "data" / "b_final_protein.csv");
-    const auto found = search_input_files(root.path().string(), "*final_protein.csv");
-    ASSERT_EQ(found.size(), 2u);  // the file and the link to a file; the folder loop ends
-    EXPECT_EQ(sample_name_of(found[0]), "a_final_protein.csv");
-    EXPECT_EQ(sample_name_of(found[1]), "b_final_protein.csv");
+    elsewhere.write("runs/x_final_protein.csv", "");
+    const fs::path data = root.path() / "data";
+    fs::create_symlink(data / "a_final_protein.csv", data / "b_final_protein.csv");
+    fs::create_directory_symlink(data, data / "loop");             // back to its own folder
+    fs::create_directory_symlink(root.path(), data / "m_up");      // back to the top
+    fs::create_directory_symlink(elsewhere.path() / "runs", data / "more");  // out of the tree
+    fs::create_directory_symlink(elsewhere.path() / "runs", data / "same");  // the same folder again
+    const std::string d = data.string();
+    EXPECT_EQ(search_input_files(root.path().string(), "*final_protein.csv"),
+              (std::vector<std::string>{d + "/a_final_protein.csv", d + "/b_final_protein.csv",
+                                        d + "/more/x_final_protein.csv"}));
 }
 
-TEST(InputFileSearch, UnreadableFoldersAreSkipped) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+// Runs `work` as the user nobody when this process is root (root reads every
+// folder), in a child process; returns what it returned.
+std::string as_unprivileged_user(const std::function<std::string()>& work) {
+    if (::geteuid() != 0) return work();
+    int out[2];
+    if (::pipe(out) != 0) return "pipe failed";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        const std::string result = work();
+        const bool written = ::write(out[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
+        ::_exit(written ? 0 : 4);
+    }
+    ::close(out[1]);
+    std::string result;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) result.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed " + std::to_string(status);
+    return result;
+}
+
+TEST(InputFileSearch, FoldersThatCannotBeReadAreNamedOnce) {
     testing::TempFolder root;
     root.write("open/a_final_protein.csv", "");
     root.write("closed/b_final_protein.csv", "");
-    fs::permissions(root.path() / "closed", fs::perms::none);
-    const auto found = search_input_files(root.path().string(), "*final_protein.csv");
-    fs::permissions(root.path() / "closed", fs::perms::owner_all);
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(sample_name_of(found[0]), "a_final_protein.csv");
+    root.write("closed/deeper/c_final_protein.csv", "");
+    root.write("listable/d_final_protein.csv", "");
+    root.write("listable/e_final_protein.csv", "");
+    const fs::path top = root.path();
+    // Open to others except as marked, so that a user other than the owner
+    // meets only the closed folders.
+    fs::permissions(top, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(top / "closed", fs::perms::none);
+    // Its names can be listed but not looked up: it counts once, not per name.
+    fs::permissions(top / "listable", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string result = as_unprivileged_user([&] {
+        std::vector<std::string> warnings;
+        std::string text;
+        for (const std::string& file : search_input_files(top.string(), "*final_protein.csv", &warnings))
+            text += "found " + file + "\n";
+        for (const std::string& warning : warnings) text += warning + "\n";
+        return text;
+    });
+    fs::permissions(top / "closed", fs::perms::owner_all);
+    fs::permissions(top / "listable", fs::perms::owner_all);
+    EXPECT_EQ(result, "found " + (top / "open/a_final_protein.csv").string() + "\n" +
+                          (top / "closed").string() + ": not searched: Permission denied\n" +
+                          (top / "listable").string() + ": not searched: Permission denied\n");
+    std::vector<std::string> warnings;
+    EXPECT_TRUE(search_input_files((top / "missing").string(), "*", &warnings).empty());
+    EXPECT_EQ(warnings, std::vector<std::string>{(top / "missing").string() + ": not searched: No such file or directory"});
 }
 
 TEST(InputFileSearch, SpecialFilesAreLeftOutAndNamed) {
@@ -112,11 +167,12 @@ TEST(InputFileSearch, SpecialFilesAreLeftOutAndNamed) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo((root.path() / "other.fifo").c_str(), 0600), 0);  // not matching: not named
     fs::create_symlink("/dev/null", root.path() / "y_final_protein.csv");
-    std::vector<std::string> skipped;
-    const auto found = search_input_files(root.path().string(), "*final_protein.csv", &skipped);
+    std::vector<std::string> warnings;
+    const auto found = search_input_files(root.path().string(), "*final_protein.csv", &warnings);
     EXPECT_EQ(found, std::vector<std::string>{(root.path() / "a_final_protein.csv").string()});
-    EXPECT_EQ(skipped, (std::vector<std::string>{fifo, (root.path() / "y_final_protein.csv").string()}));
-    EXPECT_EQ(not_regular_file_message(fifo), fifo + ": not a regular file, skipped");
+    EXPECT_EQ(warnings, (std::vector<std::string>{fifo + ": not a regular file, skipped",
+                                                  (root.path() / "y_final_protein.csv").string() +
+                                                      ": not a regular file, skipped"}));
 }
 
 TEST(InputFileSearch, AVeryDeepTreeIsSearchedWithoutRecursion) {

@@ -71,6 +71,10 @@ TEST(QuantificationErrors, RemovedRowsAreListedWithTheirReason) {
     Recorder recorder;
     std::vector<RemovedSample> removed;
     delete_quantification_errors(m, ",", false, recorder, &removed);
+    // Failed quantifications have messages of their own (here switched off);
+    // any other removal is always told, with its reason.
+    EXPECT_EQ(recorder.messages,
+              std::vector<std::string>{"Sample blank removed: no value in the first identifier column"});
     ASSERT_EQ(removed.size(), 3u);
     const struct {
         std::size_t row;
@@ -111,7 +115,8 @@ TEST(QuantificationErrors, WithoutIdentifierColumnsOnlyTheHeaderRowStays) {
     Recorder recorder;
     delete_quantification_errors(m, ",", true, recorder);
     EXPECT_EQ(m.row_count(), 1u);
-    EXPECT_TRUE(recorder.messages.empty());
+    EXPECT_EQ(recorder.messages, (std::vector<std::string>{"Sample a removed: no value in the first identifier column",
+                                                           "Sample b removed: no value in the first identifier column"}));
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
+#include "core/table_reader.h"
 #include "core/text_decoding.h"
 #include "core/text_file.h"
 #include "test_support.h"
@@ -132,6 +137,74 @@ TEST(TextFile, TheFirstLineIsTheOneOfTheWholeTextRead) {
         EXPECT_EQ(e.path(), late_nul);
     }
     EXPECT_THROW(read_first_line(folder.path().string()), FileError);
+}
+
+// Another program puts a new version in place the usual way: written beside
+// the table, then renamed over it.
+void rename_new_version_over(const testing::TempFolder& folder, const std::string& path, const std::string& text) {
+    const std::string fresh = folder.write("new-version.tmp", text);
+    ASSERT_EQ(std::rename(fresh.c_str(), path.c_str()), 0);
+}
+
+std::string long_table(const std::string& run) {
+    std::string text = "run,protein,amount\n";
+    for (int i = 0; i < 200; ++i) text += run + ",P" + std::to_string(i) + "," + std::to_string(i) + "\n";
+    return text;
+}
+
+TEST(TableReader, ATableThatChangesBetweenItsPiecesStopsTheReading) {
+    // Read inline, one piece a call: each change comes between two pieces.
+    // Without one descriptor for all pieces, the later pieces would read the
+    // new version and the samples of both would mix without a word.
+    testing::TempFolder folder;
+    const std::string path = (folder.path() / "report.csv").string();
+    const TableLayout layout{3, 1, 2, {}, 0, 64};
+    const struct {
+        const char* change;
+        std::size_t after_parts;  // pieces read before the change
+        std::function<void()> make;
+    } cases[] = {
+        {"none", 0, [] {}},
+        {"renamed over after the first piece", 1, [&] { rename_new_version_over(folder, path, long_table("B")); }},
+        {"renamed over before any piece", 0, [&] { rename_new_version_over(folder, path, long_table("B")); }},
+        {"same size renamed over", 3, [&] { rename_new_version_over(folder, path, long_table("X")); }},
+        {"appended to", 2, [&] { std::ofstream(path, std::ios::app) << "A,P9,9\n"; }},
+        {"cut short", 1, [&] { std::filesystem::resize_file(path, 700); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        folder.write("report.csv", long_table("A"));
+        const std::vector<std::string> files{path};
+        TableReader reader(files, layout, false, 0);
+        ASSERT_GT(reader.part_count(), 20u);
+        std::size_t records = 0, part = 0;
+        try {
+            for (; part < reader.part_count(); ++part) {
+                if (part == c.after_parts) c.make();
+                const ParsedTable& table = reader.next();
+                for (std::size_t i = 0; i < table.records.size(); ++i) EXPECT_EQ(table.sample(i), "A");
+                records += table.records.size();
+            }
+            EXPECT_STREQ(c.change, "none") << "the change went unnoticed";
+            EXPECT_EQ(records, 200u);
+        } catch (const FileError& e) {
+            EXPECT_STRNE(c.change, "none");
+            EXPECT_EQ(std::string(e.what()), path + " changed while it was read");
+        }
+    }
+}
+
+TEST(TextFile, AWholeTableRenamedOverWhileReadIsAChange) {
+    testing::TempFolder folder;
+    const std::string path = folder.write("t.csv", "a,b\n1,2\n");
+    const TableFile same(path);
+    EXPECT_NO_THROW(same.check_unchanged());
+    const TableFile file(path);
+    std::string start(4, '\0');
+    ASSERT_EQ(file.read_at(0, start.data(), 4), 4u);
+    rename_new_version_over(folder, path, "a,b\n3,4\n");  // same size, a new file
+    EXPECT_THROW(file.check_unchanged(), FileError);
+    EXPECT_EQ(read_text_file(path), "a,b\n3,4\n") << "a version read through is taken";
 }
 
 TEST(TextDecoding, TheFirstByteThatIsNotUtf8IsFound) {

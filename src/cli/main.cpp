@@ -23,6 +23,7 @@
 #include "core/locale_number.h"
 #include "core/memory_limit.h"
 #include "core/quantification_errors.h"
+#include "core/record_splitting.h"
 #include "output/csv_export.h"
 #include "output/atomic_file.h"
 #include "output/excel_export.h"
@@ -70,9 +71,9 @@ std::vector<std::string> collect_files(const CliOptions& options, ProgressObserv
         const auto status = std::filesystem::status(path, ec);
         if (ec || !std::filesystem::exists(status)) throw FileError(path, "no such file or folder");
         if (std::filesystem::is_directory(status)) {
-            std::vector<std::string> skipped;
-            auto found = search_input_files(path, options.pattern, &skipped);
-            for (const std::string& special : skipped) observer.warning(not_regular_file_message(special));
+            std::vector<std::string> warnings;
+            auto found = search_input_files(path, options.pattern, &warnings);
+            for (const std::string& warning : warnings) observer.warning(warning);
             files.insert(files.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
         } else if (std::filesystem::is_regular_file(status)) {
             files.push_back(path);
@@ -106,23 +107,28 @@ int run(const CliOptions& options) {
     if (report) report->take_tables(files.size());
 
     g_step = "reading the first table's header";
-    // The columns are chosen from the first file's header, as in the window.
-    const std::vector<std::string> names = read_header_names(files.front(), options.separators);
+    // The columns are chosen from the first header, as in the window: that of
+    // the first table, or of the first one after it when it is empty.
+    const FirstHeader header = read_first_header(files, options.separators);
+    if (header.file == files.size()) throw std::runtime_error(all_tables_empty_message(files.front()));
+    if (header.file > 0) observer.warning(empty_first_table_message(files.front(), files[header.file]));
+    const std::string& header_file = files[header.file];
+    const std::vector<std::string>& names = header.names;
     if (names.size() < 2)
-        throw UsageError(files.front() +
+        throw UsageError(header_file +
                          ": only one column found in the header; choose the right column separator (--separator)");
 
     ConversionRequest request;
     request.files = files;
     request.column_count = names.size();
-    request.identifier_position = resolve_column("--id", options.id_column, names, files.front());
-    request.value_position = resolve_column("--value", options.value_column, names, files.front());
+    request.identifier_position = resolve_column("--id", options.id_column, names, header_file);
+    request.value_position = resolve_column("--value", options.value_column, names, header_file);
     if (request.identifier_position == request.value_position)
         throw UsageError("--id and --value name the same column #" + std::to_string(request.value_position));
     if (options.sample_column) {
         // The identifier column may name the samples too; the value column
         // may not, as its decimal separator is rewritten.
-        request.sample_position = resolve_column("--sample-column", *options.sample_column, names, files.front());
+        request.sample_position = resolve_column("--sample-column", *options.sample_column, names, header_file);
         if (*request.sample_position == request.value_position)
             throw UsageError("--sample-column and --value name the same column #" +
                              std::to_string(request.value_position));

@@ -194,10 +194,12 @@ private:
 };
 
 // What every table tells, whatever it holds.
-void report_table(std::size_t first_non_utf8, std::size_t line_count, const std::string& path,
+void report_table(const ParsedTable& table, std::size_t line_count, const std::string& path,
                   std::string_view sample_name, ProgressObserver& observer) {
-    if (first_non_utf8 != std::string::npos) observer.warning(windows1252_message(path, first_non_utf8));
-    if (line_count < 2) observer.information(empty_file_message(sample_name));
+    if (table.first_non_utf8 != std::string::npos) observer.warning(windows1252_message(path, table.first_non_utf8));
+    // Lines that end in CR alone read as one: such a table is not empty.
+    if (line_count < 2)
+        observer.information(table.cr_only_lines ? cr_only_lines_message(path) : empty_file_message(sample_name));
 }
 
 // Holds back what a conversion tells, until it is known that the conversion
@@ -296,8 +298,7 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
             line_count += table.line_count;
             if (!table.last_part) continue;
             if (skipped > 0) observer.warning(records_without_sample_message(request.files[t], skipped));
-            report_table(table.first_non_utf8, line_count, request.files[t], sample_name_of(request.files[t]),
-                         observer);
+            report_table(table, line_count, request.files[t], sample_name_of(request.files[t]), observer);
             skipped = line_count = 0;
             if (read_buffer && t + 1 == n) *read_buffer = std::move(table.lines);
             observer.progress(t + 1, n);
@@ -381,7 +382,7 @@ OutputMatrix convert_files(const ConversionRequest& request, ProgressObserver& o
             for (const ParsedTable::Record& record : table.records)
                 placements.push_back({columns.column(table, record, index), matrix.store_text(table.value(record))});
             row_end[r] = placements.size();
-            report_table(table.first_non_utf8, table.line_count, request.files[r - 1], sample_names[r - 1], observer);
+            report_table(table, table.line_count, request.files[r - 1], sample_names[r - 1], observer);
             if (read_buffer && r == n) *read_buffer = std::move(table.lines);
             observer.progress(r, n);
         }

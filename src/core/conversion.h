@@ -66,8 +66,8 @@ ColumnChoice choose_columns(std::size_t first_selected, std::size_t second_selec
 std::string empty_file_message(std::string_view sample_name);
 
 // Builds the matrix. Later records of a file overwrite earlier ones for the
-// same identifier; a file without records gets the empty-file message and "0"
-// everywhere. Throws FileError when a file cannot be read, and
+// same identifier; a file without records gets the empty-file message (or,
+// when its lines end in CR only, cr_only_lines_message) and "0" everywhere. Throws FileError when a file cannot be read, and
 // MemoryLimitError, naming samples × identifiers and the bytes needed, before
 // a matrix is built that the memory cannot hold; nothing else is changed then.
 // When `read_buffer` is given it receives the last file's lines, split into

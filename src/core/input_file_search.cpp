@@ -1,9 +1,15 @@
 #include "core/input_file_search.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <dirent.h>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 #include "core/identifier_rule.h"
 #include "core/text_decoding.h"
@@ -57,28 +63,60 @@ int compare_natural(std::string_view a, std::string_view b) {
 
 struct Entry {
     std::string name;
-    enum Kind { file, folder, linked_folder, special } kind;
+    enum Kind { file, folder, special } kind;
 };
 
-// The entries of one folder in natural order; an unreadable or vanished
-// folder has none.
-std::vector<Entry> list_folder(const std::string& folder) {
-    namespace fs = std::filesystem;
+// A folder as the file system knows it, however it was reached.
+using FolderIdentity = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
+
+// The entries of one folder in natural order, links followed. Nothing when
+// the folder was searched before (reached again through a link). `error`
+// gets the first error that kept the folder, or some of it, from being read.
+std::vector<Entry> list_folder(const std::string& folder, std::set<FolderIdentity>& searched, int& error) {
     std::vector<Entry> entries;
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) return entries;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        const fs::directory_entry& entry = *it;
-        std::error_code status_ec;
-        const fs::file_status status = entry.status(status_ec);  // links followed
-        if (status_ec || !fs::exists(status)) continue;           // a broken link
-        Entry::Kind kind = Entry::special;
-        if (fs::is_regular_file(status)) kind = Entry::file;
-        else if (fs::is_directory(status)) kind = entry.is_symlink(status_ec) ? Entry::linked_folder : Entry::folder;
-        entries.push_back({entry.path().filename().string(), kind});
+    error = 0;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return entries;
     }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        error = errno;
+        ::close(fd);
+        return entries;
+    }
+    if (!searched.insert({static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)}).second) {
+        ::close(fd);
+        return entries;
+    }
+    DIR* const dir = ::fdopendir(fd);
+    if (!dir) {
+        error = errno;
+        ::close(fd);
+        return entries;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* d = ::readdir(dir);
+        if (!d) {
+            if (errno != 0) error = errno;
+            break;
+        }
+        const std::string_view name = d->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat entry {};
+        if (::fstatat(::dirfd(dir), d->d_name, &entry, 0) != 0) {
+            // A broken link or one that leads round in itself names nothing.
+            if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR && error == 0) error = errno;
+            continue;
+        }
+        const Entry::Kind kind = S_ISREG(entry.st_mode) ? Entry::file
+                                 : S_ISDIR(entry.st_mode) ? Entry::folder
+                                                          : Entry::special;
+        entries.push_back({std::string(name), kind});
+    }
+    ::closedir(dir);
     std::sort(entries.begin(), entries.end(),
               [](const Entry& x, const Entry& y) { return natural_less(x.name, y.name); });
     return entries;
@@ -119,9 +157,10 @@ bool natural_less(std::string_view a, std::string_view b) {
 }
 
 std::vector<std::string> search_input_files(const std::string& folder, std::string_view pattern,
-                                            std::vector<std::string>* skipped) {
+                                            std::vector<std::string>* warnings) {
     std::vector<std::string> found;
     if (folder.empty()) return found;
+    std::set<FolderIdentity> searched;
     // Folders still to search, the next one last: a loop instead of recursion,
     // so that no depth of tree can exhaust the stack.
     std::vector<std::string> pending{folder};
@@ -129,13 +168,14 @@ std::vector<std::string> search_input_files(const std::string& folder, std::stri
         const std::string current = std::move(pending.back());
         pending.pop_back();
         const std::string prefix = current.ends_with('/') ? current : current + '/';
-        const std::vector<Entry> entries = list_folder(current);
+        int error = 0;
+        const std::vector<Entry> entries = list_folder(current, searched, error);
+        if (error != 0 && warnings) warnings->push_back(unsearched_folder_message(current, std::strerror(error)));
         for (const Entry& e : entries) {
-            if (e.kind == Entry::folder || e.kind == Entry::linked_folder || !matches_file_pattern(e.name, pattern))
-                continue;
+            if (e.kind == Entry::folder || !matches_file_pattern(e.name, pattern)) continue;
             // A FIFO or device would block or never end when read.
             if (e.kind == Entry::special) {
-                if (skipped) skipped->push_back(prefix + e.name);
+                if (warnings) warnings->push_back(not_regular_file_message(prefix + e.name));
                 continue;
             }
             found.push_back(prefix + e.name);
@@ -144,6 +184,10 @@ std::vector<std::string> search_input_files(const std::string& folder, std::stri
             if (e->kind == Entry::folder) pending.push_back(prefix + e->name);
     }
     return found;
+}
+
+std::string unsearched_folder_message(std::string_view folder, std::string_view reason) {
+    return std::string(folder) + ": not searched: " + std::string(reason);
 }
 
 std::string not_regular_file_message(std::string_view path) {

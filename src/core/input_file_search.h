@@ -20,12 +20,17 @@ bool natural_less(std::string_view a, std::string_view b);
 // any depth, whose names match the pattern. Within a folder, entries are
 // taken in natural order; the files of a folder come before its subfolders,
 // and each subfolder's whole tree before the next. Symbolic links to folders
-// are not followed; folders that cannot be read are skipped. Matching names
-// that are no regular file (a FIFO, socket or device, which would block or
-// never end when read) are left out and, when `skipped` is given, added to it.
-// An empty folder text finds nothing.
+// are followed; a folder reached again (a link back to an ancestor or to a
+// folder searched already) is searched once. Matching names that are no
+// regular file (a FIFO, socket or device, which would block or never end when
+// read) are left out. When `warnings` is given, it receives a line for each
+// of those and for each folder that could not be read, or not wholly. An
+// empty folder text finds nothing.
 std::vector<std::string> search_input_files(const std::string& folder, std::string_view pattern,
-                                            std::vector<std::string>* skipped = nullptr);
+                                            std::vector<std::string>* warnings = nullptr);
+
+// "FOLDER: not searched: REASON" (the system's text for the error)
+std::string unsearched_folder_message(std::string_view folder, std::string_view reason);
 
 // "FILE: not a regular file, skipped"
 std::string not_regular_file_message(std::string_view path);

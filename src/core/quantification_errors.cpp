@@ -19,12 +19,16 @@ std::string_view removal_reason_text(RemovalReason reason) {
                                                      : "no value in the first identifier column";
 }
 
+std::string removed_sample_message(std::string_view sample_name, RemovalReason reason) {
+    return "Sample " + std::string(sample_name) + " removed: " + std::string(removal_reason_text(reason));
+}
+
 void delete_quantification_errors(OutputMatrix& matrix, std::string_view decimal_separator, bool show_messages,
                                   ProgressObserver& observer, std::vector<RemovedSample>* removed) {
     const std::size_t rows = matrix.row_count();
     const std::size_t columns = matrix.column_count();
     observer.status(kSearchingForErrors);
-    // The faulty rows' names, kept before their cells are emptied.
+    // The faulty rows and their names, kept before their cells are emptied.
     std::vector<RemovedSample> faulty_rows;
 
     for (std::size_t r = 1; r < rows; ++r) {
@@ -35,7 +39,7 @@ void delete_quantification_errors(OutputMatrix& matrix, std::string_view decimal
             if (c++ >= kFirstIdentifierColumn && !faulty) faulty = reads_as_negative_number(cell, decimal_separator);
         });
         if (!faulty) continue;
-        if (removed) faulty_rows.push_back({r, std::string(matrix.cell(kSampleColumn, r)), RemovalReason::value_below_zero});
+        faulty_rows.push_back({r, std::string(matrix.cell(kSampleColumn, r)), RemovalReason::value_below_zero});
         if (show_messages) observer.information(quantification_error_message(r, matrix.cell(kSampleColumn, r)));
         for (std::size_t c = 0; c < columns; ++c) matrix.set_cell(c, r, std::string_view{});
     }
@@ -45,11 +49,16 @@ void delete_quantification_errors(OutputMatrix& matrix, std::string_view decimal
     auto next_faulty = faulty_rows.begin();
     for (std::size_t r = 1; r < rows; ++r) {
         remove[r] = matrix.cell(kFirstIdentifierColumn, r).empty();
-        if (!removed || !remove[r]) continue;
-        if (next_faulty != faulty_rows.end() && next_faulty->row == r)
-            removed->push_back(std::move(*next_faulty++));
-        else
-            removed->push_back({r, std::string(matrix.cell(kSampleColumn, r)), RemovalReason::empty_first_identifier});
+        if (!remove[r]) continue;
+        if (next_faulty != faulty_rows.end() && next_faulty->row == r) {
+            if (removed) removed->push_back(std::move(*next_faulty));
+            ++next_faulty;
+            continue;
+        }
+        // Not a failed quantification: no value where its first identifier is.
+        const std::string_view name = matrix.cell(kSampleColumn, r);
+        observer.warning(removed_sample_message(name, RemovalReason::empty_first_identifier));
+        if (removed) removed->push_back({r, std::string(name), RemovalReason::empty_first_identifier});
     }
     matrix.remove_rows(remove);
     observer.progress(rows - 1, rows - 1);

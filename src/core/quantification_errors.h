@@ -31,9 +31,13 @@ struct RemovedSample {
 // "a value below 0 (failed quantification)" or "no value in the first identifier column"
 std::string_view removal_reason_text(RemovalReason reason);
 
+// "Sample NAME removed: REASON"
+std::string removed_sample_message(std::string_view sample_name, RemovalReason reason);
+
 // Empties every sample row holding a value that reads as a number below zero
 // (with one message each when `show_messages`), then removes every sample row
-// whose first identifier cell is empty. The remaining rows keep their order
+// whose first identifier cell is empty, with a warning each (removed_sample_message)
+// for those that were not emptied as failed. The remaining rows keep their order
 // and their running numbers. `removed`, when given, receives the removed rows
 // in matrix order.
 void delete_quantification_errors(OutputMatrix& matrix, std::string_view decimal_separator, bool show_messages,

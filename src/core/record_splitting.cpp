@@ -206,6 +206,26 @@ std::vector<std::string> read_header_names(const std::string& path, const Separa
     return list_header_names(read_first_line(path), options);
 }
 
+FirstHeader read_first_header(const std::vector<std::string>& paths, const SeparatorOptions& options) {
+    FirstHeader header;
+    for (; header.file < paths.size(); ++header.file) {
+        const std::string line = read_first_line(paths[header.file]);
+        if (!line.empty()) {
+            header.names = list_header_names(line, options);
+            break;
+        }
+    }
+    return header;
+}
+
+std::string empty_first_table_message(std::string_view empty, std::string_view used) {
+    return "The first table " + std::string(empty) + " is empty; the columns are those of " + std::string(used) + ".";
+}
+
+std::string all_tables_empty_message(std::string_view first) {
+    return "The first table " + std::string(first) + " is empty, and so is every other table.";
+}
+
 RecordSplitter::RecordSplitter(SeparatorOptions options, std::size_t column_count)
     : options_(std::move(options)), column_count_(column_count) {}
 

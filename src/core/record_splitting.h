@@ -50,6 +50,21 @@ std::vector<std::string> list_header_names(std::string_view header_line, const S
 // The column names of a table's first line (throws FileError).
 std::vector<std::string> read_header_names(const std::string& path, const SeparatorOptions& options);
 
+// The header the columns are chosen from: that of the first of `paths` whose
+// first line is not empty (an empty table has no header). `file` is its
+// index, paths.size() when no table has one. Throws the FileError of a table
+// that cannot be read on the way.
+struct FirstHeader {
+    std::size_t file = 0;
+    std::vector<std::string> names;
+};
+FirstHeader read_first_header(const std::vector<std::string>& paths, const SeparatorOptions& options);
+
+// "The first table FILE is empty; the columns are those of OTHER."
+std::string empty_first_table_message(std::string_view empty, std::string_view used);
+// "The first table FILE is empty, and so is every other table."
+std::string all_tables_empty_message(std::string_view first);
+
 // Replaces every occurrence of `from` (when not empty) by `to`, left to right,
 // without re-scanning replaced text.
 void replace_all(std::string& text, std::string_view from, std::string_view to);

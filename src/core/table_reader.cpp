@@ -7,6 +7,8 @@
 #include <unistd.h>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <span>
 #include <system_error>
 #include <utility>
@@ -29,22 +31,13 @@ std::uint32_t to_u32(std::size_t n) {
 // Reads bytes [begin, end) of a long table into `buffer`. A piece holds only
 // plain UTF-8 text, as the whole table would read it unchanged; anything else
 // sends the caller back to whole tables.
-void read_piece(const std::string& path, std::uint64_t begin, std::uint64_t end, TextBuffer& buffer) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) throw NeedsWholeTables();
-    struct stat info {};
-    bool plain = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+void read_piece(const TableFile& file, std::uint64_t begin, std::uint64_t end, TextBuffer& buffer) {
     buffer.resize(static_cast<std::size_t>(end - begin));
-    std::size_t got = 0;
-    while (plain && got < buffer.size()) {
-        const ssize_t n = ::pread(fd, buffer.data() + got, buffer.size() - got, static_cast<off_t>(begin + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) plain = false;  // a read error or a table that shrank
-        else got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+    // The cuts were found on this very file: a piece cut short means it shrank.
+    if (file.read_at(begin, buffer.data(), buffer.size()) < buffer.size())
+        throw FileError::changed_while_read(file.path());
     const std::string_view text = buffer.view();
-    if (!plain || text.find('\0') != std::string_view::npos || text.find('\x1A') != std::string_view::npos ||
+    if (text.find('\0') != std::string_view::npos || text.find('\x1A') != std::string_view::npos ||
         (begin == 0 && text.starts_with("\xEF\xBB\xBF")) || first_invalid_utf8(text) != std::string_view::npos)
         throw NeedsWholeTables();
 }
@@ -53,7 +46,7 @@ void read_piece(const std::string& path, std::uint64_t begin, std::uint64_t end,
 // A piece [begin, end) of the table when `piece`; its first line is the
 // header only where the table begins.
 struct PieceOfTable {
-    bool piece = false;
+    const TableFile* file = nullptr;  // a piece when given
     std::uint64_t begin = 0, end = 0;
 };
 
@@ -63,13 +56,14 @@ void parse_table(const std::string& path, const TableLayout& layout, bool keep_l
     table.samples.clear();
     const bool with_samples = layout.sample_position != kNoSampleColumn;
     table.line_count = 0;
-    if (part.piece) {
-        read_piece(path, part.begin, part.end, table.file);
+    if (part.file) {
+        read_piece(*part.file, part.begin, part.end, table.file);
         table.first_non_utf8 = std::string::npos;
     } else {
         table.first_non_utf8 = read_text_file(path, table.file);
     }
-    const bool has_header = !part.piece || part.begin == 0;
+    table.cr_only_lines = !part.file && lines_end_in_cr_only(table.file.view());
+    const bool has_header = !part.file || part.begin == 0;
     if (keep_lines) table.lines = StringGrid(layout.column_count, 1);
     std::size_t needed = std::max(layout.identifier_position, layout.value_position) + 1;
     if (with_samples) needed = std::max(needed, layout.sample_position + 1);
@@ -178,46 +172,76 @@ TableReader::TableReader(const std::vector<std::string>& files, TableLayout layo
 
 void TableReader::plan_parts() {
     parts_.clear();
+    planned_.assign(files_.size(), FileVersion{});
+    open_.assign(files_.size(), nullptr);
     const std::uint64_t piece = layout_.piece_bytes;
     for (std::size_t f = 0; f < files_.size(); ++f) {
-        struct stat info {};
         // The last table's lines are kept whole for the caller: never in pieces.
-        const bool in_pieces = piece > 0 && !(keep_last_lines_ && f + 1 == files_.size()) &&
-                               ::stat(files_[f].c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-                               static_cast<std::uint64_t>(info.st_size) > 2 * piece;
-        if (!in_pieces) {
+        if (piece == 0 || (keep_last_lines_ && f + 1 == files_.size())) {
+            parts_.push_back({f});
+            continue;
+        }
+        std::optional<TableFile> file;
+        try {
+            file.emplace(files_[f]);
+        } catch (const FileError&) {
+            parts_.push_back({f});  // read whole, which tells its error in its turn
+            continue;
+        }
+        const std::uint64_t size = file->size();
+        if (size <= 2 * piece) {
             parts_.push_back({f});
             continue;
         }
         // Each cut lies just after the first line feed at or after a multiple
         // of the piece size; a table without one there stays whole from there.
-        const auto size = static_cast<std::uint64_t>(info.st_size);
-        const int fd = ::open(files_[f].c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0) {
-            parts_.push_back({f});
-            continue;
-        }
         std::vector<std::uint64_t> cuts = {0};
         std::string window(64 << 10, '\0');
-        for (std::uint64_t at = piece; at + piece / 2 < size;) {
-            const ssize_t n = ::pread(fd, window.data(), window.size(), static_cast<off_t>(at));
-            if (n <= 0) break;
-            const auto lf = std::string_view(window.data(), static_cast<std::size_t>(n)).find('\n');
-            if (lf == std::string_view::npos) {
-                at += static_cast<std::uint64_t>(n);
-                continue;
+        try {
+            for (std::uint64_t at = piece; at + piece / 2 < size;) {
+                const std::size_t n = file->read_at(at, window.data(), window.size());
+                if (n == 0) break;
+                const auto lf = std::string_view(window.data(), n).find('\n');
+                if (lf == std::string_view::npos) {
+                    at += n;
+                    continue;
+                }
+                const std::uint64_t cut = at + lf + 1;
+                if (cut >= size) break;
+                cuts.push_back(cut);
+                at = cut + piece;
             }
-            const std::uint64_t cut = at + lf + 1;
-            if (cut >= size) break;
-            cuts.push_back(cut);
-            at = cut + piece;
+        } catch (const FileError&) {
+            cuts = {0};  // read whole, which tells the error in its turn
         }
-        ::close(fd);
+        // The pieces are read through one descriptor, opened when the first
+        // of them is due (a study may hold more long tables than a process
+        // may keep open); it must be the file the cuts were found in.
+        planned_[f] = file->version();
         for (std::size_t k = 0; k < cuts.size(); ++k) {
             const bool last = k + 1 == cuts.size();
             parts_.push_back({f, cuts[k], last ? size : cuts[k + 1], cuts.size() == 1, last});
         }
     }
+}
+
+std::shared_ptr<const TableFile> TableReader::open_for_pieces(std::size_t file) {
+    std::lock_guard lock(open_mutex_);
+    std::shared_ptr<const TableFile>& open = open_[file];
+    if (!open) {
+        open = std::make_shared<const TableFile>(files_[file]);
+        if (!(open->version() == planned_[file])) throw FileError::changed_while_read(files_[file]);
+    }
+    return open;
+}
+
+void TableReader::finish_pieces(std::size_t file) {
+    std::shared_ptr<const TableFile> open;
+    {
+        std::lock_guard lock(open_mutex_);
+        open = std::exchange(open_[file], nullptr);
+    }
+    if (open) open->check_unchanged();
 }
 
 void TableReader::stop_helpers() {
@@ -242,9 +266,11 @@ void TableReader::parse_into(std::size_t index, std::size_t reader, Slot& slot) 
     slot.table.last_part = part.last;
     try {
         try {
+            std::shared_ptr<const TableFile> file;
+            if (!part.whole) file = open_for_pieces(part.file);
             parse_table(path, layout_, keep_last_lines_ && part.file + 1 == files_.size(), readers_[reader].splitter,
                         readers_[reader].keys, slot.table, slot.table.copied_from,
-                        PieceOfTable{!part.whole, part.begin, part.end});
+                        PieceOfTable{file.get(), part.begin, part.end});
         } catch (const std::bad_alloc&) {  // every failure names the table it met
             throw FileError(path, out_of_memory_message("splitting it into records"));
         } catch (const std::length_error& error) {
@@ -281,6 +307,7 @@ ParsedTable& TableReader::next() {
         Slot& slot = slots_[0];
         parse_into(index, 0, slot);
         if (slot.error) std::rethrow_exception(std::exchange(slot.error, nullptr));
+        if (!parts_[index].whole && parts_[index].last) finish_pieces(parts_[index].file);
         return slot.table;
     }
     std::unique_lock lock(mutex_);
@@ -290,6 +317,9 @@ ParsedTable& TableReader::next() {
     changed_.wait(lock, [&] { return slot.ready; });
     holding_ = true;
     if (slot.error) std::rethrow_exception(slot.error);
+    lock.unlock();
+    // Every piece of the table has been read once its last one is handed out.
+    if (!parts_[index].whole && parts_[index].last) finish_pieces(parts_[index].file);
     return slot.table;
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -51,6 +52,8 @@ struct ParsedTable {
     std::size_t file_index = 0;  // the table's index among the files
     bool last_part = true;       // the table ends here (a long one may come in pieces)
     std::size_t line_count = 0;
+    // A whole table whose lines end in CR only (lines_end_in_cr_only): read as one line.
+    bool cr_only_lines = false;
     // The first byte that was not UTF-8 (the table was read as Windows-1252), or npos.
     std::size_t first_non_utf8 = std::string::npos;
     StringGrid lines;  // every line split into cells, only when asked for
@@ -85,8 +88,8 @@ struct TableLayout {
 };
 
 // A piece of a table held something only reading the whole table handles (a
-// NUL or Ctrl+Z byte, a byte-order mark, text that is not UTF-8, a file that
-// changed while it was read): the caller starts again with whole tables.
+// NUL or Ctrl+Z byte, a byte-order mark, text that is not UTF-8): the caller
+// starts again with whole tables.
 class NeedsWholeTables : public std::runtime_error {
 public:
     NeedsWholeTables() : std::runtime_error("a piece of a table needs the whole table") {}
@@ -106,7 +109,9 @@ public:
     TableReader& operator=(const TableReader&) = delete;
 
     // The next table (or piece of one) in file order; throws that table's
-    // FileError. The table is the caller's until the next call.
+    // FileError, also FileError::changed_while_read with the last piece of a
+    // table that changed while its pieces were read (each table is read
+    // through one descriptor). The table is the caller's until the next call.
     ParsedTable& next();
     // How many times next() can be called: the tables and their pieces.
     std::size_t part_count() const { return parts_.size(); }
@@ -140,9 +145,19 @@ private:
         bool last = true;
     };
     void plan_parts();
+    // The one descriptor a long table's pieces are read through; the first
+    // piece due opens it. Throws FileError, also when the name no longer
+    // leads to the version the cuts were found in.
+    std::shared_ptr<const TableFile> open_for_pieces(std::size_t file);
+    // Once the last piece is read: closes the table, throwing FileError when
+    // it changed while it was read.
+    void finish_pieces(std::size_t file);
 
     const std::vector<std::string>& files_;
     std::vector<Part> parts_;
+    std::vector<FileVersion> planned_;  // per file read in pieces: the version cut
+    std::vector<std::shared_ptr<const TableFile>> open_;
+    std::mutex open_mutex_;
     const TableLayout layout_;
     const bool keep_last_lines_;
     std::vector<Reader> readers_;

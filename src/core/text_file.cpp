@@ -78,50 +78,50 @@ void TextBuffer::release() {
 
 namespace {
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // Tables above this size are weighed against the memory before they are read.
 constexpr std::uint64_t kLargeTable = 256u << 20;
 
-// Opens a table for reading and returns its size; throws FileError for what
-// is no regular file or cannot fit the memory.
-std::uint64_t open_table(const std::string& path, FileDescriptor& fd) {
-    // Opened without blocking, so that a FIFO without a writer cannot hang
-    // the open; the checks below then refuse it before any read.
-    if (fd.get() < 0) throw FileError(path, std::strerror(errno));
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) throw FileError(path, std::strerror(errno));
-    if (S_ISDIR(info.st_mode)) throw FileError(path, "is a folder, not a file");
-    if (!S_ISREG(info.st_mode)) throw FileError(path, "not a regular file");
-    const auto size = static_cast<std::uint64_t>(info.st_size);
-    if (size > kLargeTable && size > process_memory_limit())
-        throw FileError(path, "holds " + byte_count_text(size) + ", more than this process can have in memory (" +
-                                  byte_count_text(process_memory_limit()) + ")");
-    return size;
+FileVersion version_of(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::uint64_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
+            static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
 }
 
-int open_flags() { return O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY; }
+}  // namespace
 
-// Reads up to `count` bytes (fewer only at the end of the file).
-std::size_t read_some(const std::string& path, int fd, char* into, std::size_t count) {
+TableFile::TableFile(std::string path) : path_(std::move(path)) {
+    // Opened without blocking, so that a FIFO without a writer cannot hang
+    // the open; the checks below then refuse it before any read.
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd_ < 0) throw FileError(path_, std::strerror(errno));
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) {
+        const int error = errno;
+        ::close(fd_);
+        throw FileError(path_, std::strerror(error));
+    }
+    opened_ = version_of(info);
+    std::string refusal;
+    if (S_ISDIR(info.st_mode)) refusal = "is a folder, not a file";
+    else if (!S_ISREG(info.st_mode)) refusal = "not a regular file";
+    else if (opened_.size > kLargeTable && opened_.size > process_memory_limit())
+        refusal = "holds " + byte_count_text(opened_.size) + ", more than this process can have in memory (" +
+                  byte_count_text(process_memory_limit()) + ")";
+    if (!refusal.empty()) {
+        ::close(fd_);
+        throw FileError(path_, refusal);
+    }
+}
+
+TableFile::~TableFile() { ::close(fd_); }
+
+std::size_t TableFile::read_at(std::uint64_t offset, char* into, std::size_t count) const {
     std::size_t filled = 0;
     while (filled < count) {
-        const ssize_t n = ::read(fd, into + filled, count - filled);
+        const ssize_t n = ::pread(fd_, into + filled, count - filled, static_cast<off_t>(offset + filled));
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw FileError(path, std::strerror(errno));
+            throw FileError(path_, std::strerror(errno));
         }
         if (n == 0) break;
         filled += static_cast<std::size_t>(n);
@@ -129,27 +129,29 @@ std::size_t read_some(const std::string& path, int fd, char* into, std::size_t c
     return filled;
 }
 
+void TableFile::check_unchanged() const {
+    struct stat now {};
+    if (::fstat(fd_, &now) != 0 || !(version_of(now) == opened_)) throw FileError::changed_while_read(path_);
+    // A new version renamed over the name leaves this descriptor on the old
+    // file, unchanged: only the name tells.
+    struct stat named {};
+    if (::stat(path_.c_str(), &named) != 0 || static_cast<std::uint64_t>(named.st_dev) != opened_.device ||
+        static_cast<std::uint64_t>(named.st_ino) != opened_.inode)
+        throw FileError::changed_while_read(path_);
+}
+
+namespace {
+
 // Reads the whole file into `bytes` (a string or a TextBuffer), ends it at
-// the first Ctrl+Z and refuses NUL bytes.
+// the first Ctrl+Z and refuses NUL bytes and a file that changed meanwhile.
 template <class Bytes>
 void read_bytes(const std::string& path, Bytes& bytes) {
-    FileDescriptor fd(::open(path.c_str(), open_flags()));
-    const std::uint64_t size = open_table(path, fd);
+    const TableFile file(path);
     try {
-        bytes.resize(static_cast<std::size_t>(size));
-        std::size_t filled = read_some(path, fd.get(), bytes.data(), bytes.size());
-        if (filled == bytes.size()) {
-            // The end is confirmed by a read into a scrap block, so that a
-            // table's buffer is not enlarged (and copied) for nothing; only
-            // a file that grew meanwhile enlarges it.
-            char more[16384];
-            while (const std::size_t n = read_some(path, fd.get(), more, sizeof more)) {
-                bytes.resize(filled + n);
-                std::memcpy(bytes.data() + filled, more, n);
-                filled += n;
-            }
-        }
-        bytes.resize(filled);
+        bytes.resize(static_cast<std::size_t>(file.size()));
+        const std::size_t filled = file.read_at(0, bytes.data(), bytes.size());
+        if (filled < bytes.size()) throw FileError::changed_while_read(path);  // it shrank
+        file.check_unchanged();
         if (filled == 0) return;  // an empty buffer may have no memory at all
 
         if (const void* eof = std::memchr(bytes.data(), '\x1A', bytes.size()))
@@ -157,7 +159,7 @@ void read_bytes(const std::string& path, Bytes& bytes) {
         if (std::memchr(bytes.data(), '\0', bytes.size()))
             throw FileError(path, "holds NUL bytes; it is not a text table");
     } catch (const std::bad_alloc&) {
-        throw FileError(path, out_of_memory_message("reading its " + byte_count_text(size)));
+        throw FileError(path, out_of_memory_message("reading its " + byte_count_text(file.size())));
     }
 }
 
@@ -198,12 +200,11 @@ std::string read_first_line(const std::string& path) {
     constexpr std::size_t kChunk = 1u << 20;
     std::string line;
     {
-        FileDescriptor fd(::open(path.c_str(), open_flags()));
-        open_table(path, fd);
+        const TableFile file(path);
         std::string chunk(kChunk, '\0');
         bool line_done = false;
-        for (;;) {
-            const std::size_t n = read_some(path, fd.get(), chunk.data(), kChunk);
+        for (std::uint64_t offset = 0;; offset += kChunk) {
+            const std::size_t n = file.read_at(offset, chunk.data(), kChunk);
             std::string_view part(chunk.data(), n);
             bool at_end = n < kChunk;
             if (const std::size_t eof = part.find('\x1A'); eof != std::string_view::npos) {
@@ -224,16 +225,31 @@ std::string read_first_line(const std::string& path) {
                 }
             }
             if (at_end) {
+                file.check_unchanged();
+                if (!line_done && lines_end_in_cr_only(line)) throw FileError(path, cr_only_lines_reason());
                 std::erase(line, '\r');  // carriage returns are never part of a line
                 return line;
             }
         }
     }
     const std::string text = read_text_file(path);
+    if (lines_end_in_cr_only(text)) throw FileError(path, cr_only_lines_reason());
     line = text.substr(0, text.find('\n'));
     std::erase(line, '\r');
     return line;
 }
+
+bool lines_end_in_cr_only(std::string_view text) {
+    if (text.find('\n') != std::string_view::npos) return false;
+    const std::size_t last_text = text.find_last_not_of('\r');
+    return last_text != std::string_view::npos && text.find('\r') < last_text;
+}
+
+std::string cr_only_lines_reason() {
+    return "its lines end in CR only (old Mac line ends); save it with LF or CR LF line ends";
+}
+
+std::string cr_only_lines_message(std::string_view path) { return std::string(path) + ": " + cr_only_lines_reason(); }
 
 std::string windows1252_message(std::string_view path, std::size_t offset) {
     return "File " + std::string(path) + " is not valid UTF-8 (first bad byte at offset " + std::to_string(offset) +

@@ -3,6 +3,7 @@
 // by line with the line rules of the instrument's text files.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <string>
@@ -46,11 +47,50 @@ private:
     std::size_t capacity_ = 0;
 };
 
+// What tells one version of a file from another: the file it is (device and
+// inode), its size and its modification time.
+struct FileVersion {
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t modified_seconds = 0, modified_nanoseconds = 0;
+    bool operator==(const FileVersion&) const = default;
+};
+
+// An input table opened once. Every read of it, whole or in pieces, goes
+// through this one descriptor: a new version renamed over the name meanwhile
+// is never mixed in, and check_unchanged() tells at the end whether the
+// table changed while it was read.
+class TableFile {
+public:
+    // Throws FileError when it cannot be opened, is no regular file (checked
+    // before any read that could block: a FIFO or a device) or is larger than
+    // the memory can hold.
+    explicit TableFile(std::string path);
+    ~TableFile();
+    TableFile(const TableFile&) = delete;
+    TableFile& operator=(const TableFile&) = delete;
+
+    const std::string& path() const { return path_; }
+    const FileVersion& version() const { return opened_; }  // as it was opened
+    std::uint64_t size() const { return opened_.size; }
+    // Reads up to `count` bytes from `offset`; fewer only at the end of the
+    // file. Throws FileError on a read error.
+    std::size_t read_at(std::uint64_t offset, char* into, std::size_t count) const;
+    // Throws FileError::changed_while_read when the descriptor's size or
+    // modification time differ from the opening, or when the name now leads
+    // to another file (one renamed over it).
+    void check_unchanged() const;
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    FileVersion opened_;
+};
+
 // Reads the file, ends it at the first Ctrl+Z (code 26) and decodes it
 // (decode_input_text). Throws FileError when it is no regular file (checked
 // before a read that could block: a FIFO or a device), cannot be read, is
-// larger than the memory can hold, or holds NUL bytes (a binary file, not a
-// table).
+// larger than the memory can hold, holds NUL bytes (a binary file, not a
+// table) or changed while it was read.
 std::string read_text_file(const std::string& path);
 // The same into a buffer that keeps its memory from file to file. Returns the
 // offset of the first byte that was not UTF-8 (the text was then read as
@@ -60,8 +100,19 @@ std::size_t read_text_file(const std::string& path, TextBuffer& text);
 
 // The first line of the text read_text_file gives (carriage returns removed),
 // with the same failures, without holding the whole file when its first line
-// is ASCII: only the rest's NUL bytes and Ctrl+Z matter then.
+// is ASCII: only the rest's NUL bytes and Ctrl+Z matter then. A table whose
+// lines end in CR only has no first line to give: FileError says so.
 std::string read_first_line(const std::string& path);
+
+// Whether a text's lines end in a carriage return alone (old Mac files): no
+// line feed at all, and a carriage return with more text after it. The line
+// rule above reads such a text as one line.
+bool lines_end_in_cr_only(std::string_view text);
+
+// "its lines end in CR only (old Mac line ends); save it with LF or CR LF line ends"
+std::string cr_only_lines_reason();
+// The same after "FILE: ", as a warning.
+std::string cr_only_lines_message(std::string_view path);
 
 // The warning for a table read as Windows-1252.
 std::string windows1252_message(std::string_view path, std::size_t offset);

@@ -168,7 +168,11 @@ void FilesPage::search_folder(const std::string& folder) {
 
 void FilesPage::list_files(const std::string& folder) {
     std::vector<std::string> files;
-    if (!folder.empty()) files = search_input_files(folder, ui_->PLGS_searchString->text().toStdString());
+    std::vector<std::string> warnings;
+    if (!folder.empty()) files = search_input_files(folder, ui_->PLGS_searchString->text().toStdString(), &warnings);
+    // Folders not searched and names that are no table, in one box.
+    for (const std::string& warning : warnings) context_->observer.warning(warning);
+    context_->observer.show_warnings();
     {
         const QSignalBlocker blocker(ui_->PLGS_files);
         ui_->PLGS_files->setUpdatesEnabled(false);
@@ -213,10 +217,24 @@ void FilesPage::PLGS_filesClick() {
     const std::vector<int> selected = selected_rows(ui_->PLGS_files);
     if (selected.size() != 1) return;
     // The one selected file; after a search that is the first of the list.
-    const std::string path = listed_path(ui_->PLGS_files->item(selected.front()));
+    // When it is empty, the header is that of the first listed after it
+    // that has one.
+    std::vector<std::string> candidates;
+    for (int row = selected.front(); row < ui_->PLGS_files->count(); ++row)
+        candidates.push_back(listed_path(ui_->PLGS_files->item(row)));
     std::vector<std::string> names;
     try {
-        names = read_header_names(path, separator_options());
+        FirstHeader header = read_first_header(candidates, separator_options());
+        names = std::move(header.names);
+        // Told once for each table it happens with, not on each listing again.
+        const std::string empty = header.file > 0 ? candidates.front() : std::string();
+        if (!empty.empty() && empty != told_empty_) {
+            context_->dialogs.message(
+                window(), from_utf8(header.file < candidates.size()
+                                        ? empty_first_table_message(candidates.front(), candidates[header.file])
+                                        : all_tables_empty_message(candidates.front())));
+        }
+        told_empty_ = empty;
     } catch (const FileError& error) {
         context_->dialogs.message(window(), from_utf8(error.what()));
         return;
@@ -369,6 +387,7 @@ void FilesPage::startConvClick() {
         if (ui_->delete_quant_error->isChecked())
             delete_quantification_errors(matrix, model.decimal_separator(), !ui_->no_quant_error_mess->isChecked(),
                                          context_->observer);
+        context_->observer.show_warnings();  // the samples removed for another reason
     } catch (const std::exception& error) {
         // The previous matrix stays; the window is usable again.
         context_->observer.show_warnings();

@@ -75,6 +75,7 @@ private:
     StringGrid buffer_;
     QString last_folder_;  // where the folder chooser opens next, within this run
     bool listing_hint_ = false;  // the column list shows the hint of a failed listing
+    std::string told_empty_;  // the empty table whose header was last taken from another
     bool converting_ = false;
 };
 

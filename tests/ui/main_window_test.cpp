@@ -212,6 +212,21 @@ private slots:
         QCOMPARE(control<QListWidget>("PLGS_files")->count(), 0);
     }
 
+    void an_empty_first_table_lends_the_listing_to_the_next_header() {
+        write_file(study_path("E/a_final_protein.csv"), QByteArray());
+        write_file(study_path("E/b_final_protein.csv"), QByteArray(kHeader) + "1,ALB,3\r\n");
+        dialogs->folders.push_back(study_path("E"));
+        QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
+        QCOMPARE(item_texts(control<QListWidget>("CSV_Spalten")),
+                 (QStringList{"protein.Entry", "protein.name", "protein.fmolOnColumn"}));
+        QCOMPARE(dialogs->messages, QStringList{QStringLiteral("The first table ") + study_path("E/a_final_protein.csv") +
+                                                QStringLiteral(" is empty; the columns are those of ") +
+                                                study_path("E/b_final_protein.csv") + QStringLiteral(".")});
+        // Listed again as the separators change: not told again.
+        QTest::mouseClick(control<QCheckBox>("replace_header_commas"), Qt::LeftButton);
+        QCOMPARE(dialogs->messages.size(), 1);
+    }
+
     void a_one_column_header_shows_the_hint_until_the_separator_is_set() {
         write_file(study_path("semi/s_final_protein.csv"), "protein.Entry;protein.name;protein.fmolOnColumn\r\n1;ALB;2\r\n");
         dialogs->folders.push_back(study_path("semi"));
@@ -344,7 +359,13 @@ private slots:
         QCOMPARE(::mkfifo(QFile::encodeName(study_path("A/x_final_protein.csv")).constData(), 0600), 0);
         QCOMPARE(::symlink("/dev/null", QFile::encodeName(study_path("A/y_final_protein.csv")).constData()), 0);
         dialogs->folders.push_back(study->path());
+        dialogs->messages.clear();
         QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
+        // Both named in one box.
+        QCOMPARE(dialogs->messages, QStringList{study_path("A/x_final_protein.csv") +
+                                                QStringLiteral(": not a regular file, skipped\n") +
+                                                study_path("A/y_final_protein.csv") +
+                                                QStringLiteral(": not a regular file, skipped")});
         // Checked before anything opens the listed files, so that a listed FIFO
         // fails here instead of blocking the conversion below.
         QCOMPARE(item_texts(control<QListWidget>("PLGS_files")),
@@ -381,16 +402,19 @@ private slots:
     }
 
     void quantification_errors_can_stay_or_go_without_messages() {
+        // Its first identifier, ALB, has no value: it goes, and that is always told.
+        write_file(study_path("A/B/d_final_protein.csv"), QByteArray(kHeader) + "1,ALB\r\n2,Keratin,4\r\n");
         search_and_choose_columns();
         control<QCheckBox>("no_quant_error_mess")->setChecked(true);
         QTest::mouseClick(control<QPushButton>("startConv"), Qt::LeftButton);
-        QCOMPARE(dialogs->messages, QStringList{"File empty_final_protein.csv is empty."});
+        QCOMPARE(dialogs->messages, (QStringList{"File empty_final_protein.csv is empty.",
+                                                 "Sample d_final_protein.csv removed: no value in the first identifier column"}));
         QCOMPARE(output_model()->rowCount(), 3);
 
         dialogs->messages.clear();
         control<QCheckBox>("delete_quant_error")->setChecked(false);
         QTest::mouseClick(control<QPushButton>("startConv"), Qt::LeftButton);
-        QCOMPARE(output_model()->rowCount(), 4);  // the faulty sample stays
+        QCOMPARE(output_model()->rowCount(), 5);  // the faulty sample and the one without ALB stay
     }
 
     void a_table_that_cannot_be_read_leaves_the_window_usable() {
