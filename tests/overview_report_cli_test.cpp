@@ -189,6 +189,7 @@ TEST_F(WideStudyCli, EveryMemoryLimitEndsWithAStatusAndAnOutOfMemoryNamesItsStep
     const std::string report = (scratch.path() / "r.html").string();
     int out_of_memory = 0;
     int succeeded = 0;
+    bool started = false;  // a run has ended with a status of its own
     for (int kilobytes = 4000; kilobytes <= 30000; kilobytes += 250) {
         std::string command = "ulimit -v " + std::to_string(kilobytes) + "; exec " + shell_word(TABULOME_CLI_PATH) +
                               " -q -o " + shell_word(output) + " --report " + shell_word(report) + " " + shell_word(root);
@@ -198,7 +199,11 @@ TEST_F(WideStudyCli, EveryMemoryLimitEndsWithAStatusAndAnOutOfMemoryNamesItsStep
             EXPECT_NE(run.out.find("error while loading shared libraries"), std::string::npos) << at;
             continue;
         }
+        // Just above that, the C++ runtime cannot even allocate the exception
+        // that would report a failure: no program can speak there.
+        if (!started && run.out.find("terminate called without an active exception") != std::string::npos) continue;
         ASSERT_TRUE(run.status == 0 || run.status == 1) << at;
+        started = true;
         succeeded += run.status == 0;
         if (run.out.find("out of memory") != std::string::npos) {
             ++out_of_memory;

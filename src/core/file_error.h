@@ -15,6 +15,10 @@ public:
     static FileError changed_while_read(std::string path) {
         return FileError(std::move(path), "changed while it was read", " ");
     }
+    // A file that is something other than a text table: "FILE is WHAT".
+    static FileError is_not_a_table(std::string path, std::string what) {
+        return FileError(std::move(path), std::move(what), " is ");
+    }
     const std::string& path() const { return path_; }
     const std::string& reason() const { return reason_; }
 

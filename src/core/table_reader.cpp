@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "core/file_error.h"
+#include "core/input_format.h"
 #include "core/memory_limit.h"
 #include "core/text_decoding.h"
 
@@ -189,7 +190,11 @@ void TableReader::plan_parts() {
             continue;
         }
         const std::uint64_t size = file->size();
-        if (size <= 2 * piece) {
+        // A packed table is one stream, and UTF-16 has no line feed byte to cut
+        // at: both are read whole.
+        char magic[4] = {};
+        const std::string_view head(magic, size > 2 * piece ? file->read_at(0, magic, sizeof magic) : 0);
+        if (size <= 2 * piece || packing_of(head) != Packing::none || starts_with_utf16_mark(head)) {
             parts_.push_back({f});
             continue;
         }

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/input_format.h"
 #include "core/memory_limit.h"
 #include "core/text_decoding.h"
 
@@ -148,16 +149,26 @@ template <class Bytes>
 void read_bytes(const std::string& path, Bytes& bytes) {
     const TableFile file(path);
     try {
-        bytes.resize(static_cast<std::size_t>(file.size()));
-        const std::size_t filled = file.read_at(0, bytes.data(), bytes.size());
-        if (filled < bytes.size()) throw FileError::changed_while_read(path);  // it shrank
+        char magic[4] = {};
+        const Packing packing = packing_of(std::string_view(magic, file.read_at(0, magic, sizeof magic)));
+        if (packing != Packing::none) {
+            unpack_table(file, packing, bytes);
+        } else {
+            bytes.resize(static_cast<std::size_t>(file.size()));
+            if (file.read_at(0, bytes.data(), bytes.size()) < bytes.size())
+                throw FileError::changed_while_read(path);  // it shrank
+        }
         file.check_unchanged();
-        if (filled == 0) return;  // an empty buffer may have no memory at all
+        if (bytes.size() == 0) return;  // an empty buffer may have no memory at all
 
+        // A workbook's or an archive's first bytes name it before the Ctrl+Z
+        // rule could cut them off.
+        const auto head = [&] { return std::string_view(bytes.data(), std::min<std::size_t>(bytes.size(), 1u << 16)); };
+        if (const auto what = foreign_format(head())) throw FileError::is_not_a_table(path, *what);
+        decode_utf16_with_mark(path, bytes);
         if (const void* eof = std::memchr(bytes.data(), '\x1A', bytes.size()))
             bytes.resize(static_cast<std::size_t>(static_cast<const char*>(eof) - bytes.data()));
-        if (std::memchr(bytes.data(), '\0', bytes.size()))
-            throw FileError(path, "holds NUL bytes; it is not a text table");
+        if (std::memchr(bytes.data(), '\0', bytes.size())) refuse_binary_table(path, head());
     } catch (const std::bad_alloc&) {
         throw FileError(path, out_of_memory_message("reading its " + byte_count_text(file.size())));
     }
@@ -211,8 +222,12 @@ std::string read_first_line(const std::string& path) {
                 part = part.substr(0, eof);
                 at_end = true;
             }
-            if (part.find('\0') != std::string_view::npos)
-                throw FileError(path, "holds NUL bytes; it is not a text table");
+            // Packed or UTF-16 text, and a file that is no table, are told
+            // apart only by reading it whole.
+            if (offset == 0 && (packing_of(part) != Packing::none || starts_with_utf16_mark(part) ||
+                                foreign_format(part)))
+                break;
+            if (part.find('\0') != std::string_view::npos) refuse_binary_table(path, part);
             if (!line_done) {
                 const std::size_t lf = part.find('\n');
                 line.append(part.substr(0, lf));
