@@ -55,6 +55,8 @@ std::string listed_path(const QListWidgetItem* item) { return item->data(kPathRo
 
 FilesPage::FilesPage(QWidget* parent) : Panel(parent), ui_(std::make_unique<Ui::FilesPage>()) {
     set_up_form(*ui_);
+    // The layout's object names stay for the tests; the code uses names
+    // that say what the controls are.
     column_list_ = ui_->CSV_Spalten;
     identifier_tag_ = ui_->Label1;
     column_list_guide_ = ui_->Image_CSV_Spalten1;
@@ -80,7 +82,7 @@ void FilesPage::connect_controls() {
     });
     connect(ui_->use_diff_sep, &QCheckBox::clicked, this, &FilesPage::enable_column_separator);
     connect(ui_->replace_header_commas, &QCheckBox::clicked, this, &FilesPage::enable_header_comma_replacer);
-    // diff_separatorChange and Header_comma_replacerChange list the header anew.
+    // A new separator or comma replacement lists the header anew.
     connect(ui_->diff_separator, &QLineEdit::textChanged, this, &FilesPage::refresh_column_list);
     connect(ui_->Header_comma_replacer, &QLineEdit::textChanged, this, &FilesPage::refresh_column_list);
     connect(ui_->sep_tab, &QPushButton::clicked, this, &FilesPage::use_tab_separator);

@@ -23,6 +23,8 @@ void set_settle_milliseconds(int milliseconds) { g_settle_milliseconds = millise
 
 FilterPanel::FilterPanel(QWidget* parent) : Panel(parent), ui_(std::make_unique<Ui::FilterPanel>()) {
     set_up_form(*ui_);
+    // The layout's object names stay for the tests; the code uses names
+    // that say what the controls are.
     feature_example_label_ = ui_->Label9;
 }
 
@@ -179,15 +181,22 @@ void FilterPanel::take_feature_selection() {
     context().host.run_greyed([&] { context().model.select_feature(selection); });
 }
 
-void FilterPanel::apply_changes() {
+void FilterPanel::change_matrix(const std::function<void(WorkingModel&)>& change) {
     PanelHost& host = context().host;
     WorkingModel& model = context().model;
-    host.set_buttons_enabled(false);
-    model.apply_changes();
-    host.show_column_count(model.matrix().column_count());
-    if (host.debug_mode()) host.list_deletion_states(model.last_deletion_states());
-    host.reload_views();
-    host.set_buttons_enabled(true);
+    host.run_greyed([&] {
+        change(model);
+        host.show_column_count(model.matrix().column_count());
+        host.reload_views();
+    });
+}
+
+void FilterPanel::apply_changes() {
+    PanelHost& host = context().host;
+    change_matrix([&](WorkingModel& model) {
+        model.apply_changes();
+        if (host.debug_mode()) host.list_deletion_states(model.last_deletion_states());
+    });
     ui_->Reset_all->setEnabled(true);
     ui_->Apply_changes->setEnabled(false);
     ui_->Image_Apply_changes->setVisible(false);
@@ -195,13 +204,7 @@ void FilterPanel::apply_changes() {
 }
 
 void FilterPanel::reset_all() {
-    PanelHost& host = context().host;
-    WorkingModel& model = context().model;
-    host.set_buttons_enabled(false);
-    model.reset_all();
-    host.show_column_count(model.matrix().column_count());
-    host.reload_views();
-    host.set_buttons_enabled(true);
+    change_matrix([](WorkingModel& model) { model.reset_all(); });
 }
 
 }  // namespace tabulome::ui

@@ -5,6 +5,7 @@
 // the working model, greyed around the step; the panel shows the state that
 // comes back. Its layout is filter_panel.ui.
 
+#include <functional>
 #include <memory>
 
 #include "ui/panel.h"
@@ -52,6 +53,9 @@ private:
     void select_replicate_mode(bool absolute);
     void switch_auto_selection();
     void take_feature_selection();
+    // Applying and resetting change the matrix itself: greyed, then the
+    // column count and the views follow.
+    void change_matrix(const std::function<void(WorkingModel&)>& change);
     void apply_changes();
     void reset_all();
 

@@ -93,6 +93,8 @@ MainWindow::MainWindow(UserDialogs& dialogs, TooltipStyle* style, QWidget* paren
     layout->addWidget(scroll_);
     ui_->setupUi(content_);
     apply_design_properties(content_);
+    // The layout's object names stay for the tests; the code uses names
+    // that say what the controls are.
     trace_memo_ = ui_->Ausgabe;
     upper_help_button_ = ui_->HelpBtn1;
     upper_help_text_ = ui_->HelpTXT1;
@@ -114,7 +116,12 @@ MainWindow::MainWindow(UserDialogs& dialogs, TooltipStyle* style, QWidget* paren
 
     const PanelContext context{*model_, dialogs_, *this, events_, *observer_};
     for (Panel* panel : panels()) panel->attach(context);
-    set_tab_order();
+    try {
+        set_tab_order();
+    } catch (const MissingControl&) {
+        delete scroll_;  // as the destructor does, which a throwing constructor skips
+        throw;
+    }
     connect(ui_->files_page, &FilesPage::search_started, ui_->filter_panel, &FilterPanel::uncheck_filter_boxes);
     connect(&events_, &ModelEvents::state_changed, this, &MainWindow::show_trace);
     overview_ = std::make_unique<OverviewController>(*model_, events_, dialogs_, this);

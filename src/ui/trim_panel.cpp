@@ -10,6 +10,8 @@ namespace tabulome::ui {
 
 TrimPanel::TrimPanel(QWidget* parent) : Panel(parent), ui_(std::make_unique<Ui::TrimPanel>()) {
     set_up_form(*ui_);
+    // The layout's object names stay for the tests; the code uses names
+    // that say what the controls are.
     sample_front_trim_ = ui_->UpDown3;
     sample_back_trim_ = ui_->UpDown4;
     header_front_trim_ = ui_->col_fupdown;
