@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/filter_panel.h"
 #include "ui/main_window.h"
 #include "ui/user_dialogs.h"
 
@@ -48,7 +49,7 @@ public:
 };
 
 template <class Control>
-Control* control(TForm1& window, const char* name) {
+Control* control(MainWindow& window, const char* name) {
     auto* found = window.findChild<Control*>(QString::fromLatin1(name));
     if (!found) {
         std::fprintf(stderr, "no control %s\n", name);
@@ -136,7 +137,7 @@ int main(int argc, char** argv) {
     // its wait for the end of a burst of keys.
     set_settle_milliseconds(0);
     SilentDialogs dialogs;
-    TForm1 window(dialogs, nullptr);
+    MainWindow window(dialogs, nullptr);
     window.show();
     settle();
     auto click = [&](const char* name) {

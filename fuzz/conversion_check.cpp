@@ -159,7 +159,7 @@ std::string check_conversion(std::string_view input) {
         request.identifier_position = flags & 1 ? 1 : 0;
         request.value_position = flags & 1 ? 0 : 1;
         if (flags & 2) {
-            request.separators.use_diff_sep = true;
+            request.separators.use_column_separator = true;
             request.separators.diff_separator = ";";
         }
         request.column_count = flags & 4 ? 3 : 2;

@@ -81,7 +81,7 @@ std::string replace_every(std::string_view text, std::string_view from, std::str
 std::vector<std::string> model_record_cells(std::string_view line, const SeparatorOptions& options,
                                             std::size_t column_count, std::size_t max_cells) {
     std::string prepared(line);
-    if (options.use_diff_sep) {
+    if (options.use_column_separator) {
         prepared = replace_every(prepared, ",", kHiddenComma);
         prepared = replace_every(prepared, options.diff_separator, ",");
     }
@@ -90,7 +90,7 @@ std::vector<std::string> model_record_cells(std::string_view line, const Separat
     cells.resize(std::min(cells.size(), std::min(column_count, max_cells)));
     for (std::string& cell : cells) {
         if (cell.empty()) cell = " ";
-        if (options.use_diff_sep) cell = replace_every(cell, kHiddenComma, ",");
+        if (options.use_column_separator) cell = replace_every(cell, kHiddenComma, ",");
     }
     return cells;
 }
@@ -98,7 +98,7 @@ std::vector<std::string> model_record_cells(std::string_view line, const Separat
 std::vector<std::string> model_header_names(std::string_view line, const SeparatorOptions& options) {
     std::string prepared(line);
     if (options.replace_header_commas) prepared = replace_every(prepared, ",", options.header_comma_replacer);
-    if (options.use_diff_sep) prepared = replace_every(prepared, options.diff_separator, ",");
+    if (options.use_column_separator) prepared = replace_every(prepared, options.diff_separator, ",");
     return model_fields(prepared);
 }
 

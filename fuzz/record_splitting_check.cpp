@@ -32,7 +32,7 @@ std::string check_record_splitting(std::string_view input) {
         InputReader reader(input);
         SeparatorOptions options;
         const unsigned flags = reader.option(4);
-        options.use_diff_sep = flags & 1;
+        options.use_column_separator = flags & 1;
         options.replace_header_commas = flags & 2;
         const std::size_t column_count = reader.option(10);
         const unsigned cells_asked = reader.option(10);

@@ -126,7 +126,7 @@ std::string check_table_reading(std::string_view input) {
             cr_only = cr != std::string::npos && text.find_first_not_of('\r', cr) != std::string::npos;
         }
         SeparatorOptions tabs;
-        tabs.use_diff_sep = true;
+        tabs.use_column_separator = true;
         tabs.diff_separator = "\t";
         for (const SeparatorOptions& options : {SeparatorOptions{}, tabs}) {
             if (cr_only) {

@@ -366,7 +366,7 @@ TEST(CliOptions, EscapesAndDefaults) {
     EXPECT_EQ(cli::unescape_option_text("\\n"), "\\n");
     const std::vector<std::string> args = {"--separator=\\t", "--header-comma-replacer", "", "dir"};
     const cli::CliOptions options = cli::parse_cli_options(args);
-    EXPECT_TRUE(options.separators.use_diff_sep);
+    EXPECT_TRUE(options.separators.use_column_separator);
     EXPECT_EQ(options.separators.diff_separator, "\t");
     EXPECT_TRUE(options.separators.replace_header_commas);
     EXPECT_EQ(options.separators.header_comma_replacer, "");

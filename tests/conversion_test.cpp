@@ -210,7 +210,7 @@ TEST_F(Conversion, ValueFirstTakesTheLowerItemAsIdentifier) {
 
 TEST_F(Conversion, DifferentSeparatorKeepsCommasInsideFields) {
     SeparatorOptions semicolons;
-    semicolons.use_diff_sep = true;
+    semicolons.use_column_separator = true;
     semicolons.diff_separator = ";";
     const auto m = convert({"name;desc;value\nKeratin, type I;long text, here;1.5\n"}, 0, 2, 3, semicolons);
     EXPECT_EQ(row_text(m, 0), "Sample|ID|Keratin,_type_I");
@@ -377,7 +377,7 @@ TEST_F(Conversion, RecordsSplitInPlaceAndCopiedFieldsReadTheSame) {
     // the file's own text and once at another separator, where the fields
     // are copied out of the split line.
     SeparatorOptions semicolons;
-    semicolons.use_diff_sep = true;
+    semicolons.use_column_separator = true;
     const struct {
         std::string table;
         SeparatorOptions separators;

@@ -299,7 +299,7 @@ TEST(FilterFastPaths, WhatTheModelKeepsAcrossApplyingIsWhatCountingAnewGives) {
             if (model.controls().merge) {
                 const auto expected = model_duplicate_links(now);
                 for (std::size_t c = 2; c < now.column_count(); ++c)
-                    ASSERT_EQ(model.marks().homolog_links[c].is_duplicate, expected[c] >= 0) << where << ", column " << c;
+                    ASSERT_EQ(model.marks().duplicate_links[c].is_duplicate, expected[c] >= 0) << where << ", column " << c;
             }
         }
     }

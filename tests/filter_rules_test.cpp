@@ -184,7 +184,7 @@ TEST(ColumnDeletion, RemovesMarkedColumnsKeepingTheOrderOfTheOthers) {
         marks.resize(6);
         for (std::size_t k = 0; k < 6; ++k) marks.delete_marks[k] = c.marks[k] == '1';
         marks.threshold_marks[4] = 1;
-        marks.homolog_links[5] = {true, 2};
+        marks.duplicate_links[5] = {true, 2};
         std::vector<std::string> alongside = {"Sample", "ID", "xA", "xB", "xC", "xD"};
         RecordingObserver observer;
         const auto states = delete_marked_columns(matrix, marks, observer, &alongside);
@@ -197,7 +197,7 @@ TEST(ColumnDeletion, RemovesMarkedColumnsKeepingTheOrderOfTheOthers) {
         EXPECT_EQ(marks.size(), matrix.column_count());
         EXPECT_EQ(flags_text(marks.delete_marks) + flags_text(marks.threshold_marks),
                   std::string(2 * matrix.column_count(), '0'));
-        EXPECT_EQ(marks.homolog_links[std::min<std::size_t>(5, matrix.column_count() - 1)].is_duplicate, false);
+        EXPECT_EQ(marks.duplicate_links[std::min<std::size_t>(5, matrix.column_count() - 1)].is_duplicate, false);
     }
     EXPECT_EQ(deletion_trace({"0", "0", "-1"}), "0 0\n1 0\n2 -1\n");
 }
@@ -215,8 +215,8 @@ TEST(PreviewRefresh, CombinesTheMarksOfCheckedFiltersOnly) {
     ColumnMarks marks;
     marks.resize(100);
     for (std::size_t c = 2; c < 32; ++c) marks.threshold_marks[c] = 1;
-    marks.homolog_links[5] = {true, 2};    // also marked by the threshold
-    marks.homolog_links[40] = {true, 2};
+    marks.duplicate_links[5] = {true, 2};    // also marked by the threshold
+    marks.duplicate_links[40] = {true, 2};
     RecordingObserver observer;
     PreviewCounts counts = refresh_delete_marks(marks, {true, false, false}, observer);
     EXPECT_EQ(counts.kept, 70u);

@@ -50,7 +50,7 @@ TEST(FuzzModels, FieldAndLineRules) {
     EXPECT_EQ(fuzz::model_fields("x,"), (Texts{"x", ""}));
     EXPECT_EQ(fuzz::model_fields("\"open, field"), (Texts{"open, field"}));
     SeparatorOptions semicolons;
-    semicolons.use_diff_sep = true;
+    semicolons.use_column_separator = true;
     semicolons.diff_separator = ";";
     EXPECT_EQ(fuzz::model_record_cells("x,1;y z;;w", semicolons, 3, 9), (Texts{"x,1", "y_z", " "}));
     EXPECT_EQ(fuzz::model_header_names("x,1;y z", semicolons), (Texts{"x", "1", "y", "z"}));

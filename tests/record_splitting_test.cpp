@@ -128,7 +128,7 @@ TEST(SplitRecord, StopsAfterTheFieldsAskedFor) {
 
 SeparatorOptions with_separator(std::string separator) {
     SeparatorOptions options;
-    options.use_diff_sep = true;
+    options.use_column_separator = true;
     options.diff_separator = std::move(separator);
     return options;
 }

@@ -40,7 +40,7 @@ private:
 
 // A control of the window, found by its object name.
 template <class Control>
-Control* control(TForm1& window, const char* name) {
+Control* control(MainWindow& window, const char* name) {
     auto* found = window.findChild<Control*>(QString::fromLatin1(name));
     if (!found) qFatal("the window has no control %s", name);
     return found;
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     QApplication::setStyle(style);
     // The folder as given: a relative one keeps the list free of this machine's paths.
     ScriptedDialogs dialogs(QString::fromLocal8Bit(argv[1]));
-    TForm1 window(dialogs, style);
+    MainWindow window(dialogs, style);
     window.show();
     QApplication::processEvents();
     const QDir out(QString::fromLocal8Bit(argv[2]));

@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/memory_limit.h"
 #include "ui/main_window.h"
+#include "ui/panel.h"
 #include "ui/tooltip_style.h"
 #include "ui/user_dialogs.h"
 
@@ -47,8 +49,15 @@ int main(int argc, char** argv) {
     auto* style = new tabulome::ui::TooltipStyle;
     QApplication::setStyle(style);
     tabulome::ui::StandardDialogs dialogs;
-    tabulome::ui::TForm1 window(dialogs, style);
-    window.show();
-    if (!folder.empty()) window.open_folder(folder);
+    std::unique_ptr<tabulome::ui::MainWindow> window;
+    try {
+        window = std::make_unique<tabulome::ui::MainWindow>(dialogs, style);
+    } catch (const tabulome::ui::MissingControl& error) {
+        // A layout that lost a control: say which, rather than start half-wired.
+        std::fprintf(stderr, "tabulome: %s\n", error.what());
+        return 1;
+    }
+    window->show();
+    if (!folder.empty()) window->open_folder(folder);
     return QApplication::exec();
 }

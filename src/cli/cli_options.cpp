@@ -181,7 +181,7 @@ CliOptions parse_cli_options(std::span<const std::string> args) {
         else if (arg == "--value") options.value_column = value();
         else if (arg == "--sample-column") options.sample_column = value();
         else if (arg == "--separator") {
-            options.separators.use_diff_sep = true;
+            options.separators.use_column_separator = true;
             options.separators.diff_separator = unescape_option_text(value());
         } else if (arg == "--header-comma-replacer") {
             options.separators.replace_header_commas = true;

@@ -198,7 +198,7 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 std::vector<std::string> list_header_names(std::string_view header_line, const SeparatorOptions& options) {
     std::string line(header_line);
     if (options.replace_header_commas) replace_all(line, ",", options.header_comma_replacer);
-    if (options.use_diff_sep) replace_all(line, options.diff_separator, ",");
+    if (options.use_column_separator) replace_all(line, options.diff_separator, ",");
     return split_record(line);
 }
 
@@ -233,7 +233,7 @@ std::span<const std::string_view> RecordSplitter::split(std::span<char> line, st
                                                         std::uint64_t passed_over) {
     const std::size_t limit = std::min(max_cells, column_count_);
     std::span<char> prepared = line;
-    if (options_.use_diff_sep) {
+    if (options_.use_column_separator) {
         scratch_.assign(line.data(), line.size());
         replace_all(scratch_, ",", kCommaPlaceholder);
         replace_all(scratch_, options_.diff_separator, ",");
@@ -247,7 +247,7 @@ std::span<const std::string_view> RecordSplitter::split(std::span<char> line, st
             field = kEmptyFieldCell;
             continue;
         }
-        if (options_.use_diff_sep && field.find(kCommaPlaceholder) != std::string_view::npos) {
+        if (options_.use_column_separator && field.find(kCommaPlaceholder) != std::string_view::npos) {
             // Back to commas, in place: the field only shrinks.
             char* const data = const_cast<char*>(field.data());
             std::size_t out = 0;

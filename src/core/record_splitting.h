@@ -15,7 +15,7 @@ namespace tabulome {
 
 struct SeparatorOptions {
     // The tables separate their columns by `diff_separator` instead of a comma.
-    bool use_diff_sep = false;
+    bool use_column_separator = false;
     std::string diff_separator = ";";
     // Commas in the header line are replaced before it is split.
     bool replace_header_commas = false;

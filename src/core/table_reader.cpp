@@ -80,7 +80,7 @@ void parse_table(const std::string& path, const TableLayout& layout, bool keep_l
     // offsets must fit 32 bits, so then the two fields are copied out.
     char* const base = table.file.data();
     const std::size_t base_size = table.file.size();
-    const bool copy_fields = layout.separators.use_diff_sep || base_size >= kOffsetLimit;
+    const bool copy_fields = layout.separators.use_column_separator || base_size >= kOffsetLimit;
     copied_from = copy_fields ? 0 : base_size;
     table.copied.assign(" ");  // the cell of an empty field, at offset copied_from
     const auto inside = [&](std::string_view field) {

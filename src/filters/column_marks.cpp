@@ -7,7 +7,7 @@ namespace tabulome {
 void ColumnMarks::resize(std::size_t count) {
     threshold_marks.resize(count, 0);
     replicate_marks.resize(count, 0);
-    homolog_links.resize(count, HomologLink{});
+    duplicate_links.resize(count, HomologLink{});
     delete_marks.resize(count, 0);
 }
 
@@ -19,7 +19,7 @@ void reset_column_marks(ColumnMarks& marks, std::size_t column_count) {
         marks.delete_marks[c] = 0;
         marks.threshold_marks[c] = 0;
         marks.replicate_marks[c] = 0;
-        marks.homolog_links[c].is_duplicate = false;
+        marks.duplicate_links[c].is_duplicate = false;
     }
 }
 

@@ -23,7 +23,7 @@ struct ColumnMarks {
     // tight loops.
     std::vector<char> threshold_marks;
     std::vector<char> replicate_marks;
-    std::vector<HomologLink> homolog_links;
+    std::vector<HomologLink> duplicate_links;
     std::vector<char> delete_marks = std::vector<char>(10, 0);
 
     // Keeps the entries below `count` and adds cleared ones at the end.

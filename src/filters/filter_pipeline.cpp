@@ -106,14 +106,14 @@ OutputMatrix run_filter_pipeline(OutputMatrix matrix, const FilterSettings& sett
                              observer);
     if (settings.replicate)
         mark_replicates(matrix, *digest, *settings.replicate, decimal_separator, marks.replicate_marks, observer);
-    if (settings.merge) find_identical_columns(matrix, *digest, marks.homolog_links, observer);
+    if (settings.merge) find_identical_columns(matrix, *digest, marks.duplicate_links, observer);
 
     const CheckedFilters checked{settings.threshold.has_value(), settings.replicate.has_value(), settings.merge};
     if (checked.threshold || checked.replicate || checked.merge) {
         const PreviewCounts kept = refresh_delete_marks(marks, checked, observer);
         if (counts) *counts = kept;
         // The survivor of merged columns is headed by all their headers.
-        if (settings.merge) join_duplicate_headers(matrix, marks.homolog_links, false, observer);
+        if (settings.merge) join_duplicate_headers(matrix, marks.duplicate_links, false, observer);
         delete_marked_columns(matrix, marks, observer);
     }
 

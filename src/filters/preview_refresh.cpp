@@ -9,7 +9,7 @@ PreviewCounts refresh_delete_marks(ColumnMarks& marks, CheckedFilters checked, P
     for (std::size_t v = 0; v < n; ++v) {
         const bool threshold = v < marks.threshold_marks.size() && marks.threshold_marks[v];
         const bool replicate = v < marks.replicate_marks.size() && marks.replicate_marks[v];
-        const bool duplicate = v < marks.homolog_links.size() && marks.homolog_links[v].is_duplicate;
+        const bool duplicate = v < marks.duplicate_links.size() && marks.duplicate_links[v].is_duplicate;
         const bool doomed = (checked.threshold && threshold) || (checked.replicate && replicate) || (checked.merge && duplicate);
         marks.delete_marks[v] = doomed;
         counts.kept += !doomed;

@@ -178,8 +178,8 @@ void WorkingModel::set_merge(bool on) {
     if (controls().merge == on) return;
     filters_.controls().merge = on;
     if (on) {
-        find_identical_columns(matrix_, digest(), filters_.marks().homolog_links, observer_);
-        if (debug_mode_) trace_ += homolog_trace(matrix_, marks().homolog_links);
+        find_identical_columns(matrix_, digest(), filters_.marks().duplicate_links, observer_);
+        if (debug_mode_) trace_ += homolog_trace(matrix_, marks().duplicate_links);
         observer_.filters_changed();
     }
     refresh_preview();
@@ -365,7 +365,7 @@ void WorkingModel::apply_changes() {
         apply_on_shared_backup(untrimmed, follow_removal);
     } else {
         if (controls().merge)
-            join_duplicate_headers(matrix_, marks().homolog_links, debug_mode_, observer_, untrimmed);
+            join_duplicate_headers(matrix_, marks().duplicate_links, debug_mode_, observer_, untrimmed);
         filters_.deletion_states() = delete_marked_columns(
             matrix_, filters_.marks(), observer_, untrimmed, [&](const std::vector<bool>& remove) {
                 matrix_.remove_columns(remove);
@@ -387,7 +387,7 @@ void WorkingModel::apply_on_shared_backup(std::vector<std::string>* untrimmed, c
     // been gathered.
     std::vector<std::pair<std::size_t, std::string>> own_headers;
     if (controls().merge) {
-        const std::vector<HomologLink>& links = marks().homolog_links;
+        const std::vector<HomologLink>& links = marks().duplicate_links;
         std::vector<char> saved(matrix_.column_count(), 0);
         for (std::size_t c = 2; c < links.size() && c < matrix_.column_count(); ++c) {
             if (!links[c].is_duplicate) continue;

@@ -1,22 +1,20 @@
 #include "ui/column_counts.h"
 
 #include "filters/working_model.h"
-#include "ui/design_properties.h"
 #include "ui_column_counts.h"
 
 namespace tabulome::ui {
 
-ColumnCounts::ColumnCounts(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::ColumnCounts>()) {
-    ui_->setupUi(this);
-    apply_design_properties(this);
+ColumnCounts::ColumnCounts(QWidget* parent) : Panel(parent), ui_(std::make_unique<Ui::ColumnCounts>()) {
+    set_up_form(*ui_);
 }
 
 ColumnCounts::~ColumnCounts() = default;
 
-void ColumnCounts::attach(const PanelContext& context) {
-    context_.emplace(context);
-    connect(&context.events, &ModelEvents::state_changed, this, &ColumnCounts::show_state);
-}
+// Counts only: nothing here takes the focus or starts a step.
+QStringList ColumnCounts::tab_order() const { return {}; }
+
+void ColumnCounts::connect_controls() {}
 
 void ColumnCounts::show_column_count(std::size_t columns) {
     ui_->NumOfColsLabel->setText(QString::number(columns));
@@ -24,7 +22,7 @@ void ColumnCounts::show_column_count(std::size_t columns) {
 }
 
 void ColumnCounts::show_state() {
-    const auto kept = context_->model.kept_column_count();
+    const auto kept = context().model.kept_column_count();
     ui_->numOfColsPreview_label->setText(kept ? QString::number(*kept) : QString());
 }
 

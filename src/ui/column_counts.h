@@ -2,11 +2,9 @@
 // "number of columns": the columns the preview holds now and the columns the
 // switched-on filters would leave. Its layout is column_counts.ui.
 
-#include <QWidget>
 #include <memory>
-#include <optional>
 
-#include "ui/panel_context.h"
+#include "ui/panel.h"
 
 namespace Ui {
 class ColumnCounts;
@@ -14,20 +12,20 @@ class ColumnCounts;
 
 namespace tabulome::ui {
 
-class ColumnCounts : public QWidget {
+class ColumnCounts : public Panel {
     Q_OBJECT
 public:
     explicit ColumnCounts(QWidget* parent = nullptr);
     ~ColumnCounts() override;
-    void attach(const PanelContext& context);
     // "now", set after a conversion, applying and resetting.
     void show_column_count(std::size_t columns);
 
 private:
-    void show_state();
+    QStringList tab_order() const override;
+    void connect_controls() override;
+    void show_state() override;
 
     std::unique_ptr<Ui::ColumnCounts> ui_;
-    std::optional<PanelContext> context_;
 };
 
 }  // namespace tabulome::ui

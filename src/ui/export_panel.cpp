@@ -8,7 +8,6 @@
 #include "output/atomic_file.h"
 #include "output/csv_export.h"
 #include "output/excel_export.h"
-#include "ui/design_properties.h"
 #include "ui/guide_frame.h"
 #include "ui_export_panel.h"
 #include "ui/user_dialogs.h"
@@ -16,15 +15,17 @@
 
 namespace tabulome::ui {
 
-ExportPanel::ExportPanel(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::ExportPanel>()) {
-    ui_->setupUi(this);
-    apply_design_properties(this);
+ExportPanel::ExportPanel(QWidget* parent) : Panel(parent), ui_(std::make_unique<Ui::ExportPanel>()) {
+    set_up_form(*ui_);
 }
 
 ExportPanel::~ExportPanel() = default;
 
-void ExportPanel::attach(const PanelContext& context) {
-    context_.emplace(context);
+QStringList ExportPanel::tab_order() const {
+    return {"Export_button", "save_as_csv", "save_as_excel", "save_as_excel2007", "CSV_delimiter", "tab_button"};
+}
+
+void ExportPanel::connect_controls() {
     connect(ui_->Export_button, &QPushButton::clicked, this, &ExportPanel::Export_buttonClick);
     connect(ui_->tab_button, &QPushButton::clicked, this, [this] { ui_->CSV_delimiter->setText(QStringLiteral("\t")); });
 }
@@ -47,7 +48,7 @@ void ExportPanel::Export_buttonClick() {
     // The delimiter cannot change while a file is written.
     ui_->tab_button->setEnabled(false);
     ui_->CSV_delimiter->setEnabled(false);
-    const FilterParameters& parameters = context_->model.filter_parameters();
+    const FilterParameters& parameters = context().model.filter_parameters();
     excel_proposed_name_ = from_utf8(proposed_excel_file_name(parameters.threshold_text, parameters.replicate_text,
                                                               parameters.merge_text));
     const int item = ui_->save_as_csv->isChecked() ? 0 : ui_->save_as_excel->isChecked() ? 1 : 2;
@@ -73,10 +74,10 @@ void ExportPanel::remember_export(const std::string& output) {
 
 std::optional<std::string> ExportPanel::choose_output(SaveRequest request) {
     request.folder = save_folder();
-    const std::optional<QString> path = context_->dialogs.save_file(window(), request);
+    const std::optional<QString> path = context().dialogs.save_file(window(), request);
     if (!path) return std::nullopt;
     std::string output = QFile::encodeName(*path).toStdString();
-    if (refuse_to_overwrite_input(context_->dialogs, window(), output, inputs_)) return std::nullopt;
+    if (refuse_to_overwrite_input(context().dialogs, window(), output, inputs_)) return std::nullopt;
     return output;
 }
 
@@ -84,7 +85,7 @@ bool ExportPanel::write_output(const std::string& output, int rows,
                                const std::function<void(AtomicFile&, const RowProgress&)>& write) {
     // A large file takes seconds: the window keeps painting and takes a
     // close meanwhile; input waits, so nothing changes the matrix.
-    PanelHost& host = context_->host;
+    PanelHost& host = context().host;
     QElapsedTimer since_paint;
     since_paint.start();
     const auto progress = [&](std::size_t row, std::size_t) {
@@ -110,16 +111,16 @@ bool ExportPanel::write_output(const std::string& output, int rows,
 }
 
 void ExportPanel::export_excel_branch(int item) {
-    WorkingModel& model = context_->model;
+    WorkingModel& model = context().model;
     const bool older = item == 1;
     const std::size_t columns = model.matrix().column_count();
     if (older && columns > kExcel97MaxColumns) {
         // The cut stays, also when the dialog is cancelled; "Reset all" or a
         // new conversion brings the columns back.
-        context_->dialogs.message(window(), from_utf8(excel97_column_warning(columns)));
+        context().dialogs.message(window(), from_utf8(excel97_column_warning(columns)));
         model.cut_columns(kExcel97MaxColumns);
-        context_->host.show_column_count(model.matrix().column_count());
-        context_->host.reload_views();
+        context().host.show_column_count(model.matrix().column_count());
+        context().host.reload_views();
     }
     SaveRequest request;
     request.title = QStringLiteral("Save as Excel Worksheet");
@@ -132,7 +133,7 @@ void ExportPanel::export_excel_branch(int item) {
     const std::string& output = *chosen;
     // The controls are greyed while the workbook is written; the status and
     // the bar tell how far it got.
-    PanelHost& host = context_->host;
+    PanelHost& host = context().host;
     host.set_buttons_enabled(false);
     host.set_status(QStringLiteral("saving to Excel file..."));
     const int rows = static_cast<int>(model.matrix().row_count());
@@ -147,13 +148,13 @@ void ExportPanel::export_excel_branch(int item) {
     } catch (const std::exception& error) {
         host.set_buttons_enabled(true);
         // Not saved: said so, and the frame around the button stays.
-        context_->dialogs.message(window(), from_utf8(error.what()));
+        context().dialogs.message(window(), from_utf8(error.what()));
         return;
     }
     host.set_buttons_enabled(true);
     if (!written) return;  // the window was closed: nobody to tell
     remember_export(output);
-    context_->dialogs.message(window(), from_utf8(kFileSavedMessage));
+    context().dialogs.message(window(), from_utf8(kFileSavedMessage));
     ui_->Image_Export_Preview->setVisible(false);
 }
 
@@ -166,8 +167,8 @@ void ExportPanel::export_csv_branch() {
     const std::optional<std::string> chosen = choose_output(request);
     if (!chosen) return;
     const std::string& output = *chosen;
-    PanelHost& host = context_->host;
-    const OutputMatrix& matrix = context_->model.matrix();
+    PanelHost& host = context().host;
+    const OutputMatrix& matrix = context().model.matrix();
     host.set_status(QStringLiteral("saving to csv-file..."));
     const int rows = static_cast<int>(matrix.row_count());
     host.show_operation_progress(0, rows);
@@ -178,7 +179,7 @@ void ExportPanel::export_csv_branch() {
             }))
             return;  // the window was closed
     } catch (const std::exception& error) {
-        context_->dialogs.message(window(), from_utf8(error.what()));
+        context().dialogs.message(window(), from_utf8(error.what()));
         return;
     }
     remember_export(output);

@@ -4,7 +4,6 @@
 // from. Its layout is export_panel.ui.
 
 #include <QString>
-#include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,7 +12,7 @@
 
 #include "output/atomic_file.h"
 #include "output/row_progress.h"
-#include "ui/panel_context.h"
+#include "ui/panel.h"
 
 namespace Ui {
 class ExportPanel;
@@ -23,14 +22,12 @@ namespace tabulome::ui {
 
 struct SaveRequest;
 
-class ExportPanel : public QWidget {
+class ExportPanel : public Panel {
     Q_OBJECT
 public:
     explicit ExportPanel(QWidget* parent = nullptr);
     ~ExportPanel() override;
-    void attach(const PanelContext& context);
-    // Its part of the window's greying.
-    void set_controls_enabled(bool enabled);
+    void set_controls_enabled(bool enabled) override;
     // The tables the matrix shown was converted from, as bytes.
     void set_inputs(std::vector<std::string> files) { inputs_ = std::move(files); }
     // The window closes: an export being written stops without replacing
@@ -38,6 +35,8 @@ public:
     void cancel_export() { cancelled_ = true; }
 
 private:
+    QStringList tab_order() const override;
+    void connect_controls() override;
     void Export_buttonClick();
     void export_csv_branch();
     void export_excel_branch(int item);
@@ -56,7 +55,6 @@ private:
                       const std::function<void(AtomicFile&, const RowProgress&)>& write);
 
     std::unique_ptr<Ui::ExportPanel> ui_;
-    std::optional<PanelContext> context_;
     std::vector<std::string> inputs_;
     QString excel_proposed_name_;
     QString last_export_folder_;  // within this run only

@@ -15,7 +15,6 @@
 #include "core/quantification_errors.h"
 #include "core/text_decoding.h"
 #include "filters/working_model.h"
-#include "ui/design_properties.h"
 #include "ui/guide_frame.h"
 #include "ui_files_page.h"
 #include "ui/user_dialogs.h"
@@ -54,34 +53,44 @@ std::string listed_path(const QListWidgetItem* item) { return item->data(kPathRo
 
 }  // namespace
 
-FilesPage::FilesPage(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::FilesPage>()) {
-    ui_->setupUi(this);
-    apply_design_properties(this);
+FilesPage::FilesPage(QWidget* parent) : Panel(parent), ui_(std::make_unique<Ui::FilesPage>()) {
+    set_up_form(*ui_);
+    // The layout's object names stay for the tests; the code uses names
+    // that say what the controls are.
+    column_list_ = ui_->CSV_Spalten;
+    identifier_tag_ = ui_->Label1;
+    column_list_guide_ = ui_->Image_CSV_Spalten1;
+    column_list_markers_ = {ui_->Image_CSV_Spalten2, ui_->Image_CSV_Spalten3};
 }
 
 FilesPage::~FilesPage() = default;
 
-void FilesPage::attach(const PanelContext& context) {
-    context_.emplace(context);
+QStringList FilesPage::tab_order() const {
+    return {"use_diff_sep", "diff_separator", "sep_tab", "replace_header_commas", "Header_comma_replacer",
+            "openPLGS", "PLGS_searchString", "use_standard_folder", "autoselfile", "PLGS_files", "CSV_Spalten",
+            "identifier_first", "value_first", "delete_quant_error", "no_quant_error_mess", "startConv"};
+}
+
+void FilesPage::connect_controls() {
     ui_->use_standard_folder->setText(QStringLiteral("Use folder ") + standard_folder());
 
-    connect(ui_->openPLGS, &QPushButton::clicked, this, &FilesPage::openPLGSClick);
+    connect(ui_->openPLGS, &QPushButton::clicked, this, &FilesPage::choose_folder);
     // A click or a key that leaves one file selected lists its header.
     connect(ui_->PLGS_files, &QListWidget::itemSelectionChanged, this, [this] {
-        PLGS_filesClick();
+        list_selected_header();
         update_start_button();
     });
-    connect(ui_->use_diff_sep, &QCheckBox::clicked, this, &FilesPage::use_diff_sepClick);
-    connect(ui_->replace_header_commas, &QCheckBox::clicked, this, &FilesPage::replace_header_commasClick);
-    // diff_separatorChange and Header_comma_replacerChange list the header anew.
+    connect(ui_->use_diff_sep, &QCheckBox::clicked, this, &FilesPage::enable_column_separator);
+    connect(ui_->replace_header_commas, &QCheckBox::clicked, this, &FilesPage::enable_header_comma_replacer);
+    // A new separator or comma replacement lists the header anew.
     connect(ui_->diff_separator, &QLineEdit::textChanged, this, &FilesPage::refresh_column_list);
     connect(ui_->Header_comma_replacer, &QLineEdit::textChanged, this, &FilesPage::refresh_column_list);
-    connect(ui_->sep_tab, &QPushButton::clicked, this, &FilesPage::sep_tabClick);
-    connect(ui_->autoselfile, &QCheckBox::clicked, this, &FilesPage::autoselfileClick);
-    connect(ui_->CSV_Spalten, &QListWidget::itemSelectionChanged, this, &FilesPage::CSV_SpaltenClick);
-    connect(ui_->identifier_first, &QRadioButton::clicked, this, &FilesPage::item_orderClick);
-    connect(ui_->value_first, &QRadioButton::clicked, this, &FilesPage::item_orderClick);
-    connect(ui_->startConv, &QPushButton::clicked, this, &FilesPage::startConvClick);
+    connect(ui_->sep_tab, &QPushButton::clicked, this, &FilesPage::use_tab_separator);
+    connect(ui_->autoselfile, &QCheckBox::clicked, this, &FilesPage::select_files_automatically);
+    connect(column_list_, &QListWidget::itemSelectionChanged, this, &FilesPage::take_column_selection);
+    connect(ui_->identifier_first, &QRadioButton::clicked, this, &FilesPage::take_item_order);
+    connect(ui_->value_first, &QRadioButton::clicked, this, &FilesPage::take_item_order);
+    connect(ui_->startConv, &QPushButton::clicked, this, &FilesPage::start_conversion);
 }
 
 QString FilesPage::standard_folder() const {
@@ -96,7 +105,7 @@ std::vector<std::string> FilesPage::selected_files() const {
 
 SeparatorOptions FilesPage::separator_options() const {
     SeparatorOptions options;
-    options.use_diff_sep = ui_->use_diff_sep->isChecked();
+    options.use_column_separator = ui_->use_diff_sep->isChecked();
     options.diff_separator = ui_->diff_separator->text().toStdString();
     options.replace_header_commas = ui_->replace_header_commas->isChecked();
     options.header_comma_replacer = ui_->Header_comma_replacer->text().toStdString();
@@ -117,25 +126,25 @@ void FilesPage::show_conversion_progress(int position, int maximum) {
 }
 
 void FilesPage::list_lines(const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) ui_->CSV_Spalten->addItem(from_utf8(line));
+    for (const std::string& line : lines) column_list_->addItem(from_utf8(line));
 }
 
-void FilesPage::use_diff_sepClick() {
+void FilesPage::enable_column_separator() {
     ui_->sep_tab->setEnabled(ui_->use_diff_sep->isChecked());
     ui_->diff_separator->setEnabled(ui_->use_diff_sep->isChecked());
     refresh_column_list();
 }
 
-void FilesPage::replace_header_commasClick() {
+void FilesPage::enable_header_comma_replacer() {
     ui_->Header_comma_replacer->setEnabled(ui_->replace_header_commas->isChecked());
     refresh_column_list();
 }
 
 // Setting the text it already has changes nothing and runs no handler.
-void FilesPage::sep_tabClick() { ui_->diff_separator->setText(QStringLiteral("\t")); }
+void FilesPage::use_tab_separator() { ui_->diff_separator->setText(QStringLiteral("\t")); }
 
-void FilesPage::openPLGSClick() {
-    ui_->Label1->setVisible(false);
+void FilesPage::choose_folder() {
+    identifier_tag_->setVisible(false);
     ui_->openPLGS->setEnabled(false);
     emit search_started();
 
@@ -149,21 +158,21 @@ void FilesPage::openPLGSClick() {
     request.instruction = QStringLiteral("Choose [QTOF-Server]\\QTOF\\[year]\\Expression\\[name]\\PLGS_Output\r"
                                          "To see all folders disable \"Use folder Z:\\QTOF\\2009\\Expression\" before\r"
                                          "clicking \"open PLGS folder\".");
-    const std::optional<QString> folder = context_->dialogs.choose_folder(window(), request);
+    const std::optional<QString> folder = context().dialogs.choose_folder(window(), request);
     if (folder) {
         if (!folder->isEmpty()) last_folder_ = *folder;
         list_files(folder->isEmpty() ? std::string() : QFile::encodeName(*folder).toStdString());
     }
     ui_->openPLGS->setEnabled(true);
-    context_->host.show_page(0);
+    context().host.show_page(0);
 }
 
 void FilesPage::search_folder(const std::string& folder) {
-    ui_->Label1->setVisible(false);
+    identifier_tag_->setVisible(false);
     emit search_started();
     last_folder_ = QFile::decodeName(QByteArray::fromStdString(folder));
     list_files(folder);
-    context_->host.show_page(0);
+    context().host.show_page(0);
 }
 
 void FilesPage::list_files(const std::string& folder) {
@@ -171,8 +180,8 @@ void FilesPage::list_files(const std::string& folder) {
     std::vector<std::string> warnings;
     if (!folder.empty()) files = search_input_files(folder, ui_->PLGS_searchString->text().toStdString(), &warnings);
     // Folders not searched and names that are no table, in one box.
-    for (const std::string& warning : warnings) context_->observer.warning(warning);
-    context_->observer.show_warnings();
+    for (const std::string& warning : warnings) context().observer.warning(warning);
+    context().observer.show_warnings();
     {
         const QSignalBlocker blocker(ui_->PLGS_files);
         ui_->PLGS_files->setUpdatesEnabled(false);
@@ -184,7 +193,7 @@ void FilesPage::list_files(const std::string& folder) {
     ui_->numOfFiles->setText(QString::number(files.size()) + QStringLiteral(" files found."));
     ui_->numOfFiles->adjustSize();
     if (files.empty()) {
-        context_->dialogs.message(window(), QStringLiteral("No files found."));
+        context().dialogs.message(window(), QStringLiteral("No files found."));
         ui_->Image_openPLGS->setVisible(true);
         ui_->Image_search_string->setVisible(true);
     } else {
@@ -200,7 +209,7 @@ void FilesPage::select_all_files_after_listing() {
         ui_->PLGS_files->clearSelection();
         ui_->PLGS_files->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
     }
-    PLGS_filesClick();
+    list_selected_header();
     {
         const QSignalBlocker blocker(ui_->PLGS_files);
         ui_->PLGS_files->selectAll();
@@ -208,12 +217,12 @@ void FilesPage::select_all_files_after_listing() {
     update_start_button();
 }
 
-void FilesPage::autoselfileClick() {
+void FilesPage::select_files_automatically() {
     if (ui_->PLGS_files->isEnabled() && ui_->autoselfile->isChecked() && ui_->PLGS_files->count() > 0)
         select_all_files_after_listing();
 }
 
-void FilesPage::PLGS_filesClick() {
+void FilesPage::list_selected_header() {
     const std::vector<int> selected = selected_rows(ui_->PLGS_files);
     if (selected.size() != 1) return;
     // The one selected file; after a search that is the first of the list.
@@ -229,17 +238,17 @@ void FilesPage::PLGS_filesClick() {
         // Told once for each table it happens with, not on each listing again.
         const std::string empty = header.file > 0 ? candidates.front() : std::string();
         if (!empty.empty() && empty != told_empty_) {
-            context_->dialogs.message(
+            context().dialogs.message(
                 window(), from_utf8(header.file < candidates.size()
                                         ? empty_first_table_message(candidates.front(), candidates[header.file])
                                         : all_tables_empty_message(candidates.front())));
         }
         told_empty_ = empty;
     } catch (const FileError& error) {
-        context_->dialogs.message(window(), from_utf8(error.what()));
+        context().dialogs.message(window(), from_utf8(error.what()));
         return;
     }
-    QListWidget* columns = ui_->CSV_Spalten;
+    QListWidget* columns = column_list_;
     {
         const QSignalBlocker blocker(columns);
         columns->clear();
@@ -257,7 +266,7 @@ void FilesPage::PLGS_filesClick() {
         listing_hint_ = false;
         columns->setEnabled(true);
         ui_->item_order->setEnabled(true);
-        ui_->Image_CSV_Spalten1->setVisible(true);
+        column_list_guide_->setVisible(true);
         show_marker_guides(true);
         ui_->Image_search_string->setVisible(false);
         ui_->Image_openPLGS->setVisible(false);
@@ -290,7 +299,7 @@ void FilesPage::refresh_column_list() {
         ui_->PLGS_files->clearSelection();
         ui_->PLGS_files->item(selected.front())->setSelected(true);
     }
-    PLGS_filesClick();
+    list_selected_header();
     {
         const QSignalBlocker blocker(ui_->PLGS_files);
         for (int row : selected) ui_->PLGS_files->item(row)->setSelected(true);
@@ -299,26 +308,26 @@ void FilesPage::refresh_column_list() {
 }
 
 int FilesPage::identifier_item() const {
-    const std::vector<int> selected = selected_rows(ui_->CSV_Spalten);
+    const std::vector<int> selected = selected_rows(column_list_);
     if (selected.empty()) return 0;
     return ui_->value_first->isChecked() ? selected.back() : selected.front();
 }
 
 void FilesPage::place_identifier_label(int item) {
-    ui_->Label1->move(ui_->Label1->x(), ui_->CSV_Spalten->y() + item * kItemHeight);
+    identifier_tag_->move(identifier_tag_->x(), column_list_->y() + item * kItemHeight);
 }
 
-void FilesPage::CSV_SpaltenClick() {
-    if (selected_rows(ui_->CSV_Spalten).size() > 2) {
-        context_->dialogs.message(window(), QStringLiteral("Please select at most 2 items."));
-        const QSignalBlocker blocker(ui_->CSV_Spalten);
-        ui_->CSV_Spalten->clearSelection();
+void FilesPage::take_column_selection() {
+    if (selected_rows(column_list_).size() > 2) {
+        context().dialogs.message(window(), QStringLiteral("Please select at most 2 items."));
+        const QSignalBlocker blocker(column_list_);
+        column_list_->clearSelection();
     }
     int item = 0;
-    const bool chosen = selected_rows(ui_->CSV_Spalten).size() == 2;
+    const bool chosen = selected_rows(column_list_).size() == 2;
     if (chosen) item = identifier_item();
-    ui_->Label1->setVisible(chosen);
-    ui_->Image_CSV_Spalten1->setVisible(!chosen);
+    identifier_tag_->setVisible(chosen);
+    column_list_guide_->setVisible(!chosen);
     show_marker_guides(!chosen);
     ui_->Image_Start_converting->setVisible(chosen);
     update_start_button();
@@ -326,44 +335,43 @@ void FilesPage::CSV_SpaltenClick() {
     place_identifier_label(item);
 }
 
-void FilesPage::item_orderClick() {
-    const bool any = !selected_rows(ui_->CSV_Spalten).empty();
-    ui_->Label1->setVisible(any);
+void FilesPage::take_item_order() {
+    const bool any = !selected_rows(column_list_).empty();
+    identifier_tag_->setVisible(any);
     place_identifier_label(any ? identifier_item() : 0);
 }
 
 void FilesPage::update_start_button() {
     // A conversion needs files and exactly two columns of a good listing.
     ui_->startConv->setEnabled(!converting_ && !listing_hint_ && !selected_rows(ui_->PLGS_files).empty() &&
-                               selected_rows(ui_->CSV_Spalten).size() == 2);
+                               selected_rows(column_list_).size() == 2);
 }
 
 void FilesPage::show_marker_guides(bool show) {
     // The arrows show only in beginner mode.
-    const bool markers = show && window()->findChild<QCheckBox*>(QStringLiteral("Beginner_mode"))->isChecked();
-    ui_->Image_CSV_Spalten2->setVisible(markers);
-    ui_->Image_CSV_Spalten3->setVisible(markers);
+    const bool markers = show && context().host.beginner_mode();
+    for (QWidget* marker : column_list_markers_) marker->setVisible(markers);
 }
 
 // The identifier and value positions from the two selected column names.
 ColumnChoice FilesPage::column_choice() const {
     std::vector<std::size_t> columns;
-    for (int i = 0; i < ui_->CSV_Spalten->count(); ++i)
-        if (ui_->CSV_Spalten->item(i)->isSelected()) columns.push_back(static_cast<std::size_t>(i));
+    for (int i = 0; i < column_list_->count(); ++i)
+        if (column_list_->item(i)->isSelected()) columns.push_back(static_cast<std::size_t>(i));
     return choose_columns(columns.at(0), columns.at(1), ui_->value_first->isChecked());
 }
 
-void FilesPage::startConvClick() {
+void FilesPage::start_conversion() {
     if (!ui_->startConv->isEnabled()) return;
     const ColumnChoice choice = column_choice();
     const int samples = ui_->samples_column->currentIndex() - 1;  // -1: a table per sample
     if (samples >= 0 && static_cast<std::size_t>(samples) == choice.value_position) {
         // Its decimal separator is rewritten in place: it cannot name samples too.
-        context_->dialogs.message(window(), from_utf8(kValueColumnNamesSamplesMessage));
+        context().dialogs.message(window(), from_utf8(kValueColumnNamesSamplesMessage));
         return;
     }
-    PanelHost& host = context_->host;
-    WorkingModel& model = context_->model;
+    PanelHost& host = context().host;
+    WorkingModel& model = context().model;
     host.set_buttons_enabled(false);
     ui_->startConv->setEnabled(false);
     model.reset_filter_controls();
@@ -371,7 +379,7 @@ void FilesPage::startConvClick() {
 
     ConversionRequest request;
     request.files = selected_files();
-    request.column_count = static_cast<std::size_t>(ui_->CSV_Spalten->count());
+    request.column_count = static_cast<std::size_t>(column_list_->count());
     request.identifier_position = choice.identifier_position;
     request.value_position = choice.value_position;
     if (samples >= 0) request.sample_position = static_cast<std::size_t>(samples);
@@ -381,19 +389,19 @@ void FilesPage::startConvClick() {
 
     OutputMatrix matrix;
     try {
-        matrix = convert_files(request, context_->observer, &buffer_);
-        context_->observer.show_warnings();
+        matrix = convert_files(request, context().observer, &buffer_);
+        context().observer.show_warnings();
         ui_->delete_quant_error->setEnabled(false);
         if (ui_->delete_quant_error->isChecked())
             delete_quantification_errors(matrix, model.decimal_separator(), !ui_->no_quant_error_mess->isChecked(),
-                                         context_->observer);
-        context_->observer.show_warnings();  // the samples removed for another reason
+                                         context().observer);
+        context().observer.show_warnings();  // the samples removed for another reason
     } catch (const std::exception& error) {
         // The previous matrix stays; the window is usable again.
-        context_->observer.show_warnings();
+        context().observer.show_warnings();
         converting_ = false;
         ui_->startConv->setText(QStringLiteral("Start converting"));
-        context_->dialogs.message(window(), from_utf8(error.what()));
+        context().dialogs.message(window(), from_utf8(error.what()));
         host.conversion_failed();
         ui_->delete_quant_error->setEnabled(true);
         update_start_button();

@@ -3,16 +3,17 @@
 // list, the header's columns and the choice of identifier and value, and the
 // conversion. Its layout is files_page.ui.
 
-#include <QWidget>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/conversion.h"
 #include "core/record_splitting.h"
 #include "core/string_grid.h"
-#include "ui/panel_context.h"
+#include "ui/panel.h"
+
+class QLabel;
+class QListWidget;
 
 namespace Ui {
 class FilesPage;
@@ -20,12 +21,13 @@ class FilesPage;
 
 namespace tabulome::ui {
 
-class FilesPage : public QWidget {
+class GuideFrame;
+
+class FilesPage : public Panel {
     Q_OBJECT
 public:
     explicit FilesPage(QWidget* parent = nullptr);
     ~FilesPage() override;
-    void attach(const PanelContext& context);
 
     // While a conversion runs, its status goes to the Start button's caption
     // and its progress to the bar beside it.
@@ -46,32 +48,37 @@ signals:
     void search_started();
 
 private:
+    QStringList tab_order() const override;
+    void connect_controls() override;
     SeparatorOptions separator_options() const;
     // The selected files' paths, as the file system's bytes.
     std::vector<std::string> selected_files() const;
     QString standard_folder() const;
-    void use_diff_sepClick();
-    void replace_header_commasClick();
-    void sep_tabClick();
-    void openPLGSClick();
+    void enable_column_separator();
+    void enable_header_comma_replacer();
+    void use_tab_separator();
+    void choose_folder();
     void list_files(const std::string& folder);
-    void PLGS_filesClick();
+    void list_selected_header();
     void refresh_column_list();
     // The choice of the samples' column follows the header listed.
     void list_sample_columns(const std::vector<std::string>& names);
     ColumnChoice column_choice() const;
-    void autoselfileClick();
+    void select_files_automatically();
     void select_all_files_after_listing();
-    void CSV_SpaltenClick();
-    void item_orderClick();
+    void take_column_selection();
+    void take_item_order();
     void place_identifier_label(int item);
     int identifier_item() const;
     void update_start_button();
     void show_marker_guides(bool show);
-    void startConvClick();
+    void start_conversion();
 
     std::unique_ptr<Ui::FilesPage> ui_;
-    std::optional<PanelContext> context_;
+    QListWidget* column_list_ = nullptr;  // the first table's column names
+    QLabel* identifier_tag_ = nullptr;    // "identifier" beside the chosen column
+    GuideFrame* column_list_guide_ = nullptr;
+    std::vector<QWidget*> column_list_markers_;  // the arrows of beginner mode
     StringGrid buffer_;
     QString last_folder_;  // where the folder chooser opens next, within this run
     bool listing_hint_ = false;  // the column list shows the hint of a failed listing

@@ -4,9 +4,7 @@
 #include <QTimer>
 
 #include "filters/working_model.h"
-#include "ui/design_properties.h"
 #include "ui/guide_frame.h"
-#include "ui/main_window.h"
 #include "ui/tooltip_style.h"
 #include "ui_filter_panel.h"
 #include "ui/user_dialogs.h"
@@ -14,32 +12,47 @@
 
 namespace tabulome::ui {
 
-FilterPanel::FilterPanel(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::FilterPanel>()) {
-    ui_->setupUi(this);
-    apply_design_properties(this);
+namespace {
+
+int g_settle_milliseconds = 1000;
+
+}  // namespace
+
+int settle_milliseconds() { return g_settle_milliseconds; }
+void set_settle_milliseconds(int milliseconds) { g_settle_milliseconds = milliseconds; }
+
+FilterPanel::FilterPanel(QWidget* parent) : Panel(parent), ui_(std::make_unique<Ui::FilterPanel>()) {
+    set_up_form(*ui_);
+    // The layout's object names stay for the tests; the code uses names
+    // that say what the controls are.
+    feature_example_label_ = ui_->Label9;
 }
 
 FilterPanel::~FilterPanel() = default;
 
-void FilterPanel::attach(const PanelContext& context) {
-    context_.emplace(context);
-    set_hint(ui_->replicate_percOFreps, with_line_feeds(from_utf8(context.model.percentage_hint())));
-    connect(ui_->use_threshold, &QCheckBox::clicked, this, &FilterPanel::use_thresholdClick);
-    connect(ui_->use_ReplThresh, &QCheckBox::clicked, this, &FilterPanel::use_ReplThreshClick);
-    connect(ui_->merge_homologous, &QCheckBox::clicked, this, &FilterPanel::merge_homologousClick);
+QStringList FilterPanel::tab_order() const {
+    return {"use_threshold", "threshold", "th_percentage", "use_ReplThresh", "repThresholdEdit",
+            "rep_thresh_UseAbsolut", "replicate_numberOFreps", "rep_thresh_UsePercent", "replicate_percOFreps",
+            "replicate_ident_select", "repl_auto_selection", "merge_homologous", "Apply_changes", "Reset_all"};
+}
+
+void FilterPanel::connect_controls() {
+    set_hint(ui_->replicate_percOFreps, with_line_feeds(from_utf8(context().model.percentage_hint())));
+    connect(ui_->use_threshold, &QCheckBox::clicked, this, &FilterPanel::switch_threshold);
+    connect(ui_->use_ReplThresh, &QCheckBox::clicked, this, &FilterPanel::switch_replicate_threshold);
+    connect(ui_->merge_homologous, &QCheckBox::clicked, this, &FilterPanel::switch_merging);
     // A radio button acts when it becomes the checked one.
     connect(ui_->rep_thresh_UseAbsolut, &QRadioButton::toggled, this, [this](bool on) {
-        if (on) rep_thresh_UseAbsolutClick();
+        if (on) select_replicate_mode(true);
     });
     connect(ui_->rep_thresh_UsePercent, &QRadioButton::toggled, this, [this](bool on) {
-        if (on) rep_thresh_UsePercentClick();
+        if (on) select_replicate_mode(false);
     });
-    connect(ui_->repl_auto_selection, &QCheckBox::clicked, this, &FilterPanel::repl_auto_selectionClick);
+    connect(ui_->repl_auto_selection, &QCheckBox::clicked, this, &FilterPanel::switch_auto_selection);
     ui_->replicate_ident_select->installEventFilter(this);
-    connect(ui_->Apply_changes, &QPushButton::clicked, this, &FilterPanel::Apply_changesClick);
-    connect(ui_->Reset_all, &QPushButton::clicked, this, &FilterPanel::Reset_allClick);
+    connect(ui_->Apply_changes, &QPushButton::clicked, this, &FilterPanel::apply_changes);
+    connect(ui_->Reset_all, &QPushButton::clicked, this, &FilterPanel::reset_all);
     connect_numeric_fields();
-    connect(&context.events, &ModelEvents::state_changed, this, &FilterPanel::show_state);
 }
 
 void FilterPanel::set_controls_enabled(bool enabled) {
@@ -56,7 +69,7 @@ void FilterPanel::disable_apply_and_reset() {
 }
 
 void FilterPanel::show_state() {
-    const WorkingModel& model = context_->model;
+    const WorkingModel& model = context().model;
     const FilterControls& controls = model.controls();
     set_checked_quietly(ui_->use_threshold, controls.use_threshold);
     set_checked_quietly(ui_->use_ReplThresh, controls.use_replicate);
@@ -76,16 +89,16 @@ void FilterPanel::show_state() {
         ui_->replicate_ident_select->setSelection(static_cast<int>(selection.start), static_cast<int>(selection.length));
     else
         ui_->replicate_ident_select->deselect();
-    ui_->Label9->setText(from_utf8(model.example_text()));
-    ui_->Label9->adjustSize();
+    feature_example_label_->setText(from_utf8(model.example_text()));
+    feature_example_label_->adjustSize();
 }
 
 void FilterPanel::set_filter_box(QCheckBox* box, bool checked) {
     if (box->isChecked() == checked) return;
     set_checked_quietly(box, checked);
-    if (box == ui_->use_threshold) use_thresholdClick();
-    else if (box == ui_->use_ReplThresh) use_ReplThreshClick();
-    else merge_homologousClick();
+    if (box == ui_->use_threshold) switch_threshold();
+    else if (box == ui_->use_ReplThresh) switch_replicate_threshold();
+    else switch_merging();
 }
 
 void FilterPanel::uncheck_filter_boxes() {
@@ -94,19 +107,19 @@ void FilterPanel::uncheck_filter_boxes() {
     set_filter_box(ui_->merge_homologous, false);
 }
 
-void FilterPanel::use_thresholdClick() {
+void FilterPanel::switch_threshold() {
     const bool on = ui_->use_threshold->isChecked();
-    context_->host.run_greyed([&] { context_->model.set_use_threshold(on); });
+    context().host.run_greyed([&] { context().model.set_use_threshold(on); });
 }
 
-void FilterPanel::use_ReplThreshClick() {
+void FilterPanel::switch_replicate_threshold() {
     const bool on = ui_->use_ReplThresh->isChecked();
-    context_->host.run_greyed([&] { context_->model.set_use_replicate(on); });
+    context().host.run_greyed([&] { context().model.set_use_replicate(on); });
 }
 
-void FilterPanel::merge_homologousClick() {
+void FilterPanel::switch_merging() {
     const bool on = ui_->merge_homologous->isChecked();
-    context_->host.run_greyed([&] { context_->model.set_merge(on); });
+    context().host.run_greyed([&] { context().model.set_merge(on); });
 }
 
 void FilterPanel::connect_numeric_fields() {
@@ -125,42 +138,38 @@ void FilterPanel::connect_numeric_fields() {
         settle->setInterval(settle_milliseconds());
         const NumericField f = field;
         connect(edit, &QLineEdit::textChanged, this, [this, f, settle](const QString& text) {
-            context_->model.edit_field(f, text.toStdString());
+            context().model.edit_field(f, text.toStdString());
             settle->start();
         });
         connect(settle, &QTimer::timeout, this, [this, f] {
-            context_->host.run_greyed([&] { context_->model.settle_field(f); });
+            context().host.run_greyed([&] { context().model.settle_field(f); });
         });
     }
 }
 
 void FilterPanel::select_replicate_mode(bool absolute) {
     // The switch handler runs only while the filter is on.
-    WorkingModel& model = context_->model;
-    if (ui_->use_ReplThresh->isChecked()) context_->host.run_greyed([&] { model.select_replicate_mode(absolute); });
+    WorkingModel& model = context().model;
+    if (ui_->use_ReplThresh->isChecked()) context().host.run_greyed([&] { model.select_replicate_mode(absolute); });
     else model.select_replicate_mode(absolute);
 }
 
-void FilterPanel::rep_thresh_UseAbsolutClick() { select_replicate_mode(true); }
-
-void FilterPanel::rep_thresh_UsePercentClick() { select_replicate_mode(false); }
-
-void FilterPanel::repl_auto_selectionClick() {
+void FilterPanel::switch_auto_selection() {
     const bool on = ui_->repl_auto_selection->isChecked();
-    WorkingModel& model = context_->model;
-    if (on && ui_->use_ReplThresh->isChecked()) context_->host.run_greyed([&] { model.set_auto_selection(true); });
+    WorkingModel& model = context().model;
+    if (on && ui_->use_ReplThresh->isChecked()) context().host.run_greyed([&] { model.set_auto_selection(true); });
     else model.set_auto_selection(on);
 }
 
 bool FilterPanel::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease && watched == ui_->replicate_ident_select) {
         // After the field's own handling, so that the selection is complete.
-        QTimer::singleShot(0, this, &FilterPanel::replicate_ident_selectMouseUp);
+        QTimer::singleShot(0, this, &FilterPanel::take_feature_selection);
     }
-    return QWidget::eventFilter(watched, event);
+    return Panel::eventFilter(watched, event);
 }
 
-void FilterPanel::replicate_ident_selectMouseUp() {
+void FilterPanel::take_feature_selection() {
     QLineEdit* field = ui_->replicate_ident_select;
     if (!field->isEnabled()) return;
     // Qt counts UTF-16 units; the feature is counted in characters.
@@ -169,32 +178,33 @@ void FilterPanel::replicate_ident_selectMouseUp() {
     const int length = field->selectionLength();
     const auto characters = [&](int from, int count) { return static_cast<std::size_t>(text.mid(from, count).toUcs4().size()); };
     const FeatureSelection selection{characters(0, start), characters(start, length)};
-    context_->host.run_greyed([&] { context_->model.select_feature(selection); });
+    context().host.run_greyed([&] { context().model.select_feature(selection); });
 }
 
-void FilterPanel::Apply_changesClick() {
-    PanelHost& host = context_->host;
-    WorkingModel& model = context_->model;
-    host.set_buttons_enabled(false);
-    model.apply_changes();
-    host.show_column_count(model.matrix().column_count());
-    if (host.debug_mode()) host.list_deletion_states(model.last_deletion_states());
-    host.reload_views();
-    host.set_buttons_enabled(true);
+void FilterPanel::change_matrix(const std::function<void(WorkingModel&)>& change) {
+    PanelHost& host = context().host;
+    WorkingModel& model = context().model;
+    host.run_greyed([&] {
+        change(model);
+        host.show_column_count(model.matrix().column_count());
+        host.reload_views();
+    });
+}
+
+void FilterPanel::apply_changes() {
+    PanelHost& host = context().host;
+    change_matrix([&](WorkingModel& model) {
+        model.apply_changes();
+        if (host.debug_mode()) host.list_deletion_states(model.last_deletion_states());
+    });
     ui_->Reset_all->setEnabled(true);
     ui_->Apply_changes->setEnabled(false);
     ui_->Image_Apply_changes->setVisible(false);
     host.show_guide("Image_Export_Preview", true);
 }
 
-void FilterPanel::Reset_allClick() {
-    PanelHost& host = context_->host;
-    WorkingModel& model = context_->model;
-    host.set_buttons_enabled(false);
-    model.reset_all();
-    host.show_column_count(model.matrix().column_count());
-    host.reload_views();
-    host.set_buttons_enabled(true);
+void FilterPanel::reset_all() {
+    change_matrix([](WorkingModel& model) { model.reset_all(); });
 }
 
 }  // namespace tabulome::ui

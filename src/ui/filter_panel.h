@@ -5,13 +5,13 @@
 // the working model, greyed around the step; the panel shows the state that
 // comes back. Its layout is filter_panel.ui.
 
-#include <QWidget>
+#include <functional>
 #include <memory>
-#include <optional>
 
-#include "ui/panel_context.h"
+#include "ui/panel.h"
 
 class QCheckBox;
+class QLabel;
 
 namespace Ui {
 class FilterPanel;
@@ -19,15 +19,18 @@ class FilterPanel;
 
 namespace tabulome::ui {
 
-class FilterPanel : public QWidget {
+// How long a numeric field's text must stand before it is acted on: a
+// second, unless a test has made it shorter.
+int settle_milliseconds();
+void set_settle_milliseconds(int milliseconds);
+
+class FilterPanel : public Panel {
     Q_OBJECT
 public:
     explicit FilterPanel(QWidget* parent = nullptr);
     ~FilterPanel() override;
-    void attach(const PanelContext& context);
 
-    // Its part of the window's greying.
-    void set_controls_enabled(bool enabled);
+    void set_controls_enabled(bool enabled) override;
     // After a conversion nothing is to apply or reset yet.
     void disable_apply_and_reset();
     // Each box that was checked runs its click handler on the change.
@@ -37,24 +40,27 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void show_state();
+    QStringList tab_order() const override;
+    void connect_controls() override;
+    void show_state() override;
     void connect_numeric_fields();
     // A filter box set from code runs its handler, as a click would; a box
     // already in that state runs nothing.
     void set_filter_box(QCheckBox* box, bool checked);
-    void use_thresholdClick();
-    void use_ReplThreshClick();
-    void merge_homologousClick();
-    void rep_thresh_UseAbsolutClick();
-    void rep_thresh_UsePercentClick();
+    void switch_threshold();
+    void switch_replicate_threshold();
+    void switch_merging();
     void select_replicate_mode(bool absolute);
-    void repl_auto_selectionClick();
-    void replicate_ident_selectMouseUp();
-    void Apply_changesClick();
-    void Reset_allClick();
+    void switch_auto_selection();
+    void take_feature_selection();
+    // Applying and resetting change the matrix itself: greyed, then the
+    // column count and the views follow.
+    void change_matrix(const std::function<void(WorkingModel&)>& change);
+    void apply_changes();
+    void reset_all();
 
     std::unique_ptr<Ui::FilterPanel> ui_;
-    std::optional<PanelContext> context_;
+    QLabel* feature_example_label_ = nullptr;  // "Example: ..." beside the feature
 };
 
 }  // namespace tabulome::ui

@@ -20,6 +20,7 @@
 #include "ui/grid_model.h"
 #include "ui/guide_frame.h"
 #include "ui/overview_controller.h"
+#include "ui/panel.h"
 #include "ui/preview_pane.h"
 #include "ui/tooltip_style.h"
 #include "ui/trim_panel.h"
@@ -31,23 +32,6 @@
 namespace tabulome::ui {
 
 namespace {
-
-int g_settle_milliseconds = 1000;
-
-// The order in which Tab walks the controls, across the panels: the design's
-// order, page by page. When greying disables the focused control, the focus
-// moves on along it. An up-down control stands for its two arrow buttons.
-constexpr const char* kTabOrder[] = {
-    "HelpBtn1", "Beginner_mode", "use_diff_sep", "diff_separator", "sep_tab", "replace_header_commas",
-    "Header_comma_replacer", "openPLGS", "PLGS_searchString", "use_standard_folder", "autoselfile", "PLGS_files",
-    "CSV_Spalten", "identifier_first", "value_first", "delete_quant_error", "no_quant_error_mess", "startConv",
-    "HelpTXT1", "CloseHelp1", "use_threshold", "threshold", "th_percentage", "use_ReplThresh", "repThresholdEdit",
-    "rep_thresh_UseAbsolut", "replicate_numberOFreps", "rep_thresh_UsePercent", "replicate_percOFreps",
-    "replicate_ident_select", "repl_auto_selection", "merge_homologous", "Apply_changes", "Reset_all", "HelpBtn2",
-    "Export_button", "save_as_csv", "save_as_excel", "save_as_excel2007", "CSV_delimiter", "tab_button",
-    "overview_button", "trim_sample_name", "UpDown3", "UpDown4", "trim_col_head", "col_fupdown", "col_lupdown", "upButton",
-    "Replicate_groups", "output_list", "HelpTXT2", "CloseHelp2", "buffer_grid", "backup_grid", "Ausgabe",
-};
 
 // The form scrolls by whole pages: tabbing to a control on the other page
 // turns the page instead of scrolling to some position in between. When the
@@ -87,10 +71,7 @@ QFont window_font() {
 
 }  // namespace
 
-int settle_milliseconds() { return g_settle_milliseconds; }
-void set_settle_milliseconds(int milliseconds) { g_settle_milliseconds = milliseconds; }
-
-TForm1::TForm1(UserDialogs& dialogs, TooltipStyle* style, QWidget* parent)
+MainWindow::MainWindow(UserDialogs& dialogs, TooltipStyle* style, QWidget* parent)
     : QWidget(parent),
       dialogs_(dialogs),
       style_(style),
@@ -112,6 +93,15 @@ TForm1::TForm1(UserDialogs& dialogs, TooltipStyle* style, QWidget* parent)
     layout->addWidget(scroll_);
     ui_->setupUi(content_);
     apply_design_properties(content_);
+    // The layout's object names stay for the tests; the code uses names
+    // that say what the controls are.
+    trace_memo_ = ui_->Ausgabe;
+    upper_help_button_ = ui_->HelpBtn1;
+    upper_help_text_ = ui_->HelpTXT1;
+    upper_help_close_ = ui_->CloseHelp1;
+    lower_help_button_ = ui_->HelpBtn2;
+    lower_help_text_ = ui_->HelpTXT2;
+    lower_help_close_ = ui_->CloseHelp2;
     content_->setFixedSize(kPageWidth, 2 * kPageHeight);
     // One click on an arrow of the window's scroll bar turns a page.
     scroll_->verticalScrollBar()->setSingleStep(kPageHeight);
@@ -125,27 +115,28 @@ TForm1::TForm1(UserDialogs& dialogs, TooltipStyle* style, QWidget* parent)
     ui_->backup_grid->setModel(backup_model_);
 
     const PanelContext context{*model_, dialogs_, *this, events_, *observer_};
-    ui_->files_page->attach(context);
-    ui_->filter_panel->attach(context);
-    ui_->column_counts->attach(context);
-    ui_->export_panel->attach(context);
-    ui_->trim_panel->attach(context);
-    ui_->preview_pane->attach(context);
-    set_tab_order();
+    for (Panel* panel : panels()) panel->attach(context);
+    try {
+        set_tab_order();
+    } catch (const MissingControl&) {
+        delete scroll_;  // as the destructor does, which a throwing constructor skips
+        throw;
+    }
     connect(ui_->files_page, &FilesPage::search_started, ui_->filter_panel, &FilterPanel::uncheck_filter_boxes);
-    connect(&events_, &ModelEvents::state_changed, this, &TForm1::show_trace);
+    connect(&events_, &ModelEvents::state_changed, this, &MainWindow::show_trace);
     overview_ = std::make_unique<OverviewController>(*model_, events_, dialogs_, this);
     connect(ui_->overview_button, &QPushButton::clicked, overview_.get(), &OverviewController::open);
 
-    connect(ui_->Beginner_mode, &QCheckBox::clicked, this, &TForm1::Beginner_modeClick);
-    connect(ui_->HelpBtn1, &QPushButton::clicked, this, [this] { toggle_help(ui_->HelpTXT1, ui_->CloseHelp1); });
-    connect(ui_->CloseHelp1, &QPushButton::clicked, this, [this] { toggle_help(ui_->HelpTXT1, ui_->CloseHelp1); });
-    connect(ui_->HelpBtn2, &QPushButton::clicked, this, [this] { toggle_help(ui_->HelpTXT2, ui_->CloseHelp2); });
-    connect(ui_->CloseHelp2, &QPushButton::clicked, this, [this] { toggle_help(ui_->HelpTXT2, ui_->CloseHelp2); });
-    connect(ui_->upButton, &QPushButton::clicked, this, &TForm1::upButtonClick);
+    connect(ui_->Beginner_mode, &QCheckBox::clicked, this, &MainWindow::switch_beginner_mode);
+    // Each help text opens and closes by its button and closes by its "X".
+    for (QPushButton* button : {upper_help_button_, upper_help_close_})
+        connect(button, &QPushButton::clicked, this, [this] { toggle_help(upper_help_text_, upper_help_close_); });
+    for (QPushButton* button : {lower_help_button_, lower_help_close_})
+        connect(button, &QPushButton::clicked, this, [this] { toggle_help(lower_help_text_, lower_help_close_); });
+    connect(ui_->upButton, &QPushButton::clicked, this, &MainWindow::go_up);
     // "d" on the folder button turns debug mode on, on the trace memo off.
     findChild<QWidget*>(QStringLiteral("openPLGS"))->installEventFilter(this);
-    ui_->Ausgabe->installEventFilter(this);
+    trace_memo_->installEventFilter(this);
 
     // Creation steps.
     if (style_) style_->set_wake_up_delay(0);
@@ -159,47 +150,71 @@ TForm1::TForm1(UserDialogs& dialogs, TooltipStyle* style, QWidget* parent)
     // worked off, that is when the application is idle again.
     progress_timer_.setSingleShot(true);
     progress_timer_.setInterval(kProgressPaintMilliseconds);
-    connect(&progress_timer_, &QTimer::timeout, this, &TForm1::show_pending_progress);
+    connect(&progress_timer_, &QTimer::timeout, this, &MainWindow::show_pending_progress);
     idle_timer_.setSingleShot(true);
     idle_timer_.setInterval(0);
-    connect(&idle_timer_, &QTimer::timeout, this, &TForm1::on_idle);
+    connect(&idle_timer_, &QTimer::timeout, this, &MainWindow::on_idle);
 }
 
-TForm1::~TForm1() {
+MainWindow::~MainWindow() {
     // The controls go first: while they are taken down, views still ask
     // their models, which read the working model.
     delete scroll_;
 }
 
-void TForm1::set_tab_order() {
-    QList<QWidget*> chain;
-    for (const char* name : kTabOrder) {
-        QWidget* control = content_->findChild<QWidget*>(QString::fromLatin1(name));
-        if (control->focusPolicy() != Qt::NoFocus) chain << control;
-        else chain << control->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-    }
-    for (qsizetype i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
+std::vector<Panel*> MainWindow::panels() const {
+    return {ui_->files_page, ui_->filter_panel, ui_->column_counts, ui_->export_panel, ui_->trim_panel,
+            ui_->preview_pane};
 }
 
-void TForm1::open_folder(const std::string& folder) { ui_->files_page->search_folder(folder); }
+void MainWindow::set_tab_order() {
+    // The design's order, page by page; the window's own controls lie
+    // between the panels. When greying disables the focused control, the
+    // focus moves on along it.
+    const std::vector<std::vector<QWidget*>> parts = {
+        {upper_help_button_, ui_->Beginner_mode},
+        ui_->files_page->tab_chain(),
+        {upper_help_text_, upper_help_close_},
+        ui_->filter_panel->tab_chain(),
+        ui_->column_counts->tab_chain(),
+        {lower_help_button_},
+        ui_->export_panel->tab_chain(),
+        {ui_->overview_button},
+        ui_->trim_panel->tab_chain(),
+        {ui_->upButton},
+        ui_->preview_pane->tab_chain(),
+        {lower_help_text_, lower_help_close_, ui_->buffer_grid, ui_->backup_grid, trace_memo_},
+    };
+    QWidget* previous = nullptr;
+    for (const std::vector<QWidget*>& part : parts) {
+        for (QWidget* control : part) {
+            if (previous) setTabOrder(previous, control);
+            previous = control;
+        }
+    }
+}
 
-int TForm1::page_position() const { return scroll_->verticalScrollBar()->value(); }
+void MainWindow::open_folder(const std::string& folder) { ui_->files_page->search_folder(folder); }
 
-void TForm1::show_page(int position) {
+int MainWindow::page_position() const { return scroll_->verticalScrollBar()->value(); }
+
+void MainWindow::show_page(int position) {
     // The content may not be laid out yet; the range must allow the lower page.
     scroll_->verticalScrollBar()->setRange(0, std::max(scroll_->verticalScrollBar()->maximum(), position));
     scroll_->verticalScrollBar()->setValue(position);
 }
 
-bool TForm1::debug_mode() const { return ui_->Ausgabe->isVisibleTo(content_); }
+bool MainWindow::debug_mode() const { return trace_memo_->isVisibleTo(content_); }
 
-void TForm1::set_status(const QString& text) {
+bool MainWindow::beginner_mode() const { return ui_->Beginner_mode->isChecked(); }
+
+void MainWindow::set_status(const QString& text) {
     ui_->operation->setText(text);
     ui_->operation->repaint();
     idle_timer_.start();
 }
 
-void TForm1::show_operation_progress(int position, int maximum) {
+void MainWindow::show_operation_progress(int position, int maximum) {
     // Shown at once, but not more often than the eye can follow: a step over
     // 12,000 columns reports 1,200 times, and painting each report took
     // longer than the step itself. A report held back is shown a moment
@@ -213,7 +228,7 @@ void TForm1::show_operation_progress(int position, int maximum) {
     show_pending_progress();
 }
 
-void TForm1::show_pending_progress() {
+void MainWindow::show_pending_progress() {
     progress_timer_.stop();
     QProgressBar* bar = ui_->operation_progress_bar;
     bar->setMaximum(pending_progress_.second);
@@ -222,13 +237,13 @@ void TForm1::show_pending_progress() {
     progress_painted_.restart();
 }
 
-void TForm1::begin_step() {
+void MainWindow::begin_step() {
     if (step_running_) return;
     step_running_ = true;
     focus_before_step_ = QApplication::focusWidget();
 }
 
-void TForm1::end_step() {
+void MainWindow::end_step() {
     if (!step_running_) return;
     step_running_ = false;
     // Greying moved the focus on from a control it disabled; it comes back,
@@ -239,31 +254,28 @@ void TForm1::end_step() {
     idle_timer_.start();
 }
 
-void TForm1::set_buttons_enabled(bool enabled) {
+void MainWindow::set_buttons_enabled(bool enabled) {
     if (!enabled) begin_step();
     set_status(QStringLiteral("greying buttons"));
-    ui_->filter_panel->set_controls_enabled(enabled);
-    ui_->export_panel->set_controls_enabled(enabled);
-    ui_->trim_panel->set_controls_enabled(enabled);
-    ui_->preview_pane->set_controls_enabled(enabled);
+    for (Panel* panel : panels()) panel->set_controls_enabled(enabled);
     ui_->overview_button->setEnabled(enabled);
     set_status(QStringLiteral("Buttons_greyed"));
     if (enabled) end_step();
 }
 
-void TForm1::show_guide(const char* name, bool visible) {
+void MainWindow::show_guide(const char* name, bool visible) {
     findChild<QWidget*>(QString::fromLatin1(name))->setVisible(visible);
 }
 
-void TForm1::reload_views() {
+void MainWindow::reload_views() {
     ui_->preview_pane->reload();
     backup_model_->reload();
     buffer_model_->reload();
 }
 
-void TForm1::show_column_count(std::size_t columns) { ui_->column_counts->show_column_count(columns); }
+void MainWindow::show_column_count(std::size_t columns) { ui_->column_counts->show_column_count(columns); }
 
-void TForm1::take_conversion(OutputMatrix matrix, std::vector<std::string> files) {
+void MainWindow::take_conversion(OutputMatrix matrix, std::vector<std::string> files) {
     show_column_count(matrix.column_count());
     show_page(kPageHeight);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -283,23 +295,41 @@ void TForm1::take_conversion(OutputMatrix matrix, std::vector<std::string> files
     ui_->preview_pane->fit_scroll_bar();
 }
 
-void TForm1::conversion_failed() {
+void MainWindow::conversion_failed() {
     buffer_model_->reload();
     set_buttons_enabled(converted_);
     if (converted_) ui_->filter_panel->disable_apply_and_reset();
     end_step();  // with nothing converted the controls stay grey, but no step runs
 }
 
-void TForm1::list_deletion_states(const std::vector<std::string>& states) { ui_->files_page->list_lines(states); }
+void MainWindow::list_deletion_states(const std::vector<std::string>& states) { ui_->files_page->list_lines(states); }
 
-void TForm1::show_trace() {
+void MainWindow::show_message(const QString& text) { dialogs_.message(this, text); }
+
+void MainWindow::show_step_status(const QString& text) {
+    if (ui_->files_page->converting()) ui_->files_page->show_conversion_status(text);
+    else set_status(text);
+}
+
+void MainWindow::show_step_progress(int position, int maximum) {
+    if (ui_->files_page->converting()) ui_->files_page->show_conversion_progress(position, maximum);
+    else show_operation_progress(position, maximum);
+}
+
+void MainWindow::reload_preview() { ui_->preview_pane->reload(); }
+
+void MainWindow::show_apply_guide() { show_guide("Image_Apply_changes", true); }
+
+void MainWindow::show_lower_page() { show_page(kPageHeight); }
+
+void MainWindow::show_trace() {
     // Laying out a trace of thousands of lines is slow: only a new one is set.
     if (model_->trace().empty() || model_->trace() == shown_trace_) return;
     shown_trace_ = model_->trace();
-    ui_->Ausgabe->setPlainText(from_utf8(shown_trace_));
+    trace_memo_->setPlainText(from_utf8(shown_trace_));
 }
 
-void TForm1::on_idle() {
+void MainWindow::on_idle() {
     // Events processed inside a running step, to keep painting, are not idleness.
     if (step_running_ || ui_->files_page->converting()) return;
     if (ui_->operation->text().compare(QStringLiteral("status: idle"), Qt::CaseInsensitive) != 0) {
@@ -309,8 +339,8 @@ void TForm1::on_idle() {
     }
 }
 
-void TForm1::Beginner_modeClick() {
-    const bool on = ui_->Beginner_mode->isChecked();
+void MainWindow::switch_beginner_mode() {
+    const bool on = beginner_mode();
     if (style_) style_->set_wake_up_delay(on ? 0 : 1000);
     // The red guides; the navy frame of hand-made groups is no guide.
     for (GuideFrame* frame : content_->findChildren<GuideFrame*>())
@@ -318,20 +348,20 @@ void TForm1::Beginner_modeClick() {
     for (MarkerLabel* marker : content_->findChildren<MarkerLabel*>()) marker->set_opaque(on);
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     ui_->export_panel->cancel_export();
     QWidget::closeEvent(event);
 }
 
-void TForm1::toggle_help(QWidget* memo, QWidget* close_button) {
+void MainWindow::toggle_help(QWidget* memo, QWidget* close_button) {
     const bool show = !memo->isVisibleTo(content_);
     memo->setVisible(show);
     close_button->setVisible(show);
 }
 
-void TForm1::set_debug_mode(bool on) {
+void MainWindow::set_debug_mode(bool on) {
     dialogs_.message(this, on ? QStringLiteral("Debug Mode On") : QStringLiteral("Debug Mode Off"));
-    for (QWidget* w : {static_cast<QWidget*>(ui_->Ausgabe), static_cast<QWidget*>(ui_->backup_grid),
+    for (QWidget* w : {static_cast<QWidget*>(trace_memo_), static_cast<QWidget*>(ui_->backup_grid),
                        static_cast<QWidget*>(ui_->buffer_grid)})
         w->setVisible(on);
     // The debug controls lie right of the visible width: the form grows sideways.
@@ -339,11 +369,11 @@ void TForm1::set_debug_mode(bool on) {
     model_->set_debug_mode(on);
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_D && (key->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier) {
-            if (watched == ui_->Ausgabe) {
+            if (watched == trace_memo_) {
                 if (debug_mode()) {
                     set_debug_mode(false);
                     return true;
@@ -361,11 +391,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::mouseDoubleClickEvent(QMouseEvent*) {
+void MainWindow::mouseDoubleClickEvent(QMouseEvent*) {
     if (debug_mode()) dialogs_.message(this, QString::number(page_position()));
 }
 
-void TForm1::upButtonClick() {
+void MainWindow::go_up() {
     show_page(0);
     show_guide("Image_Filter_operations", false);
     show_guide("Image_Export_Preview", false);

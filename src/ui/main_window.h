@@ -17,7 +17,11 @@
 #include <vector>
 
 #include "ui/panel_context.h"
+#include "ui/window_constants.h"
+#include "ui/window_observer.h"
 
+class QPlainTextEdit;
+class QPushButton;
 class QScrollArea;
 
 namespace Ui {
@@ -32,26 +36,17 @@ namespace tabulome::ui {
 
 class GridModel;
 class OverviewController;
+class Panel;
 class TooltipStyle;
 class UserDialogs;
-class WindowObserver;
 
-inline constexpr int kPageHeight = 768;
-inline constexpr int kPageWidth = 1007;
-inline constexpr const char* kProgramTitle = "Tabulome v1.0";
-
-// How long a numeric field's text must stand before it is acted on: a
-// second, unless a test has made it shorter.
-int settle_milliseconds();
-void set_settle_milliseconds(int milliseconds);
-
-class TForm1 : public QWidget, public PanelHost {
+class MainWindow : public QWidget, public PanelHost, public ObservedWindow {
     Q_OBJECT
 public:
     // `dialogs` answers every message box and dialog; `style` (may be null)
     // takes the tooltip delay of the beginner mode.
-    TForm1(UserDialogs& dialogs, TooltipStyle* style, QWidget* parent = nullptr);
-    ~TForm1() override;
+    MainWindow(UserDialogs& dialogs, TooltipStyle* style, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     WorkingModel& model() { return *model_; }
     // Searches the folder (its path as the file system's bytes) as if it had
@@ -66,6 +61,7 @@ public:
     void show_operation_progress(int position, int maximum) override;
     void show_page(int position) override;
     bool debug_mode() const override;
+    bool beginner_mode() const override;
     bool step_running() const override { return step_running_; }
     void show_guide(const char* name, bool visible) override;
     void reload_views() override;
@@ -74,6 +70,15 @@ public:
     void conversion_failed() override;
     void list_deletion_states(const std::vector<std::string>& states) override;
 
+    // What the model's reports are shown on.
+    void show_message(const QString& text) override;
+    void show_step_status(const QString& text) override;
+    void show_step_progress(int position, int maximum) override;
+    void reload_preview() override;
+    void show_apply_guide() override;
+    void show_lower_page() override;
+    ModelEvents& model_events() override { return events_; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Closing while an export is written stops it; the old file stays.
@@ -81,18 +86,20 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    friend class WindowObserver;
-
+    // The panels, in the order the window's greying and Tab visit them.
+    std::vector<Panel*> panels() const;
+    // The main window's own controls and the panels' chains, page by page.
+    // Throws MissingControl.
     void set_tab_order();
     void show_pending_progress();
     void begin_step();
     void end_step();
     void on_idle();
     void show_trace();
-    void Beginner_modeClick();
+    void switch_beginner_mode();
     void toggle_help(QWidget* memo, QWidget* close_button);
     void set_debug_mode(bool on);
-    void upButtonClick();
+    void go_up();
 
     UserDialogs& dialogs_;
     TooltipStyle* style_;
@@ -118,6 +125,15 @@ private:
     QWidget* content_ = nullptr;
     GridModel* buffer_model_ = nullptr;
     GridModel* backup_model_ = nullptr;
+    QPlainTextEdit* trace_memo_ = nullptr;  // debug mode's trace of the model
+    // "HELP (part I)" for the upper page, "HELP (part II)" for the lower:
+    // each a button, its text and the text's "X".
+    QPushButton* upper_help_button_ = nullptr;
+    QPlainTextEdit* upper_help_text_ = nullptr;
+    QPushButton* upper_help_close_ = nullptr;
+    QPushButton* lower_help_button_ = nullptr;
+    QPlainTextEdit* lower_help_text_ = nullptr;
+    QPushButton* lower_help_close_ = nullptr;
 };
 
 }  // namespace tabulome::ui

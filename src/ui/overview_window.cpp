@@ -11,7 +11,7 @@
 
 #include "output/atomic_file.h"
 #include "ui/heat_map_view.h"
-#include "ui/main_window.h"
+#include "ui/window_constants.h"
 #include "ui/overview_charts.h"
 #include "ui/tooltip_style.h"
 #include "ui/user_dialogs.h"

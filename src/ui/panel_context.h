@@ -38,6 +38,8 @@ public:
     virtual void show_operation_progress(int position, int maximum) = 0;
     virtual void show_page(int position) = 0;
     virtual bool debug_mode() const = 0;
+    // "Beginner mode" is checked: the guides' markers show.
+    virtual bool beginner_mode() const = 0;
     // Between greying and un-greying: the step's status text stands.
     virtual bool step_running() const = 0;
     // Shows or hides a guide frame of any panel, by its object name.

@@ -7,15 +7,14 @@
 #include "filters/working_model.h"
 #include "output/group_colours.h"
 #include "ui/corner_label.h"
-#include "ui/design_properties.h"
 #include "ui/grid_model.h"
 #include "ui/group_column_model.h"
 #include "ui/guide_frame.h"
-#include "ui/main_window.h"
 #include "ui/preview_painting.h"
 #include "ui/tooltip_style.h"
 #include "ui_preview_pane.h"
 #include "ui/widget_helpers.h"
+#include "ui/window_constants.h"
 
 namespace tabulome::ui {
 
@@ -25,16 +24,16 @@ const QColor kDoomedHeader(255, 0, 0);
 
 }  // namespace
 
-PreviewPane::PreviewPane(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::PreviewPane>()) {
-    ui_->setupUi(this);
-    apply_design_properties(this);
+PreviewPane::PreviewPane(QWidget* parent) : Panel(parent), ui_(std::make_unique<Ui::PreviewPane>()) {
+    set_up_form(*ui_);
 }
 
 PreviewPane::~PreviewPane() = default;
 
-void PreviewPane::attach(const PanelContext& context) {
-    context_.emplace(context);
-    WorkingModel& model = context.model;
+QStringList PreviewPane::tab_order() const { return {"Replicate_groups", "output_list"}; }
+
+void PreviewPane::connect_controls() {
+    WorkingModel& model = context().model;
     QTableView* groups = ui_->Replicate_groups;
     set_up_grid_view(groups);
     groups->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -55,7 +54,7 @@ void PreviewPane::attach(const PanelContext& context) {
     output_model_ = new GridModel(&model.matrix(), GridModel::Layout::fixed_header, this);
     preview->setCornerButtonEnabled(false);
     show_corner_text(preview, [this] {
-        const std::string_view corner = context_->model.matrix().cell(0, 0);
+        const std::string_view corner = context().model.matrix().cell(0, 0);
         return QString::fromUtf8(corner.data(), static_cast<qsizetype>(corner.size()));
     });
 
@@ -92,7 +91,7 @@ void PreviewPane::attach(const PanelContext& context) {
         if (row == 0 && column > 0) {
             if (const auto fill = header_fill(column)) return *fill;
         }
-        if (column == 0 && row > 0 && context_->model.controls().use_replicate) return sample_fill(row);
+        if (column == 0 && row > 0 && context().model.controls().use_replicate) return sample_fill(row);
         return {};
     });
     // A header's mouse moves go to its viewport, not to the header itself.
@@ -105,7 +104,7 @@ void PreviewPane::attach(const PanelContext& context) {
     set_hint(preview, QStringLiteral("output preview"));
 
     // One scroll bar moves the preview's rows and the group column's.
-    connect(ui_->MainScrollBar, &QScrollBar::valueChanged, this, &PreviewPane::MainScrollBarScroll);
+    connect(ui_->MainScrollBar, &QScrollBar::valueChanged, this, &PreviewPane::scroll_rows);
     connect(preview->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int first) { ui_->MainScrollBar->setValue(first + 1); });
 
@@ -115,14 +114,13 @@ void PreviewPane::attach(const PanelContext& context) {
         const auto inside = [this](QWidget* w) {
             return w && (w == ui_->Replicate_groups || ui_->Replicate_groups->isAncestorOf(w));
         };
-        if (inside(old) && !inside(now)) QTimer::singleShot(0, this, &PreviewPane::Replicate_groupsExit);
+        if (inside(old) && !inside(now)) QTimer::singleShot(0, this, &PreviewPane::take_group_column);
     });
-    connect(&context.events, &ModelEvents::state_changed, this, &PreviewPane::show_state);
 }
 
 void PreviewPane::set_controls_enabled(bool enabled) {
     ui_->output_list->setEnabled(enabled);
-    if (context_->model.controls().use_replicate) ui_->Replicate_groups->setEnabled(enabled);
+    if (context().model.controls().use_replicate) ui_->Replicate_groups->setEnabled(enabled);
     if (!enabled) ui_->Replicate_groups->setEnabled(false);
 }
 
@@ -132,26 +130,26 @@ void PreviewPane::reload() {
 }
 
 void PreviewPane::fit_scroll_bar() {
-    const int rows = static_cast<int>(context_->model.matrix().row_count());
+    const int rows = static_cast<int>(context().model.matrix().row_count());
     QTableView* preview = ui_->output_list;
     const int visible = std::max(1, preview->viewport()->height() / preview->verticalHeader()->defaultSectionSize());
     ui_->MainScrollBar->setRange(1, std::max(1, rows - visible + 1 + 1));
 }
 
 void PreviewPane::show_state() {
-    ui_->manual_repl_list_active->setVisible(context_->model.manual_groups_active());
+    ui_->manual_repl_list_active->setVisible(context().model.manual_groups_active());
 }
 
 std::optional<QColor> PreviewPane::header_fill(int column) const {
-    const auto& marks = context_->model.marks().delete_marks;
+    const auto& marks = context().model.marks().delete_marks;
     if (column >= 0 && static_cast<std::size_t>(column) < marks.size() && marks[static_cast<std::size_t>(column)])
         return kDoomedHeader;
     return std::nullopt;
 }
 
 QColor PreviewPane::sample_fill(int row) const {
-    const auto& replicates = context_->model.replicates();
-    if (context_->model.controls().use_replicate && row >= 0 && static_cast<std::size_t>(row) < replicates.size()) {
+    const auto& replicates = context().model.replicates();
+    if (context().model.controls().use_replicate && row >= 0 && static_cast<std::size_t>(row) < replicates.size()) {
         const Rgb c = group_colour(replicates.size(), replicates[static_cast<std::size_t>(row)].group_index);
         return QColor(c.red, c.green, c.blue);
     }
@@ -177,12 +175,12 @@ void PreviewPane::cell_painted(int column, int row) {
 
 void PreviewPane::report_painting() {
     // A step that lets the window paint keeps its own status and progress.
-    if (context_->host.step_running()) return;
-    context_->host.show_operation_progress(paint_position_, paint_maximum_);
-    context_->host.set_status(paint_status_);
+    if (context().host.step_running()) return;
+    context().host.show_operation_progress(paint_position_, paint_maximum_);
+    context().host.set_status(paint_status_);
 }
 
-void PreviewPane::MainScrollBarScroll(int position) {
+void PreviewPane::scroll_rows(int position) {
     QScrollBar* rows = ui_->output_list->verticalScrollBar();
     // The bar counts grid rows; the views count the rows below the fixed one.
     if (rows->value() != position - 1) rows->setValue(position - 1);
@@ -216,7 +214,7 @@ void PreviewPane::preview_hover(QObject* source, const QPoint& position) {
     }
     if (column == 0 || row == 0) {
         const QString text =
-            from_utf8(context_->model.matrix().cell(static_cast<std::size_t>(column), static_cast<std::size_t>(row)));
+            from_utf8(context().model.matrix().cell(static_cast<std::size_t>(column), static_cast<std::size_t>(row)));
         window()->setWindowTitle(text);
         set_hint(preview, text);
     } else {
@@ -224,9 +222,9 @@ void PreviewPane::preview_hover(QObject* source, const QPoint& position) {
     }
 }
 
-void PreviewPane::Replicate_groupsExit() {
-    if (context_->model.matrix().row_count() == 0) return;  // nothing converted yet
-    context_->host.run_greyed([&] { context_->model.leave_group_column(); });
+void PreviewPane::take_group_column() {
+    if (context().model.matrix().row_count() == 0) return;  // nothing converted yet
+    context().host.run_greyed([&] { context().model.leave_group_column(); });
 }
 
 }  // namespace tabulome::ui

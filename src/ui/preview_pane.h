@@ -7,11 +7,10 @@
 
 #include <QColor>
 #include <QTimer>
-#include <QWidget>
 #include <memory>
 #include <optional>
 
-#include "ui/panel_context.h"
+#include "ui/panel.h"
 
 namespace Ui {
 class PreviewPane;
@@ -22,14 +21,12 @@ namespace tabulome::ui {
 class GridModel;
 class GroupColumnModel;
 
-class PreviewPane : public QWidget {
+class PreviewPane : public Panel {
     Q_OBJECT
 public:
     explicit PreviewPane(QWidget* parent = nullptr);
     ~PreviewPane() override;
-    void attach(const PanelContext& context);
-    // Its part of the window's greying.
-    void set_controls_enabled(bool enabled);
+    void set_controls_enabled(bool enabled) override;
     // The matrix's cells or marks changed: draw it again.
     void reload();
     // After a conversion: the scroll bar's range follows the rows.
@@ -39,17 +36,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void show_state();
+    QStringList tab_order() const override;
+    void connect_controls() override;
+    void show_state() override;
     std::optional<QColor> header_fill(int column) const;
     QColor sample_fill(int row) const;
     void cell_painted(int column, int row);
     void report_painting();
     void preview_hover(QObject* source, const QPoint& position);
-    void MainScrollBarScroll(int position);
-    void Replicate_groupsExit();
+    void scroll_rows(int position);
+    void take_group_column();
 
     std::unique_ptr<Ui::PreviewPane> ui_;
-    std::optional<PanelContext> context_;
     GridModel* output_model_ = nullptr;
     GroupColumnModel* group_model_ = nullptr;
     QTimer paint_report_;

@@ -2,36 +2,45 @@
 
 #include "filters/working_model.h"
 #include "core/name_trimming.h"
-#include "ui/design_properties.h"
 #include "ui_trim_panel.h"
 #include "ui/up_down.h"
 #include "ui/widget_helpers.h"
 
 namespace tabulome::ui {
 
-TrimPanel::TrimPanel(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TrimPanel>()) {
-    ui_->setupUi(this);
-    apply_design_properties(this);
-    for (UpDown* updown : {ui_->UpDown3, ui_->UpDown4, ui_->col_fupdown, ui_->col_lupdown})
+TrimPanel::TrimPanel(QWidget* parent) : Panel(parent), ui_(std::make_unique<Ui::TrimPanel>()) {
+    set_up_form(*ui_);
+    // The layout's object names stay for the tests; the code uses names
+    // that say what the controls are.
+    sample_front_trim_ = ui_->UpDown3;
+    sample_back_trim_ = ui_->UpDown4;
+    header_front_trim_ = ui_->col_fupdown;
+    header_back_trim_ = ui_->col_lupdown;
+    sample_trim_words_ = {ui_->StaticText2, ui_->StaticText3, ui_->StaticText4, ui_->StaticText5, ui_->StaticText6};
+    header_trim_words_ = {ui_->StaticText1, ui_->StaticText7, ui_->StaticText8, ui_->StaticText9, ui_->StaticText10};
+    for (UpDown* updown : {sample_front_trim_, sample_back_trim_, header_front_trim_, header_back_trim_})
         updown->set_range(0, kMaxTrimCount);
 }
 
 TrimPanel::~TrimPanel() = default;
 
-void TrimPanel::attach(const PanelContext& context) {
-    context_.emplace(context);
-    connect(ui_->trim_sample_name, &QCheckBox::clicked, this, &TrimPanel::trim_sample_nameClick);
-    connect(ui_->UpDown3, &UpDown::clicked, this, &TrimPanel::UpDown3Click);
-    connect(ui_->UpDown4, &UpDown::clicked, this, &TrimPanel::UpDown4Click);
-    connect(ui_->trim_col_head, &QCheckBox::clicked, this, &TrimPanel::trim_col_headClick);
-    connect(ui_->col_fupdown, &UpDown::clicked, this, &TrimPanel::col_fupdownClick);
-    connect(ui_->col_lupdown, &UpDown::clicked, this, &TrimPanel::col_lupdownClick);
-    connect(&context.events, &ModelEvents::state_changed, this, &TrimPanel::show_state);
+QStringList TrimPanel::tab_order() const {
+    return {"trim_sample_name", "UpDown3", "UpDown4", "trim_col_head", "col_fupdown", "col_lupdown"};
+}
+
+void TrimPanel::connect_controls() {
+    connect(ui_->trim_sample_name, &QCheckBox::clicked, this, &TrimPanel::switch_sample_trimming);
+    // Either arrow of either count hands both counts over.
+    for (UpDown* count : {sample_front_trim_, sample_back_trim_})
+        connect(count, &UpDown::clicked, this, &TrimPanel::take_sample_trim_counts);
+    connect(ui_->trim_col_head, &QCheckBox::clicked, this, &TrimPanel::switch_header_trimming);
+    for (UpDown* count : {header_front_trim_, header_back_trim_})
+        connect(count, &UpDown::clicked, this, &TrimPanel::take_header_trim_counts);
 }
 
 void TrimPanel::set_controls_enabled(bool enabled) {
-    for (QWidget* control : std::initializer_list<QWidget*>{ui_->trim_sample_name, ui_->trim_col_head, ui_->UpDown3,
-                                                             ui_->UpDown4, ui_->col_fupdown, ui_->col_lupdown})
+    for (QWidget* control : std::initializer_list<QWidget*>{ui_->trim_sample_name, ui_->trim_col_head, sample_front_trim_,
+                                                             sample_back_trim_, header_front_trim_, header_back_trim_})
         control->setEnabled(enabled);
 }
 
@@ -43,17 +52,14 @@ void TrimPanel::show_state() {
         QLabel* last;
         UpDown* front;
         UpDown* back;
-        std::initializer_list<QWidget*> shown;
+        const std::vector<QLabel*>& words;
     };
-    const WorkingModel& model = context_->model;
+    const WorkingModel& model = context().model;
     const TrimControls trims[] = {
-        {ui_->trim_sample_name, model.sample_trimming(), ui_->firstchars, ui_->lastchars, ui_->UpDown3, ui_->UpDown4,
-         {ui_->StaticText2, ui_->StaticText3, ui_->StaticText4, ui_->StaticText5, ui_->StaticText6, ui_->UpDown3,
-          ui_->UpDown4, ui_->firstchars, ui_->lastchars}},
-        {ui_->trim_col_head, model.header_trimming(), ui_->col_firstchars, ui_->col_lastchars, ui_->col_fupdown,
-         ui_->col_lupdown,
-         {ui_->StaticText1, ui_->StaticText7, ui_->StaticText8, ui_->StaticText9, ui_->StaticText10, ui_->col_fupdown,
-          ui_->col_lupdown, ui_->col_firstchars, ui_->col_lastchars}},
+        {ui_->trim_sample_name, model.sample_trimming(), ui_->firstchars, ui_->lastchars, sample_front_trim_,
+         sample_back_trim_, sample_trim_words_},
+        {ui_->trim_col_head, model.header_trimming(), ui_->col_firstchars, ui_->col_lastchars, header_front_trim_,
+         header_back_trim_, header_trim_words_},
     };
     for (const TrimControls& t : trims) {
         set_checked_quietly(t.box, t.state.on);
@@ -61,20 +67,21 @@ void TrimPanel::show_state() {
         t.last->setText(QString::number(t.state.back_shown));
         t.front->set_position(t.state.front);
         t.back->set_position(t.state.back);
-        for (QWidget* w : t.shown) w->setVisible(t.state.on);
+        for (QWidget* w : std::initializer_list<QWidget*>{t.front, t.back, t.first, t.last}) w->setVisible(t.state.on);
+        for (QLabel* word : t.words) word->setVisible(t.state.on);
     }
 }
 
-void TrimPanel::trim_sample_nameClick() { context_->model.set_trim_samples(ui_->trim_sample_name->isChecked()); }
+void TrimPanel::switch_sample_trimming() { context().model.set_trim_samples(ui_->trim_sample_name->isChecked()); }
 
 void TrimPanel::take_sample_trim_counts() {
-    context_->model.set_sample_trim_counts(ui_->UpDown3->position(), ui_->UpDown4->position());
+    context().model.set_sample_trim_counts(sample_front_trim_->position(), sample_back_trim_->position());
 }
 
-void TrimPanel::trim_col_headClick() { context_->model.set_trim_headers(ui_->trim_col_head->isChecked()); }
+void TrimPanel::switch_header_trimming() { context().model.set_trim_headers(ui_->trim_col_head->isChecked()); }
 
 void TrimPanel::take_header_trim_counts() {
-    context_->model.set_header_trim_counts(ui_->col_fupdown->position(), ui_->col_lupdown->position());
+    context().model.set_header_trim_counts(header_front_trim_->position(), header_back_trim_->position());
 }
 
 }  // namespace tabulome::ui

@@ -4,11 +4,12 @@
 // characters hidden at the front and at the back. Its layout is
 // trim_panel.ui.
 
-#include <QWidget>
 #include <memory>
-#include <optional>
+#include <vector>
 
-#include "ui/panel_context.h"
+#include "ui/panel.h"
+
+class QLabel;
 
 namespace Ui {
 class TrimPanel;
@@ -16,28 +17,33 @@ class TrimPanel;
 
 namespace tabulome::ui {
 
-class TrimPanel : public QWidget {
+class UpDown;
+
+class TrimPanel : public Panel {
     Q_OBJECT
 public:
     explicit TrimPanel(QWidget* parent = nullptr);
     ~TrimPanel() override;
-    void attach(const PanelContext& context);
-    // Its part of the window's greying.
-    void set_controls_enabled(bool enabled);
+    void set_controls_enabled(bool enabled) override;
 
 private:
-    void show_state();
-    void trim_sample_nameClick();
-    void UpDown3Click() { take_sample_trim_counts(); }
-    void UpDown4Click() { take_sample_trim_counts(); }
+    QStringList tab_order() const override;
+    void connect_controls() override;
+    void show_state() override;
+    void switch_sample_trimming();
     void take_sample_trim_counts();
-    void trim_col_headClick();
-    void col_fupdownClick() { take_header_trim_counts(); }
-    void col_lupdownClick() { take_header_trim_counts(); }
+    void switch_header_trimming();
     void take_header_trim_counts();
 
     std::unique_ptr<Ui::TrimPanel> ui_;
-    std::optional<PanelContext> context_;
+    // Characters hidden at the front and at the back of the names.
+    UpDown* sample_front_trim_ = nullptr;
+    UpDown* sample_back_trim_ = nullptr;
+    UpDown* header_front_trim_ = nullptr;
+    UpDown* header_back_trim_ = nullptr;
+    // "delete", "first", "last", "characters": shown while trimming is on.
+    std::vector<QLabel*> sample_trim_words_;
+    std::vector<QLabel*> header_trim_words_;
 };
 
 }  // namespace tabulome::ui

@@ -3,18 +3,14 @@
 #include <QCoreApplication>
 #include <climits>
 
-#include "ui/files_page.h"
-#include "ui/main_window.h"
-#include "ui/preview_pane.h"
-#include "ui_main_window.h"
-#include "ui/user_dialogs.h"
+#include "ui/panel_context.h"
 #include "ui/widget_helpers.h"
 
 namespace tabulome::ui {
 
-WindowObserver::WindowObserver(TForm1& window) : window_(window) {}
+WindowObserver::WindowObserver(ObservedWindow& window) : window_(window) {}
 
-void WindowObserver::information(std::string_view text) { window_.dialogs_.message(&window_, from_utf8(text)); }
+void WindowObserver::information(std::string_view text) { window_.show_message(from_utf8(text)); }
 
 void WindowObserver::warning(std::string_view text) { warnings_.emplace_back(text); }
 
@@ -28,18 +24,12 @@ void WindowObserver::show_warnings() {
     information(text);
 }
 
-void WindowObserver::status(std::string_view text) {
-    FilesPage* files = window_.ui_->files_page;
-    if (files->converting()) files->show_conversion_status(from_utf8(text));
-    else window_.set_status(from_utf8(text));
-}
+void WindowObserver::status(std::string_view text) { window_.show_step_status(from_utf8(text)); }
 
 void WindowObserver::progress(std::size_t position, std::size_t maximum) {
     const int top = static_cast<int>(std::min<std::size_t>(maximum, INT_MAX));
     const int at = static_cast<int>(std::min(position, maximum));
-    FilesPage* files = window_.ui_->files_page;
-    if (files->converting()) files->show_conversion_progress(at, top);
-    else window_.show_operation_progress(at, top);
+    window_.show_step_progress(at, top);
     // Keep painting while a long step runs, a few times a second; input
     // waits, so that no second step can start on the same data.
     if (!paint_clock_.isValid() || paint_clock_.elapsed() >= 50) {
@@ -48,10 +38,10 @@ void WindowObserver::progress(std::size_t position, std::size_t maximum) {
     }
 }
 
-void WindowObserver::preview_changed() { window_.ui_->preview_pane->reload(); }
-void WindowObserver::filters_changed() { window_.show_guide("Image_Apply_changes", true); }
-void WindowObserver::replicate_list_built() { window_.show_page(kPageHeight); }
-void WindowObserver::state_changing() { emit window_.events_.state_changing(); }
-void WindowObserver::state_changed() { emit window_.events_.state_changed(); }
+void WindowObserver::preview_changed() { window_.reload_preview(); }
+void WindowObserver::filters_changed() { window_.show_apply_guide(); }
+void WindowObserver::replicate_list_built() { window_.show_lower_page(); }
+void WindowObserver::state_changing() { emit window_.model_events().state_changing(); }
+void WindowObserver::state_changed() { emit window_.model_events().state_changed(); }
 
 }  // namespace tabulome::ui

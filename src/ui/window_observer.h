@@ -1,9 +1,11 @@
 #pragma once
 // Turns what the core reports into the window's status line, progress bars,
 // message boxes, guide frames, repaints and the one notice of a changed
-// model state that the panels listen to.
+// model state that the panels listen to. It reaches the window only through
+// `ObservedWindow`, which the main window implements.
 
 #include <QElapsedTimer>
+#include <QString>
 #include <string>
 #include <vector>
 
@@ -11,11 +13,27 @@
 
 namespace tabulome::ui {
 
-class TForm1;
+class ModelEvents;
+
+// What the observer shows its reports on.
+class ObservedWindow {
+public:
+    virtual ~ObservedWindow() = default;
+    virtual void show_message(const QString& text) = 0;
+    // A step's status text and progress: while converting on the Start
+    // button and the bar beside it, otherwise on the status line.
+    virtual void show_step_status(const QString& text) = 0;
+    virtual void show_step_progress(int position, int maximum) = 0;
+    virtual void reload_preview() = 0;
+    // A filter's verdict waits: the guide around "Apply changes".
+    virtual void show_apply_guide() = 0;
+    virtual void show_lower_page() = 0;
+    virtual ModelEvents& model_events() = 0;
+};
 
 class WindowObserver : public ModelObserver {
 public:
-    explicit WindowObserver(TForm1& window);
+    explicit WindowObserver(ObservedWindow& window);
     void information(std::string_view text) override;
     // Gathered while a step runs: a study of many such tables gets one box.
     void warning(std::string_view text) override;
@@ -30,7 +48,7 @@ public:
     void state_changed() override;
 
 private:
-    TForm1& window_;
+    ObservedWindow& window_;
     QElapsedTimer paint_clock_;
     std::vector<std::string> warnings_;
 };

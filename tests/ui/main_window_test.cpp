@@ -105,6 +105,39 @@ private slots:
         }
     }
 
+    void tab_walks_the_controls_page_by_page_across_the_panels() {
+        // The design's order: the window's own controls between the panels'
+        // chains; an up-down stands for its two arrows.
+        const QStringList expected = {
+            "HelpBtn1", "Beginner_mode", "use_diff_sep", "diff_separator", "sep_tab", "replace_header_commas",
+            "Header_comma_replacer", "openPLGS", "PLGS_searchString", "use_standard_folder", "autoselfile",
+            "PLGS_files", "CSV_Spalten", "identifier_first", "value_first", "delete_quant_error",
+            "no_quant_error_mess", "startConv", "HelpTXT1", "CloseHelp1", "use_threshold", "threshold",
+            "th_percentage", "use_ReplThresh", "repThresholdEdit", "rep_thresh_UseAbsolut", "replicate_numberOFreps",
+            "rep_thresh_UsePercent", "replicate_percOFreps", "replicate_ident_select", "repl_auto_selection",
+            "merge_homologous", "Apply_changes", "Reset_all", "HelpBtn2", "Export_button", "save_as_csv",
+            "save_as_excel", "save_as_excel2007", "CSV_delimiter", "tab_button", "overview_button",
+            "trim_sample_name", "UpDown3/up", "UpDown3/down", "UpDown4/up", "UpDown4/down", "trim_col_head",
+            "col_fupdown/up", "col_fupdown/down", "col_lupdown/up", "col_lupdown/down", "upButton",
+            "Replicate_groups", "output_list", "HelpTXT2", "CloseHelp2", "buffer_grid", "backup_grid", "Ausgabe"};
+        const auto name_of = [](QWidget* w) {
+            const QString name = w->objectName();
+            return name == QLatin1String("up") || name == QLatin1String("down")
+                       ? w->parentWidget()->objectName() + QLatin1Char('/') + name
+                       : name;
+        };
+        // One round of the focus chain from the first control, keeping the
+        // controls named above in the order met.
+        QStringList walked;
+        QWidget* first = control<QWidget>("HelpBtn1");
+        QWidget* w = first;
+        do {
+            if (expected.contains(name_of(w)) && !walked.contains(name_of(w))) walked << name_of(w);
+            w = w->nextInFocusChain();
+        } while (w != first);
+        QCOMPARE(walked, expected);
+    }
+
     void start_up_shows_the_upper_page_with_its_first_guides() {
         const QString year = QString::number(QDate::currentDate().year());
         QCOMPARE(window->windowTitle(), QStringLiteral("Tabulome v1.0 ") + year);

@@ -21,6 +21,7 @@
 #include "fake_dialogs.h"
 #include "ui/grid_model.h"
 #include "ui/group_column_model.h"
+#include "ui/filter_panel.h"
 #include "ui/main_window.h"
 #include "ui/tooltip_style.h"
 
@@ -63,7 +64,7 @@ protected:
         study = std::make_unique<QTemporaryDir>();
         dialogs = std::make_unique<FakeDialogs>();
         style = std::make_unique<TooltipStyle>();
-        window = std::make_unique<TForm1>(*dialogs, style.get());
+        window = std::make_unique<MainWindow>(*dialogs, style.get());
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -126,7 +127,7 @@ protected:
     std::unique_ptr<QTemporaryDir> study;
     std::unique_ptr<FakeDialogs> dialogs;
     std::unique_ptr<TooltipStyle> style;
-    std::unique_ptr<TForm1> window;
+    std::unique_ptr<MainWindow> window;
 };
 
 }  // namespace tabulome::ui::testing
