@@ -19,6 +19,10 @@ namespace Ui {
 class ExportPanel;
 }
 
+namespace tabulome {
+struct ExportFormat;
+}
+
 namespace tabulome::ui {
 
 struct SaveRequest;
@@ -39,8 +43,8 @@ public:
 
 private:
     void Export_buttonClick();
-    void export_csv_branch();
-    void export_excel_branch(int item);
+    // Saves the matrix in `format`, after its save dialog.
+    void export_branch(const ExportFormat& format);
     // The file the save dialog was given, as the file system's bytes; nothing
     // when it was cancelled or names one of the converted tables.
     std::optional<std::string> choose_output(SaveRequest request);
