@@ -1,6 +1,7 @@
 #pragma once
-// "Export Preview": the matrix as the preview shows it, as CSV or as an Excel
-// workbook of either format, never onto one of the tables it was converted
+// "Export Preview": the matrix as the preview shows it, in the format of the
+// radio button checked (an entry of export_formats.h: CSV or an Excel
+// workbook of either format), never onto one of the tables it was converted
 // from. Its layout is export_panel.ui.
 
 #include <QString>
