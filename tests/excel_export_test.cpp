@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <stdexcept>
+#include <utility>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
@@ -10,7 +12,9 @@
 
 #include "core/text_decoding.h"
 #include "excel_readback.h"
+#include "output/csv_export.h"
 #include "output/excel_export.h"
+#include "output/export_formats.h"
 #include "test_support.h"
 
 namespace tabulome {
@@ -98,37 +102,87 @@ TEST(ExcelExport, ProposedFileNameJoinsTheFilterParameters) {
     EXPECT_EQ(proposed_excel_file_name("t", "r", "m"), "t___r___m");
 }
 
-TEST(ExcelExport, TheExcelVariantWarnsAndCutsBeyond256Columns) {
-    EXPECT_EQ(excel97_column_warning(10), "");
-    EXPECT_EQ(excel97_column_warning(256), "");
-    EXPECT_EQ(excel97_column_warning(257),
-              "Warning: Excel versions lower than 2007 can only save 256 Columns. The program will not save the last "
-              "1 columns.");
-    EXPECT_EQ(excel97_column_warning(300),
-              "Warning: Excel versions lower than 2007 can only save 256 Columns. The program will not save the last "
-              "44 columns.");
-
-    OutputMatrix wide = study(2, 257, 257).matrix;
-    cut_to_excel97_columns(wide);
-    EXPECT_EQ(wide.column_count(), 256u);
-    EXPECT_EQ(wide.row_count(), 2u);
-    EXPECT_EQ(wide.cell(255, 0), "P254");
-    EXPECT_EQ(wide.cell(255, 1), "1255,5");
-
-    OutputMatrix fits = study(2, 256, 256).matrix;
-    cut_to_excel97_columns(fits);
-    EXPECT_EQ(fits.column_count(), 256u);
-    EXPECT_EQ(fits.cell(255, 0), "P254");
+const ExportFormat& format_with_ending(std::string_view ending) {
+    for (const ExportFormat& format : export_formats())
+        if (format.ending == ending) return format;
+    throw std::logic_error("no format for ." + std::string(ending));
 }
 
-TEST(ExcelExport, FileNamesAskForAVariantByTheirExtension) {
-    EXPECT_EQ(excel_variant_for_file_name("out.xls"), ExcelVariant::Excel97);
-    EXPECT_EQ(excel_variant_for_file_name("/data/run.2/OUT.XLS"), ExcelVariant::Excel97);
-    EXPECT_EQ(excel_variant_for_file_name("matrix.Xlsx"), ExcelVariant::Excel2007);
-    EXPECT_EQ(excel_variant_for_file_name("matrix.csv"), std::nullopt);
-    EXPECT_EQ(excel_variant_for_file_name("matrix.xlsm"), std::nullopt);
-    EXPECT_EQ(excel_variant_for_file_name("xls"), std::nullopt);
-    EXPECT_EQ(excel_variant_for_file_name("folder.xls/matrix"), std::nullopt);
+TEST(ExportFormats, TheXlsFormatWarnsAndKeepsTheFirst256Columns) {
+    const ExportFormat& xls = format_with_ending("xls");
+    EXPECT_EQ(column_cut_warning(xls, 10), "");
+    EXPECT_EQ(column_cut_warning(xls, 256), "");
+    EXPECT_EQ(column_cut_warning(xls, 257),
+              "Warning: Excel versions lower than 2007 can only save 256 Columns. The program will not save the last "
+              "1 columns.");
+    EXPECT_EQ(column_cut_warning(xls, 300),
+              "Warning: Excel versions lower than 2007 can only save 256 Columns. The program will not save the last "
+              "44 columns.");
+    EXPECT_EQ(xls.max_columns, 256u);
+    EXPECT_EQ(xls.max_rows, 65536u);
+    // The others refuse what they cannot hold instead of cutting it.
+    EXPECT_EQ(column_cut_warning(format_with_ending("xlsx"), 20000), "");
+    EXPECT_EQ(column_cut_warning(format_with_ending("csv"), 20000), "");
+}
+
+TEST(ExportFormats, FileNamesAskForAFormatByTheirEndingAndGetCsvOtherwise) {
+    const struct {
+        const char* path;
+        const char* ending;
+    } cases[] = {
+        {"out.xls", "xls"},        {"/data/run.2/OUT.XLS", "xls"}, {"matrix.Xlsx", "xlsx"},
+        {"matrix.csv", "csv"},     {"matrix.xlsm", "csv"},         {"xls", "csv"},
+        {"folder.xls/matrix", "csv"}, {"matrix.", "csv"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(export_format_for_file_name(c.path).ending, c.ending) << c.path;
+}
+
+TEST(ExportFormats, EachEntryIsFoundByItsEndingAndItsControl) {
+    for (const ExportFormat& format : export_formats()) {
+        EXPECT_EQ(&export_format_for_file_name("m." + std::string(format.ending)), &format);
+        EXPECT_EQ(export_format_for_control(format.control_name), &format);
+    }
+    EXPECT_EQ(export_format_for_control("save_as_nothing"), nullptr);
+}
+
+// The entries' limits are those their writers hold to: one column more is
+// refused, before anything is written.
+TEST(ExportFormats, TheLimitsOfAnEntryAreThoseOfItsWriter) {
+    const testing::TempFolder dir;
+    for (const ExportFormat& format : export_formats()) {
+        if (format.max_columns == 0) continue;
+        SCOPED_TRACE(std::string(format.ending));
+        const std::string path = (dir.path() / ("m." + std::string(format.ending))).string();
+        const ExportOptions options{.delimiter = ";", .decimal_separator = ","};
+        {
+            AtomicFile file(path);
+            format.write(study(2, format.max_columns, format.max_columns).matrix, file, options, {});
+            file.commit();
+        }
+        AtomicFile file(path);
+        EXPECT_THROW(format.write(study(2, format.max_columns + 1, 0).matrix, file, options, {}), FileError);
+    }
+}
+
+// Each entry writes what its writer writes; the batch tool and the window
+// both write through the entries.
+TEST(ExportFormats, EachEntryWritesWithItsOwnWriter) {
+    const testing::TempFolder dir;
+    const StudyCase s = study(3, 4, 4);
+    const auto bytes = [](const fs::path& path) { return testing::read_bytes(path); };
+    const auto through = [&](const ExportFormat& format, const char* name) {
+        AtomicFile file((dir.path() / name).string());
+        format.write(s.matrix, file, {.delimiter = "|", .decimal_separator = ","}, {});
+        file.commit();
+        return bytes(dir.path() / name);
+    };
+    export_csv(s.matrix, (dir.path() / "direct.csv").string(), "|");
+    EXPECT_EQ(through(format_with_ending("csv"), "entry.csv"), bytes(dir.path() / "direct.csv"));
+    for (const auto& [ending, variant] : {std::pair{"xls", ExcelVariant::Excel97}, std::pair{"xlsx", ExcelVariant::Excel2007}}) {
+        const std::string direct = (dir.path() / (std::string("direct.") + ending)).string();
+        save_matrix_to_excel(s.matrix, kExcelSheetName, direct, variant, ",");
+        EXPECT_EQ(through(format_with_ending(ending), (std::string("entry.") + ending).c_str()), bytes(direct)) << ending;
+    }
 }
 
 TEST(ExcelExport, CellsGoInAsNumbersOnlyWhenTheyReadAsOneAndFitADouble) {
@@ -160,7 +214,8 @@ protected:
     // and reads the file back.
     testing::ReadBack save_and_read(OutputMatrix matrix, const ExpectedSheet& expected,
                                     std::string_view separator = ",") {
-        if (GetParam() == ExcelVariant::Excel97) cut_to_excel97_columns(matrix);
+        const ExportFormat& format = export_format_for_file_name(file_name());
+        if (!column_cut_warning(format, matrix.column_count()).empty()) matrix.set_column_count(format.max_columns);
         save_matrix_to_excel(matrix, kExcelSheetName, target().string(), GetParam(), separator);
         return testing::read_back(target(), expected, scratch);
     }

@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "output/correlation_colours.h"
-#include "output/overview_charts.h"
+#include "output/overview_report.h"
+#include "output/report_charts.h"
 #include "output/svg_writer.h"
 
 namespace tabulome {
@@ -83,6 +85,28 @@ SampleFigures sample(std::string name, std::int32_t group, std::size_t positive)
     return s;
 }
 
+// A chart of the report's list, drawn from the figures.
+std::string chart_svg(std::string_view name, const OverviewFigures& figures, const CurveCaptions& captions = {}) {
+    for (const ReportChart& chart : report_charts())
+        if (chart.name == name) return chart.svg(figures, captions);
+    ADD_FAILURE() << "no chart " << name;
+    return {};
+}
+
+TEST(OverviewCharts, TheReportDrawsEachChartOfItsListOnceInOrder) {
+    OverviewFigures figures;
+    figures.samples = {sample("A", 1, 3)};
+    const std::string page = overview_report_html({}, figures);
+    std::size_t after = 0;
+    for (const ReportChart& chart : report_charts()) {
+        const std::string svg = chart.svg(figures, {});
+        const std::size_t at = page.find("<figure>\n" + svg + "</figure>\n", after);
+        ASSERT_NE(at, std::string::npos) << chart.name;
+        after = at + svg.size();
+    }
+    EXPECT_EQ(report_charts().size(), 4u);
+}
+
 TEST(OverviewCharts, BarsStandOnTheAxisInTheirGroupColours) {
     // Two samples: the plot spans x 72..948 and y 244 (0) up to 56 (8, the
     // top tick); each band is 438 wide with a fifth of it between bars. Three
@@ -90,7 +114,7 @@ TEST(OverviewCharts, BarsStandOnTheAxisInTheirGroupColours) {
     OverviewFigures figures;
     figures.group_entries = 3;
     figures.samples = {sample("A<1>", 1, 3), sample("B", 2, 8)};
-    const std::string svg = identifiers_chart(figures);
+    const std::string svg = chart_svg("identifiers_chart", figures);
     EXPECT_EQ(element_with(svg, "A&lt;1&gt; (group 1): 3 identifiers &gt; 0"),
               "<rect x=\"115.8\" y=\"173.5\" width=\"350.4\" height=\"70.5\" fill=\"#0a0af6\">");
     EXPECT_EQ(element_with(svg, "B (group 2): 8 identifiers &gt; 0"),
@@ -109,7 +133,7 @@ TEST(OverviewCharts, ABoxSpansTheQuartiles) {
     s.median_positive = 100;
     s.log_box = BoxFigures{1, 1.5, 2, 2.5, 3, 2};
     figures.samples = {s};
-    const std::string svg = distribution_chart(figures);
+    const std::string svg = chart_svg("values_chart", figures);
     const auto group = svg.find("<g><title>S (group 1): median 100; log10: median 2, quartiles 1.5 to 2.5, whiskers 1 "
                                 "to 3; 2 outliers</title>");
     ASSERT_NE(group, std::string::npos) << svg;
@@ -126,7 +150,7 @@ TEST(OverviewCharts, CurvesMarkTheCurrentValueOrSayWhyTheyAreMissing) {
     for (std::size_t p = 0; p <= 100; ++p) figures.threshold_curve.kept.push_back(100 - p);
     figures.threshold_curve.marked = 20;
     figures.replicate_curve.missing_reason = "no replicate groups";
-    const std::string svg = filter_curve_chart(figures, {"absolute threshold, x = 10", "replicate threshold, T = 10"});
+    const std::string svg = chart_svg("curves_chart", figures, {"absolute threshold, x = 10", "replicate threshold, T = 10"});
     // x 72..936 for 0..100 %, y 264..84 for 0..100 columns: 20 % at 244.8, 80 columns at 120.
     EXPECT_EQ(element_with(svg, "absolute threshold now at 20 %: 80 columns kept"),
               "<circle cx=\"244.8\" cy=\"120\" r=\"4.5\" fill=\"#1f6fb4\">");
@@ -164,7 +188,7 @@ TEST(OverviewCharts, HeatMapCellsFollowTheOrderAndBinBeyondTheLimit) {
     figures.correlation.size = 2;
     figures.correlation.r = {1, 0.5f, 0.5f, std::nanf("")};
     figures.correlation.order = {1, 0};
-    std::string svg = correlation_chart(figures);
+    std::string svg = chart_svg("correlation_map", figures);
     EXPECT_EQ(element_with(svg, "B \xC3\x97 A: r = 0.5"),
               "<rect x=\"250\" y=\"76\" width=\"140\" height=\"140.3\" fill=\"#440154\">");
     EXPECT_EQ(element_with(svg, "B \xC3\x97 B: no r (fewer than 3 identifiers &gt; 0 in both, or no spread)"),
@@ -185,7 +209,7 @@ TEST(OverviewCharts, HeatMapCellsFollowTheOrderAndBinBeyondTheLimit) {
         figures.correlation.r[i * n + i] = 1;
     }
     figures.correlation.r[1] = figures.correlation.r[n] = std::nanf("");
-    svg = correlation_chart(figures);
+    svg = chart_svg("correlation_map", figures);
     EXPECT_NE(svg.find("<title>samples 1\xE2\x80\x93" "2 \xC3\x97 1\xE2\x80\x93" "2: mean r 1 of 2 pairs"), std::string::npos);
     EXPECT_NE(svg.find("<title>samples 1\xE2\x80\x93" "2 \xC3\x97 3\xE2\x80\x93" "4: mean r 0.5 of 4 pairs"), std::string::npos);
     // One group: a strip along each edge names the whole run.

@@ -24,9 +24,9 @@
 #include "core/memory_limit.h"
 #include "core/quantification_errors.h"
 #include "core/record_splitting.h"
-#include "output/csv_export.h"
 #include "output/atomic_file.h"
-#include "output/excel_export.h"
+#include "output/csv_export.h"
+#include "output/export_formats.h"
 
 namespace tabulome::cli {
 namespace {
@@ -165,16 +165,13 @@ int run(const CliOptions& options) {
     if (options.output) matrix_file.emplace(*options.output);
     if (report) report_file.emplace(*options.report);
     if (matrix_file) {
-        if (const auto excel = excel_variant_for_file_name(*options.output)) {
-            if (*excel == ExcelVariant::Excel97) {
-                const std::string warning = excel97_column_warning(matrix.column_count());
-                if (!warning.empty()) observer.information(warning);
-                cut_to_excel97_columns(matrix);
-            }
-            save_matrix_to_excel(matrix, kExcelSheetName, *matrix_file, *excel, separator);
-        } else {
-            write_csv(matrix, options.delimiter, matrix_file->writer());
+        const ExportFormat& format = export_format_for_file_name(*options.output);
+        const std::string warning = column_cut_warning(format, matrix.column_count());
+        if (!warning.empty()) {
+            observer.information(warning);
+            matrix.set_column_count(format.max_columns);
         }
+        format.write(matrix, *matrix_file, {.delimiter = options.delimiter, .decimal_separator = separator}, {});
     } else {
         FdWriter out(STDOUT_FILENO, "standard output");
         write_csv(matrix, options.delimiter, out);

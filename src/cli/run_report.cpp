@@ -5,7 +5,7 @@
 #include "filters/column_digest.h"
 #include "filters/filter_pipeline.h"
 #include "filters/filter_state.h"
-#include "output/excel_export.h"
+#include "output/export_formats.h"
 #include "output/overview_report.h"
 
 namespace tabulome::cli {
@@ -86,11 +86,13 @@ void RunReport::prepare(const OutputMatrix& matrix, std::string_view decimal_sep
         columns.push_back({"the filters together", std::to_string(identifiers_of(counts_.kept))});
     }
     columns.push_back({"the whole run (the final matrix)", std::to_string(identifiers_of(matrix.column_count()))});
-    if (options_.output && excel_variant_for_file_name(*options_.output) == ExcelVariant::Excel97 &&
-        matrix.column_count() > kExcel97MaxColumns)
-        columns.push_back({"the .xls workbook (Excel 97-2003 keeps the first " + std::to_string(kExcel97MaxColumns) +
-                               " columns)",
-                           std::to_string(identifiers_of(kExcel97MaxColumns))});
+    if (options_.output) {
+        const ExportFormat& format = export_format_for_file_name(*options_.output);
+        if (!column_cut_warning(format, matrix.column_count()).empty())
+            columns.push_back({"the ." + std::string(format.ending) + " workbook (" + std::string(format.column_cut_by) +
+                                   " keeps the first " + std::to_string(format.max_columns) + " columns)",
+                               std::to_string(identifiers_of(format.max_columns))});
+    }
 
     auto& p = summary.parameters;
     p.push_back({"File-name pattern (folders)", options_.pattern});

@@ -35,4 +35,8 @@ Rgb group_colour(std::size_t entries, std::int32_t group) {
     return {channel(red, static_cast<int>(g)), channel(green, static_cast<int>(g)), channel(blue, static_cast<int>(g))};
 }
 
+std::string group_name(std::int32_t group) {
+    return group >= 1 ? "group " + std::to_string(group) : std::string("no group");
+}
+
 }  // namespace tabulome

@@ -1,5 +1,6 @@
 #pragma once
-// The colour of a sample's replicate group in the preview: the group number
+// A sample's replicate group as the charts' hover texts name it, and the
+// colour of the group in the preview: the group number
 // written with three digits in base g, g the smallest number whose cube
 // reaches the number of replicate entries, each digit a channel from 10 to
 // 246. Different groups from 1 to g³ get different colours, and none is pure
@@ -7,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace tabulome {
 
@@ -24,5 +26,8 @@ Rgb group_colour(std::size_t entries, std::int32_t group);
 
 // The smallest g with g³ >= entries, at least 2.
 int group_colour_base(std::size_t entries);
+
+// "group 3", or "no group" for a sample in none (numbers below 1).
+std::string group_name(std::int32_t group);
 
 }  // namespace tabulome

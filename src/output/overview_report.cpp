@@ -111,10 +111,7 @@ std::string overview_report_html(const ReportSummary& summary, const OverviewFig
     add_summary(page, summary, figures);
     add_samples(page, figures);
     page += "<h2>Charts</h2>\n<p>Hover over a bar, box, point or cell to see its sample and value.</p>\n";
-    add_figure(page, identifiers_chart(figures));
-    add_figure(page, distribution_chart(figures));
-    add_figure(page, filter_curve_chart(figures, summary.curves));
-    add_figure(page, correlation_chart(figures));
+    for (const ReportChart& chart : report_charts()) add_figure(page, chart.svg(figures, summary.curves));
     page += "</body>\n</html>\n";
     return page;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The batch tool's report: one self-contained HTML page with a summary of the
-// run, a table of the samples and the study overview's four charts as inline
+// run, a table of the samples and the study overview's charts as inline
 // SVG. It refers to nothing outside itself (no script, style sheet, font or
 // image), so it can be mailed or archived as one file.
 
@@ -11,7 +11,7 @@
 
 #include "core/overview_figures.h"
 #include "output/atomic_file.h"
-#include "output/overview_charts.h"
+#include "output/report_charts.h"
 
 namespace tabulome {
 

@@ -13,6 +13,7 @@
 #include "output/atomic_file.h"
 #include "output/compound_file.h"
 #include "output/excel_export.h"
+#include "output/workbook_cells.h"
 
 namespace tabulome {
 

@@ -8,6 +8,7 @@
 #include "core/text_decoding.h"
 #include "output/atomic_file.h"
 #include "output/excel_export.h"
+#include "output/workbook_cells.h"
 #include "output/zip_writer.h"
 
 namespace tabulome {

@@ -3,11 +3,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRadioButton>
 
 #include "filters/working_model.h"
 #include "output/atomic_file.h"
-#include "output/csv_export.h"
 #include "output/excel_export.h"
+#include "output/export_formats.h"
 #include "ui/guide_frame.h"
 #include "ui_export_panel.h"
 #include "ui/user_dialogs.h"
@@ -51,9 +52,11 @@ void ExportPanel::Export_buttonClick() {
     const FilterParameters& parameters = context().model.filter_parameters();
     excel_proposed_name_ = from_utf8(proposed_excel_file_name(parameters.threshold_text, parameters.replicate_text,
                                                               parameters.merge_text));
-    const int item = ui_->save_as_csv->isChecked() ? 0 : ui_->save_as_excel->isChecked() ? 1 : 2;
-    if (item >= 1) export_excel_branch(item);
-    if (ui_->save_as_csv->isChecked()) export_csv_branch();
+    // The format of the radio button checked.
+    for (const ExportFormat& format : export_formats()) {
+        const auto* button = findChild<QRadioButton*>(QString::fromLatin1(format.control_name));
+        if (button && button->isChecked()) export_branch(format);
+    }
     ui_->tab_button->setEnabled(true);
     ui_->CSV_delimiter->setEnabled(true);
 }
@@ -110,80 +113,55 @@ bool ExportPanel::write_output(const std::string& output, int rows,
     return true;
 }
 
-void ExportPanel::export_excel_branch(int item) {
+void ExportPanel::export_branch(const ExportFormat& format) {
     WorkingModel& model = context().model;
-    const bool older = item == 1;
-    const std::size_t columns = model.matrix().column_count();
-    if (older && columns > kExcel97MaxColumns) {
+    const std::string warning = column_cut_warning(format, model.matrix().column_count());
+    if (!warning.empty()) {
         // The cut stays, also when the dialog is cancelled; "Reset all" or a
         // new conversion brings the columns back.
-        context().dialogs.message(window(), from_utf8(excel97_column_warning(columns)));
-        model.cut_columns(kExcel97MaxColumns);
+        context().dialogs.message(window(), from_utf8(warning));
+        model.cut_columns(format.max_columns);
         context().host.show_column_count(model.matrix().column_count());
         context().host.reload_views();
     }
     SaveRequest request;
-    request.title = QStringLiteral("Save as Excel Worksheet");
-    request.filter_description = older ? QStringLiteral("xls") : QStringLiteral("xlsx");
-    request.pattern = older ? QStringLiteral("*.xls") : QStringLiteral("*.xlsx");
-    request.default_suffix = older ? QStringLiteral("XLS") : QStringLiteral("xlsx");
-    request.proposed_name = excel_proposed_name_;
+    request.title = from_utf8(format.dialog_title);
+    request.filter_description = from_utf8(format.ending);
+    request.pattern = QStringLiteral("*.") + from_utf8(format.ending);
+    request.default_suffix = from_utf8(format.dialog_suffix);
+    if (format.workbook) request.proposed_name = excel_proposed_name_;
     const std::optional<std::string> chosen = choose_output(request);
     if (!chosen) return;
     const std::string& output = *chosen;
-    // The controls are greyed while the workbook is written; the status and
-    // the bar tell how far it got.
+    // A workbook takes long: the controls are greyed while it is written.
+    // The status and the bar tell how far it got.
     PanelHost& host = context().host;
-    host.set_buttons_enabled(false);
-    host.set_status(QStringLiteral("saving to Excel file..."));
+    if (format.workbook) host.set_buttons_enabled(false);
+    host.set_status(from_utf8(format.saving_status));
     const int rows = static_cast<int>(model.matrix().row_count());
     host.show_operation_progress(0, rows);
+    const std::string delimiter = ui_->CSV_delimiter->text().toStdString();
+    const ExportOptions options{.delimiter = delimiter, .decimal_separator = model.decimal_separator()};
     bool written = false;
     try {
         written = write_output(output, rows, [&](AtomicFile& file, const RowProgress& progress) {
-            save_matrix_to_excel(model.matrix(), kExcelSheetName, file,
-                                 older ? ExcelVariant::Excel97 : ExcelVariant::Excel2007, model.decimal_separator(),
-                                 progress);
+            format.write(model.matrix(), file, options, progress);
         });
     } catch (const std::exception& error) {
-        host.set_buttons_enabled(true);
+        if (format.workbook) host.set_buttons_enabled(true);
         // Not saved: said so, and the frame around the button stays.
         context().dialogs.message(window(), from_utf8(error.what()));
         return;
     }
-    host.set_buttons_enabled(true);
+    if (format.workbook) host.set_buttons_enabled(true);
     if (!written) return;  // the window was closed: nobody to tell
     remember_export(output);
-    context().dialogs.message(window(), from_utf8(kFileSavedMessage));
-    ui_->Image_Export_Preview->setVisible(false);
-}
-
-void ExportPanel::export_csv_branch() {
-    SaveRequest request;
-    request.title = QStringLiteral("Save as CSV-file");
-    request.filter_description = QStringLiteral("csv");
-    request.pattern = QStringLiteral("*.csv");
-    request.default_suffix = QStringLiteral("CSV");
-    const std::optional<std::string> chosen = choose_output(request);
-    if (!chosen) return;
-    const std::string& output = *chosen;
-    PanelHost& host = context().host;
-    const OutputMatrix& matrix = context().model.matrix();
-    host.set_status(QStringLiteral("saving to csv-file..."));
-    const int rows = static_cast<int>(matrix.row_count());
-    host.show_operation_progress(0, rows);
-    try {
-        const std::string delimiter = ui_->CSV_delimiter->text().toStdString();
-        if (!write_output(output, rows, [&](AtomicFile& file, const RowProgress& progress) {
-                write_csv(matrix, delimiter, file.writer(), progress);
-            }))
-            return;  // the window was closed
-    } catch (const std::exception& error) {
-        context().dialogs.message(window(), from_utf8(error.what()));
-        return;
+    if (format.workbook) {
+        context().dialogs.message(window(), from_utf8(kFileSavedMessage));
+        ui_->Image_Export_Preview->setVisible(false);
+    } else {
+        host.set_status(QStringLiteral("status: idle"));
     }
-    remember_export(output);
-    host.set_status(QStringLiteral("status: idle"));
 }
 
 }  // namespace tabulome::ui

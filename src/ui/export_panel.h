@@ -1,6 +1,7 @@
 #pragma once
-// "Export Preview": the matrix as the preview shows it, as CSV or as an Excel
-// workbook of either format, never onto one of the tables it was converted
+// "Export Preview": the matrix as the preview shows it, in the format of the
+// radio button checked (an entry of export_formats.h: CSV or an Excel
+// workbook of either format), never onto one of the tables it was converted
 // from. Its layout is export_panel.ui.
 
 #include <QString>
@@ -16,6 +17,10 @@
 
 namespace Ui {
 class ExportPanel;
+}
+
+namespace tabulome {
+struct ExportFormat;
 }
 
 namespace tabulome::ui {
@@ -38,8 +43,8 @@ private:
     QStringList tab_order() const override;
     void connect_controls() override;
     void Export_buttonClick();
-    void export_csv_branch();
-    void export_excel_branch(int item);
+    // Saves the matrix in `format`, after its save dialog.
+    void export_branch(const ExportFormat& format);
     // The file the save dialog was given, as the file system's bytes; nothing
     // when it was cancelled or names one of the converted tables.
     std::optional<std::string> choose_output(SaveRequest request);

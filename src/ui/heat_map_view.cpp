@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "output/correlation_colours.h"
-#include "ui/overview_charts.h"
+#include "ui/chart_views.h"
 #include "ui/widget_helpers.h"
 
 namespace tabulome::ui {

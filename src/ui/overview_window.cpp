@@ -10,9 +10,8 @@
 #include <QVBoxLayout>
 
 #include "output/atomic_file.h"
-#include "ui/heat_map_view.h"
+#include "ui/chart_views.h"
 #include "ui/window_constants.h"
-#include "ui/overview_charts.h"
 #include "ui/tooltip_style.h"
 #include "ui/user_dialogs.h"
 #include "ui/widget_helpers.h"
@@ -31,20 +30,15 @@ OverviewWindow::OverviewWindow(UserDialogs& dialogs, QWidget* owner) : QWidget(o
     grid_ = new QGridLayout;
     grid_->setSpacing(6);
     layout->addLayout(grid_, 1);
-    identifiers_ = new HoverChartView;
-    values_ = new HoverChartView;
-    curves_ = new HoverChartView;
-    correlation_ = new HeatMapView;
-    const auto chart_drawing = [](HoverChartView* view) { return [view](QPainter& painter) { view->draw(painter); }; };
-    add_figure(identifiers_, {QStringLiteral("identifiers_chart"), QStringLiteral("identifiers-per-sample"),
-                              QStringLiteral("Identifiers per sample"), chart_drawing(identifiers_)}, 0, 0);
-    add_figure(values_, {QStringLiteral("values_chart"), QStringLiteral("values-per-sample"),
-                         QStringLiteral("Values per sample"), chart_drawing(values_)}, 0, 1);
-    add_figure(curves_, {QStringLiteral("curves_chart"), QStringLiteral("filter-curves"),
-                         QStringLiteral("Identifier columns the filters keep"), chart_drawing(curves_)}, 1, 0);
-    add_figure(correlation_, {QStringLiteral("correlation_map"), QStringLiteral("sample-correlation"),
-                              QStringLiteral("Correlation between samples"),
-                              [view = correlation_](QPainter& painter) { view->draw(painter); }}, 1, 1);
+    int position = 0;
+    for (const WindowChart& chart : window_charts()) {
+        ChartPane pane = chart.make_pane();
+        add_figure(pane.view, {QString::fromLatin1(chart.name), QString::fromLatin1(chart.file_stem),
+                               QString::fromLatin1(chart.title), pane.draw},
+                   position / 2, position % 2);
+        ++position;
+        charts_.push_back({&chart, std::move(pane)});
+    }
     status_ = new QLabel;
     status_->setObjectName(QStringLiteral("overview_status"));
     layout->addWidget(status_);
@@ -92,20 +86,24 @@ bool OverviewWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void OverviewWindow::show_curves(const FilterCurve& threshold, const FilterCurve& replicate, const OverviewSettings& settings) {
-    BuiltChart built = curves_chart(threshold, replicate, settings, font());
-    curves_->show_chart(built.chart, std::move(built.hover_text));
+    chart_inputs_.threshold = threshold;
+    chart_inputs_.replicate = replicate;
+    chart_inputs_.settings = settings;
+    redraw(ChartSource::curves);
 }
 
 void OverviewWindow::show_figures(const std::shared_ptr<const OverviewFigures>& figures) {
-    BuiltChart bars = identifiers_chart(figures, font());
-    identifiers_->show_chart(bars.chart, std::move(bars.hover_text));
-    BuiltChart boxes = values_chart(figures, font());
-    values_->show_chart(boxes.chart, std::move(boxes.hover_text));
-    correlation_->show_figures(figures);
+    chart_inputs_.figures = figures;
+    redraw(ChartSource::figures);
     summary_ = figures->samples.empty()
                    ? QString()
                    : QStringLiteral("%1 samples, %2 identifier columns").arg(figures->samples.size()).arg(figures->identifiers);
     status_->setText(summary_);
+}
+
+void OverviewWindow::redraw(ChartSource source) {
+    for (const PlacedChart& placed : charts_)
+        if (placed.chart->source == source) placed.pane.show(chart_inputs_, font());
 }
 
 void OverviewWindow::show_failure(const QString& text) { status_->setText(text); }

@@ -1,8 +1,8 @@
 #pragma once
 // The overview: a window of its own, beside the main window and not modal,
-// with four charts of the matrix as it stands: identifiers per sample,
-// values per sample, the columns the filters would keep, and the correlation
-// between samples. It only draws the figures it is handed (the overview
+// with the charts of window_charts() (chart_views.h) of the matrix as it
+// stands: identifiers per sample, values per sample, the columns the filters
+// would keep, and the correlation between samples. It only draws the figures it is handed (the overview
 // controller computes them); each chart can be saved as PNG, SVG or PDF.
 
 #include <QString>
@@ -14,6 +14,7 @@
 
 #include "core/overview_figures.h"
 #include "filters/study_overview.h"
+#include "ui/chart_views.h"
 #include "ui/figure_files.h"
 
 class QGridLayout;
@@ -22,8 +23,6 @@ class QPainter;
 
 namespace tabulome::ui {
 
-class HeatMapView;
-class HoverChartView;
 class UserDialogs;
 
 class OverviewWindow : public QWidget {
@@ -34,7 +33,7 @@ public:
 
     // The curves first: they come within moments, also while a field is typed.
     void show_curves(const FilterCurve& threshold, const FilterCurve& replicate, const OverviewSettings& settings);
-    // Bars, boxes and the heat map.
+    // The charts drawn from the figures: bars, boxes and the heat map.
     void show_figures(const std::shared_ptr<const OverviewFigures>& figures);
     void show_failure(const QString& text);
     // The status line says that newer figures are on their way.
@@ -57,14 +56,19 @@ private:
         std::function<void(QPainter&)> draw;
     };
     void add_figure(QWidget* figure, const FigureSpec& spec, int row, int column);
+    // Shows the latest inputs in the charts drawn from `source`.
+    void redraw(ChartSource source);
     void save(const Figure& figure, const QString& file_stem, FigureFormat format);
 
     UserDialogs& dialogs_;
     QGridLayout* grid_ = nullptr;
-    HoverChartView* identifiers_ = nullptr;
-    HoverChartView* values_ = nullptr;
-    HoverChartView* curves_ = nullptr;
-    HeatMapView* correlation_ = nullptr;
+    // The charts of window_charts(), each in its place.
+    struct PlacedChart {
+        const WindowChart* chart;
+        ChartPane pane;
+    };
+    std::vector<PlacedChart> charts_;
+    ChartInputs chart_inputs_;  // the latest curves and figures
     QLabel* status_ = nullptr;
     QString summary_;
     std::vector<std::string> inputs_;

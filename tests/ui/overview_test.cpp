@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "ui/heat_map_view.h"
-#include "ui/overview_charts.h"
+#include "ui/chart_views.h"
 #include "ui/overview_window.h"
 #include "window_fixture.h"
 
@@ -161,6 +161,24 @@ private slots:
         QTest::mouseClick(control<QPushButton>("overview_button"), Qt::LeftButton);
         QCOMPARE(window->findChildren<OverviewWindow*>().size(), 1);
         QVERIFY(overview()->isVisible());
+    }
+
+    void the_window_holds_each_chart_of_its_list_in_reading_order() {
+        convert(path(QStringLiteral("study")));
+        open_overview();
+        QWidget* previous = nullptr;
+        for (const WindowChart& entry : window_charts()) {
+            auto* view = overview()->findChild<QWidget*>(QString::fromLatin1(entry.name));
+            QVERIFY2(view && view->isVisible(), entry.name);
+            QVERIFY(view->findChild<QToolButton*>(QStringLiteral("save_") + QString::fromLatin1(entry.name)));
+            // Two to a row, left to right and then down.
+            if (previous) {
+                const bool same_row = view->y() == previous->y();
+                QVERIFY2(same_row ? view->x() > previous->x() : view->y() > previous->y(), entry.name);
+            }
+            previous = view;
+        }
+        QCOMPARE(window_charts().size(), std::size_t{4});
     }
 
     void thousands_of_samples_draw_a_pixel_for_each_block_of_pairs() {

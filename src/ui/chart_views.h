@@ -1,7 +1,9 @@
 #pragma once
-// The overview's three Qt Charts charts, built from the figures the core
-// computed: identifiers per sample (bars), values per sample (box plots) and
-// the filters' curves. Bars and boxes stand in the heat map's order (by
+// The overview window's charts, one entry each in window_charts(): its view,
+// how it is drawn from the figures the core computed, and its names. Three
+// are Qt Charts charts: identifiers per sample (bars), values per sample (box
+// plots) and the filters' curves; the fourth is the correlation heat map
+// (heat_map_view.h). Bars and boxes stand in the heat map's order (by
 // replicate group) and wear the preview's group colours. Each chart knows the
 // hover text for a point of its plot area.
 
@@ -10,13 +12,11 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "core/overview_figures.h"
-
-namespace tabulome {
-struct OverviewSettings;
-}
+#include "filters/study_overview.h"
 
 namespace tabulome::ui {
 
@@ -57,9 +57,35 @@ struct BuiltChart {
 // A chart's text face: the window's family at the given pixel size.
 QFont chart_font(const QFont& base, int pixels, bool bold = false);
 
-BuiltChart identifiers_chart(const std::shared_ptr<const OverviewFigures>& figures, const QFont& font);
-BuiltChart values_chart(const std::shared_ptr<const OverviewFigures>& figures, const QFont& font);
-BuiltChart curves_chart(const FilterCurve& threshold, const FilterCurve& replicate, const OverviewSettings& settings,
-                        const QFont& font);
+// What the window's charts are drawn from: the curves, which come first and
+// on their own (they follow a field as it is typed), and the figures.
+struct ChartInputs {
+    std::shared_ptr<const OverviewFigures> figures;
+    FilterCurve threshold;
+    FilterCurve replicate;
+    OverviewSettings settings;
+};
+
+// Which of the controller's answers redraws a chart.
+enum class ChartSource { figures, curves };
+
+// A chart's view as the window holds it: shown from the inputs, drawn into a
+// saved file as on screen (without the controls laid over it).
+struct ChartPane {
+    QWidget* view;
+    std::function<void(const ChartInputs& inputs, const QFont& font)> show;
+    std::function<void(QPainter& painter)> draw;
+};
+
+struct WindowChart {
+    const char* name;       // its view's object name
+    const char* file_stem;  // the name the save dialog proposes, without suffix
+    const char* title;      // the saved file's title
+    ChartSource source;
+    ChartPane (*make_pane)();
+};
+
+// Every chart of the window, in reading order.
+std::span<const WindowChart> window_charts();
 
 }  // namespace tabulome::ui

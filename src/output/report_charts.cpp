@@ -1,4 +1,4 @@
-#include "output/overview_charts.h"
+#include "output/report_charts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,10 +45,6 @@ void draw_y_axis(SvgCanvas& svg, const Plot& plot, const LinearScale& scale, con
     }
     svg.line(plot.left, plot.top, plot.left, plot.bottom, kAxis);
     svg.text(18, (plot.top + plot.bottom) / 2, caption, TextAnchor::middle, 11, -90);
-}
-
-std::string group_text(std::int32_t group) {
-    return group >= 1 ? "group " + std::to_string(group) : std::string("no group");
 }
 
 std::string colour_of(const OverviewFigures& figures, std::int32_t group) {
@@ -119,9 +115,7 @@ std::string heat_map_label(std::size_t samples) {
     return std::to_string(samples) + (samples == 1 ? " sample" : " samples");
 }
 
-}  // namespace
-
-std::string identifiers_chart(const OverviewFigures& figures) {
+std::string identifiers_svg(const OverviewFigures& figures, const CurveCaptions&) {
     SvgCanvas svg(kWidth, kSampleChartHeight, "Identifiers per sample");
     draw_title(svg, "Identifiers per sample",
                "identifier cells that read as a number > 0; samples in matrix order, coloured and numbered by "
@@ -138,7 +132,7 @@ std::string identifiers_chart(const OverviewFigures& figures) {
         const double top = y(static_cast<double>(sample.positive));
         svg.rect(kSamplePlot.left + static_cast<double>(i) * band + gap / 2, top, band - gap, kSamplePlot.bottom - top,
                  colour_of(figures, sample.group),
-                 sample.name + " (" + group_text(sample.group) + "): " + std::to_string(sample.positive) +
+                 sample.name + " (" + group_name(sample.group) + "): " + std::to_string(sample.positive) +
                      " identifiers > 0");
     }
     if (figures.samples.empty()) draw_note(svg, kSamplePlot, "no samples");
@@ -146,7 +140,7 @@ std::string identifiers_chart(const OverviewFigures& figures) {
     return std::move(svg).finish();
 }
 
-std::string distribution_chart(const OverviewFigures& figures) {
+std::string distribution_svg(const OverviewFigures& figures, const CurveCaptions&) {
     SvgCanvas svg(kWidth, kSampleChartHeight, "Value distribution per sample");
     draw_title(svg, "Value distribution per sample",
                "log10 of each sample's values > 0: median, quartiles, whiskers at 1.5 interquartile ranges; same "
@@ -171,7 +165,7 @@ std::string distribution_chart(const OverviewFigures& figures) {
         const double left = kSamplePlot.left + static_cast<double>(i) * band + gap / 2;
         const double width = band - gap;
         const double centre = left + width / 2;
-        std::string hover = sample.name + " (" + group_text(sample.group) + "): median " +
+        std::string hover = sample.name + " (" + group_name(sample.group) + "): median " +
                             significant_text(sample.median_positive.value_or(std::pow(10.0, box.median)), 4) +
                             "; log10: median " + decimal_text(box.median, 3) + ", quartiles " +
                             decimal_text(box.first_quartile, 3) + " to " + decimal_text(box.third_quartile, 3) +
@@ -197,7 +191,7 @@ std::string distribution_chart(const OverviewFigures& figures) {
     return std::move(svg).finish();
 }
 
-std::string filter_curve_chart(const OverviewFigures& figures, const CurveCaptions& captions) {
+std::string filter_curves_svg(const OverviewFigures& figures, const CurveCaptions& captions) {
     constexpr Plot plot{72, 84, kWidth - 24, 264};
     SvgCanvas svg(kWidth, 292, "Filter curves");
     draw_title(svg, "Filter curves",
@@ -269,11 +263,15 @@ std::string filter_curve_chart(const OverviewFigures& figures, const CurveCaptio
     return std::move(svg).finish();
 }
 
+}  // namespace
+
 std::size_t heat_map_bin_size(std::size_t samples) {
     return samples <= kHeatMapCellsPerEdge ? 1 : (samples + kHeatMapBins - 1) / kHeatMapBins;
 }
 
-std::string correlation_chart(const OverviewFigures& figures) {
+namespace {
+
+std::string correlation_svg(const OverviewFigures& figures, const CurveCaptions&) {
     const CorrelationFigures& c = figures.correlation;
     constexpr double kMapLeft = 110;
     constexpr double kMapTop = 76;
@@ -317,8 +315,8 @@ std::string correlation_chart(const OverviewFigures& figures) {
         if (per_bin > 1)
             while (end < n && groups[end] == groups[d]) ++end;
         const std::string hover =
-            end == d + 1 ? name_of(d) + " (" + group_text(groups[d]) + "), sample " + std::to_string(d + 1)
-                         : group_text(groups[d]) + ": samples " + std::to_string(d + 1) + " to " + std::to_string(end) +
+            end == d + 1 ? name_of(d) + " (" + group_name(groups[d]) + "), sample " + std::to_string(d + 1)
+                         : group_name(groups[d]) + ": samples " + std::to_string(d + 1) + " to " + std::to_string(end) +
                                " (" + name_of(d) + " to " + name_of(end - 1) + ")";
         const std::string colour = colour_of(figures, groups[d]);
         const double at = static_cast<double>(d) * edge;
@@ -394,5 +392,17 @@ std::string correlation_chart(const OverviewFigures& figures) {
     svg.text(scale_left + 22, kMapTop + kScaleHeight + 32, "no value");
     return std::move(svg).finish();
 }
+
+// The report's charts, in the page's order; the names are the window's.
+constexpr ReportChart kReportCharts[] = {
+    {"identifiers_chart", identifiers_svg},
+    {"values_chart", distribution_svg},
+    {"curves_chart", filter_curves_svg},
+    {"correlation_map", correlation_svg},
+};
+
+}  // namespace
+
+std::span<const ReportChart> report_charts() { return kReportCharts; }
 
 }  // namespace tabulome

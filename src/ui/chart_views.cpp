@@ -1,4 +1,4 @@
-#include "ui/overview_charts.h"
+#include "ui/chart_views.h"
 
 #include <QAreaSeries>
 #include <QBoxPlotSeries>
@@ -16,6 +16,7 @@
 
 #include "filters/study_overview.h"
 #include "output/group_colours.h"
+#include "ui/heat_map_view.h"
 #include "ui/widget_helpers.h"
 
 namespace tabulome::ui {
@@ -34,10 +35,6 @@ std::optional<std::size_t> position_at(const QPointF& value, std::size_t count) 
     const double x = std::round(value.x());
     if (x < 0 || x >= static_cast<double>(count) || std::abs(value.x() - x) > 0.5) return std::nullopt;
     return static_cast<std::size_t>(x);
-}
-
-QString group_text(std::int32_t group) {
-    return group >= 1 ? QStringLiteral("group %1").arg(group) : QStringLiteral("no group");
 }
 
 QChart* new_chart(const QString& title, const QFont& font) {
@@ -106,7 +103,7 @@ void attach(QChart* chart, QAbstractSeries* series, QAbstractAxis* x, QAbstractA
 }
 
 QString sample_heading(const SampleFigures& sample) {
-    return from_utf8(sample.name) + QStringLiteral("\n") + group_text(sample.group);
+    return from_utf8(sample.name) + QStringLiteral("\n") + from_utf8(group_name(sample.group));
 }
 
 }  // namespace
@@ -168,7 +165,10 @@ QFont chart_font(const QFont& base, int pixels, bool bold) {
     return font;
 }
 
-BuiltChart identifiers_chart(const std::shared_ptr<const OverviewFigures>& figures, const QFont& font) {
+namespace {
+
+BuiltChart identifier_bars(const ChartInputs& inputs, const QFont& font) {
+    const std::shared_ptr<const OverviewFigures>& figures = inputs.figures;
     QChart* chart = new_chart(QStringLiteral("Identifiers per sample"), font);
     const std::vector<std::size_t> order = bar_order(*figures);
     std::size_t highest = 0;
@@ -209,7 +209,8 @@ BuiltChart identifiers_chart(const std::shared_ptr<const OverviewFigures>& figur
     return {chart, hover};
 }
 
-BuiltChart values_chart(const std::shared_ptr<const OverviewFigures>& figures, const QFont& font) {
+BuiltChart value_boxes(const ChartInputs& inputs, const QFont& font) {
+    const std::shared_ptr<const OverviewFigures>& figures = inputs.figures;
     QChart* chart = new_chart(QStringLiteral("Values per sample (log10 of those > 0)"), font);
     const std::vector<std::size_t> order = bar_order(*figures);
     double low = 0;
@@ -265,8 +266,10 @@ BuiltChart values_chart(const std::shared_ptr<const OverviewFigures>& figures, c
     return {chart, hover};
 }
 
-BuiltChart curves_chart(const FilterCurve& threshold, const FilterCurve& replicate, const OverviewSettings& settings,
-                        const QFont& font) {
+BuiltChart filter_curves(const ChartInputs& inputs, const QFont& font) {
+    const FilterCurve& threshold = inputs.threshold;
+    const FilterCurve& replicate = inputs.replicate;
+    const OverviewSettings& settings = inputs.settings;
     QChart* chart = new_chart(QStringLiteral("Identifier columns the filters keep"), font);
     chart->legend()->show();
     chart->legend()->setAlignment(Qt::AlignBottom);
@@ -332,5 +335,37 @@ BuiltChart curves_chart(const FilterCurve& threshold, const FilterCurve& replica
     };
     return {chart, hover};
 }
+
+// A Qt Charts chart in a view that shows its hover texts.
+ChartPane hover_chart_pane(BuiltChart (*build)(const ChartInputs&, const QFont&)) {
+    auto* view = new HoverChartView;
+    return {view,
+            [view, build](const ChartInputs& inputs, const QFont& font) {
+                BuiltChart built = build(inputs, font);
+                view->show_chart(built.chart, std::move(built.hover_text));
+            },
+            [view](QPainter& painter) { view->draw(painter); }};
+}
+
+ChartPane heat_map_pane() {
+    auto* view = new HeatMapView;
+    return {view, [view](const ChartInputs& inputs, const QFont&) { view->show_figures(inputs.figures); },
+            [view](QPainter& painter) { view->draw(painter); }};
+}
+
+// The window's charts, in reading order over its grid of two columns.
+const WindowChart kWindowCharts[] = {
+    {"identifiers_chart", "identifiers-per-sample", "Identifiers per sample", ChartSource::figures,
+     [] { return hover_chart_pane(identifier_bars); }},
+    {"values_chart", "values-per-sample", "Values per sample", ChartSource::figures,
+     [] { return hover_chart_pane(value_boxes); }},
+    {"curves_chart", "filter-curves", "Identifier columns the filters keep", ChartSource::curves,
+     [] { return hover_chart_pane(filter_curves); }},
+    {"correlation_map", "sample-correlation", "Correlation between samples", ChartSource::figures, heat_map_pane},
+};
+
+}  // namespace
+
+std::span<const WindowChart> window_charts() { return kWindowCharts; }
 
 }  // namespace tabulome::ui

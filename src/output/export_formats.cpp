@@ -1,0 +1,85 @@
+#include "output/export_formats.h"
+
+#include <array>
+
+#include "output/csv_export.h"
+#include "output/excel_export.h"
+
+namespace tabulome {
+
+namespace {
+
+void write_csv_file(const OutputMatrix& matrix, AtomicFile& file, const ExportOptions& options,
+                    const RowProgress& progress) {
+    write_csv(matrix, options.delimiter, file.writer(), progress);
+}
+
+template <ExcelVariant variant>
+void write_workbook(const OutputMatrix& matrix, AtomicFile& file, const ExportOptions& options,
+                    const RowProgress& progress) {
+    save_matrix_to_excel(matrix, kExcelSheetName, file, variant, options.decimal_separator, progress);
+}
+
+// CSV first: it is what a name without a known ending gets.
+const std::array kFormats = {
+    ExportFormat{.ending = "csv",
+                 .control_name = "save_as_csv",
+                 .dialog_title = "Save as CSV-file",
+                 .dialog_suffix = "CSV",
+                 .saving_status = "saving to csv-file...",
+                 .write = write_csv_file},
+    ExportFormat{.ending = "xls",
+                 .control_name = "save_as_excel",
+                 .dialog_title = "Save as Excel Worksheet",
+                 .dialog_suffix = "XLS",
+                 .saving_status = "saving to Excel file...",
+                 .workbook = true,
+                 .max_columns = kExcel97MaxColumns,
+                 .max_rows = kExcel97MaxRows,
+                 .column_cut_warning = excel97_column_warning,
+                 .column_cut_by = "Excel 97-2003",
+                 .write = write_workbook<ExcelVariant::Excel97>},
+    ExportFormat{.ending = "xlsx",
+                 .control_name = "save_as_excel2007",
+                 .dialog_title = "Save as Excel Worksheet",
+                 .dialog_suffix = "xlsx",
+                 .saving_status = "saving to Excel file...",
+                 .workbook = true,
+                 .max_columns = kExcel2007MaxColumns,
+                 .max_rows = kExcel2007MaxRows,
+                 .write = write_workbook<ExcelVariant::Excel2007>},
+};
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    const auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; };
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+std::span<const ExportFormat> export_formats() { return kFormats; }
+
+const ExportFormat& export_format_for_file_name(std::string_view path) {
+    // The ending of the name itself, not of a folder on its way.
+    const auto dot = path.find_last_of("./");
+    if (dot != std::string_view::npos && path[dot] == '.')
+        for (const ExportFormat& format : kFormats)
+            if (equal_ignoring_case(path.substr(dot + 1), format.ending)) return format;
+    return kFormats.front();
+}
+
+const ExportFormat* export_format_for_control(std::string_view control_name) {
+    for (const ExportFormat& format : kFormats)
+        if (format.control_name == control_name) return &format;
+    return nullptr;
+}
+
+std::string column_cut_warning(const ExportFormat& format, std::size_t column_count) {
+    if (!format.column_cut_warning || column_count <= format.max_columns) return {};
+    return format.column_cut_warning(column_count);
+}
+
+}  // namespace tabulome

@@ -1,0 +1,62 @@
+#pragma once
+// The formats the matrix is exported in, one entry each: its name, file
+// ending, limits and writer. The batch tool picks the entry by the output's
+// ending, the window by the entry's radio button, whose save dialog and
+// messages come from the entry too; neither knows a format by name, so a new
+// format is an entry here (and its writer) plus its radio button.
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/output_matrix.h"
+#include "output/atomic_file.h"
+#include "output/row_progress.h"
+
+namespace tabulome {
+
+// What the writers take beside the matrix; each format reads what it needs.
+struct ExportOptions {
+    std::string_view delimiter{};          // between cells of a text format
+    std::string_view decimal_separator{};  // which cells a workbook holds as numbers
+};
+
+struct ExportFormat {
+    std::string_view ending{};         // without the dot, lower case: "xlsx"
+    std::string_view control_name{};   // the window's radio button
+    std::string_view dialog_title{};   // the save dialog's title
+    std::string_view dialog_suffix{};  // what the save dialog appends to a name without ending
+    std::string_view saving_status{};  // the window's status line while writing
+    // A workbook: the save dialog proposes a name made of the applied filters,
+    // the window is greyed while it is written and says "File saved!" after.
+    bool workbook = false;
+    // The matrix the format takes at most; 0: no limit. A larger one is
+    // refused by the writer, unless the format keeps its first columns.
+    std::size_t max_columns = 0;
+    std::size_t max_rows = 0;
+    // For a format that keeps its first max_columns columns of a wider matrix
+    // (the others dropped, with this warning first); null for the others.
+    std::string (*column_cut_warning)(std::size_t column_count) = nullptr;
+    std::string_view column_cut_by{};  // who keeps only the first columns, for the report
+    // Writes the whole matrix into `file`, which the caller commits. Throws
+    // FileError (a matrix beyond the limits: before writing anything).
+    void (*write)(const OutputMatrix& matrix, AtomicFile& file, const ExportOptions& options,
+                  const RowProgress& progress) = nullptr;
+};
+
+// Every format, in the order the window lists them.
+std::span<const ExportFormat> export_formats();
+
+// The format a file name asks for by its ending (any case), or CSV for any
+// other name: the batch tool writes CSV unless told otherwise.
+const ExportFormat& export_format_for_file_name(std::string_view path);
+
+// The window's format for its radio button's object name, or null.
+const ExportFormat* export_format_for_control(std::string_view control_name);
+
+// The warning shown before a matrix of `column_count` columns is cut to the
+// format's first columns; empty when nothing is cut.
+std::string column_cut_warning(const ExportFormat& format, std::size_t column_count);
+
+}  // namespace tabulome

@@ -1,0 +1,40 @@
+#pragma once
+// How a cell of the matrix goes into a spreadsheet workbook, in both Excel
+// formats: as a number or as text, how long a text may be, the cell's A1
+// name, and which sheet names a spreadsheet takes.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tabulome {
+
+// Characters (UTF-16 code units) in one cell, in both formats.
+inline constexpr std::size_t kExcelMaxCellCharacters = 32767;
+
+// The A1 name of a cell, both numbers counted from 1: column letters in
+// bijective base 26 (1 A, 26 Z, 27 AA, 702 ZZ, 703 AAA), then the row.
+std::string a1_cell_name(std::size_t row, std::size_t column);
+
+// How a cell goes into the workbook: its value when it reads as a number with
+// the decimal separator given, nothing when it is written as text. A number
+// beyond the range of a double (which no spreadsheet cell holds) stays text,
+// so that nothing of it is lost.
+std::optional<double> excel_cell_number(std::string_view text, std::string_view decimal_separator);
+
+// Characters of a UTF-8 text as a spreadsheet counts them (UTF-16 code
+// units). Bytes that are not UTF-8 count as one replacement character each.
+std::size_t excel_text_length(std::string_view utf8);
+
+// Throws FileError naming `path` when a spreadsheet would refuse the sheet
+// name (empty, longer than 31 characters, one of : \ / ? * [ ], or a leading
+// or trailing apostrophe).
+void check_excel_sheet_name(std::string_view sheet_name, const std::string& path);
+
+// Throws FileError naming `path` and the cell when a text cell holds more
+// characters than a spreadsheet cell takes. Checked before anything is
+// written: cutting the text would lose data without a word.
+void check_excel_text_length(std::string_view text, std::size_t row, std::size_t column, const std::string& path);
+
+}  // namespace tabulome
