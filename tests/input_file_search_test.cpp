@@ -103,14 +103,18 @@ TEST(InputFileSearch, LinksToFoldersAreFollowedAndEachFolderSearchedOnce) {
 
 // Runs `work` as the user nobody when this process is root (root reads every
 // folder), in a child process; returns what it returned.
-std::string as_unprivileged_user(const std::function<std::string()>& work) {
-    if (::geteuid() != 0) return work();
+// The work starts in `folder`, entered before the user changes: a new
+// machine's root folder may be closed to other users (a fresh chroot's is
+// 0700), and the folders above the test's are not what it is about.
+std::string as_unprivileged_user(const std::string& folder, const std::function<std::string()>& work) {
     int out[2];
     if (::pipe(out) != 0) return "pipe failed";
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(out[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        if (::chdir(folder.c_str()) != 0) ::_exit(2);
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
         const std::string result = work();
         const bool written = ::write(out[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
         ::_exit(written ? 0 : 4);
@@ -142,19 +146,19 @@ TEST(InputFileSearch, FoldersThatCannotBeReadAreNamedOnce) {
     fs::permissions(top / "closed", fs::perms::none);
     // Its names can be listed but not looked up: it counts once, not per name.
     fs::permissions(top / "listable", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    const std::string result = as_unprivileged_user([&] {
+    const std::string result = as_unprivileged_user(top.string(), [&] {
         std::vector<std::string> warnings;
         std::string text;
-        for (const std::string& file : search_input_files(top.string(), "*final_protein.csv", &warnings))
+        for (const std::string& file : search_input_files(".", "*final_protein.csv", &warnings))
             text += "found " + file + "\n";
         for (const std::string& warning : warnings) text += warning + "\n";
         return text;
     });
     fs::permissions(top / "closed", fs::perms::owner_all);
     fs::permissions(top / "listable", fs::perms::owner_all);
-    EXPECT_EQ(result, "found " + (top / "open/a_final_protein.csv").string() + "\n" +
-                          (top / "closed").string() + ": not searched: Permission denied\n" +
-                          (top / "listable").string() + ": not searched: Permission denied\n");
+    EXPECT_EQ(result, "found ./open/a_final_protein.csv\n"
+                      "./closed: not searched: Permission denied\n"
+                      "./listable: not searched: Permission denied\n");
     std::vector<std::string> warnings;
     EXPECT_TRUE(search_input_files((top / "missing").string(), "*", &warnings).empty());
     EXPECT_EQ(warnings, std::vector<std::string>{(top / "missing").string() + ": not searched: No such file or directory"});

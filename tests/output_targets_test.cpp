@@ -311,7 +311,10 @@ struct ForeignSave {
 };
 
 // Saves as the unprivileged user 65534 in a child process; root's own files
-// are the foreign ones.
+// are the foreign ones. The child names the target from within its folder,
+// entered while still root: a new machine's root folder may be closed to
+// other users (a fresh chroot's is 0700), and the ancestors are not what
+// these cases are about.
 ForeignSave save_as_nobody(const OutputMatrix& m, const std::string& target) {
     int pipe_fds[2];
     ForeignSave result;
@@ -323,10 +326,12 @@ ForeignSave save_as_nobody(const OutputMatrix& m, const std::string& target) {
     if (child == 0) {
         ::close(pipe_fds[0]);
         std::string message = "could not become user 65534";
-        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
+        const std::filesystem::path path(target);
+        if (::chdir(path.parent_path().c_str()) == 0 && ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 &&
+            ::setuid(65534) == 0) {
             message.clear();
             try {
-                export_csv(m, target, ";");
+                export_csv(m, path.filename().string(), ";");
             } catch (const std::exception& error) {
                 message = error.what();
             }
@@ -362,13 +367,12 @@ TEST(OutputTargets, AnotherUsersFileIsReplacedOnlyWhereTheUserMayWriteIt) {
     ::chmod(shared_file.c_str(), 0666);
 
     const ForeignSave refused = save_as_nobody(m, protected_file);
-    EXPECT_EQ(refused.message, protected_file + " is write-protected");
+    EXPECT_EQ(refused.message, "result.csv is write-protected");
     EXPECT_EQ(refused.contents, "root's result");
     EXPECT_EQ(refused.owner, 0u);
 
     const ForeignSave blocked = save_as_nobody(m, writable_file);
-    EXPECT_EQ(blocked.message, writable_file + ": cannot replace it, the folder " + closed_folder.path().string() +
-                                   " is not writable");
+    EXPECT_EQ(blocked.message, "result.csv: cannot replace it, the folder . is not writable");
     EXPECT_EQ(blocked.contents, "root's result");
 
     // Writable file, writable folder: replaced, as a redirection would write it.
