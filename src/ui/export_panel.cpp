@@ -50,7 +50,7 @@ void ExportPanel::Export_buttonClick() {
     ui_->tab_button->setEnabled(false);
     ui_->CSV_delimiter->setEnabled(false);
     const FilterParameters& parameters = context().model.filter_parameters();
-    excel_proposed_name_ = from_utf8(proposed_excel_file_name(parameters.threshold_text, parameters.replicate_text,
+    proposed_name_ = from_utf8(proposed_excel_file_name(parameters.threshold_text, parameters.replicate_text,
                                                               parameters.merge_text));
     // The format of the radio button checked.
     for (const ExportFormat& format : export_formats()) {
@@ -129,7 +129,9 @@ void ExportPanel::export_branch(const ExportFormat& format) {
     request.filter_description = from_utf8(format.ending);
     request.pattern = QStringLiteral("*.") + from_utf8(format.ending);
     request.default_suffix = from_utf8(format.dialog_suffix);
-    if (format.workbook) request.proposed_name = excel_proposed_name_;
+    // Every format proposes the name of the filters applied, with its ending
+    // added in lower case; and every finished save says so alike.
+    request.proposed_name = proposed_name_;
     const std::optional<std::string> chosen = choose_output(request);
     if (!chosen) return;
     const std::string& output = *chosen;
@@ -148,20 +150,17 @@ void ExportPanel::export_branch(const ExportFormat& format) {
             format.write(model.matrix(), file, options, progress);
         });
     } catch (const std::exception& error) {
-        if (format.workbook) host.set_buttons_enabled(true);
+        if (format.workbook) host.restore_buttons();
         // Not saved: said so, and the frame around the button stays.
         context().dialogs.message(window(), from_utf8(error.what()));
         return;
     }
-    if (format.workbook) host.set_buttons_enabled(true);
+    if (format.workbook) host.restore_buttons();
     if (!written) return;  // the window was closed: nobody to tell
     remember_export(output);
-    if (format.workbook) {
-        context().dialogs.message(window(), from_utf8(kFileSavedMessage));
-        ui_->Image_Export_Preview->setVisible(false);
-    } else {
-        host.set_status(QStringLiteral("status: idle"));
-    }
+    if (!format.workbook) host.set_status(QStringLiteral("status: idle"));
+    context().dialogs.message(window(), from_utf8(kFileSavedMessage));
+    ui_->Image_Export_Preview->setVisible(false);
 }
 
 }  // namespace tabulome::ui

@@ -61,7 +61,7 @@ private:
 
     std::unique_ptr<Ui::ExportPanel> ui_;
     std::vector<std::string> inputs_;
-    QString excel_proposed_name_;
+    QString proposed_name_;
     QString last_export_folder_;  // within this run only
     bool cancelled_ = false;
 };

@@ -401,6 +401,7 @@ void FilesPage::start_conversion() {
         context().observer.show_warnings();
         converting_ = false;
         ui_->startConv->setText(QStringLiteral("Start converting"));
+        ui_->ProgressBar_converting->setValue(0);  // nothing was converted
         context().dialogs.message(window(), from_utf8(error.what()));
         host.conversion_failed();
         ui_->delete_quant_error->setEnabled(true);

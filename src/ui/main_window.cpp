@@ -255,12 +255,26 @@ void MainWindow::end_step() {
 }
 
 void MainWindow::set_buttons_enabled(bool enabled) {
-    if (!enabled) begin_step();
+    if (!enabled) {
+        begin_step();
+        enabled_before_step_.clear();
+        for (Panel* panel : panels())
+            for (QWidget* control : panel->findChildren<QWidget*>())
+                enabled_before_step_.emplace_back(control, !control->testAttribute(Qt::WA_Disabled));
+        enabled_before_step_.emplace_back(ui_->overview_button, !ui_->overview_button->testAttribute(Qt::WA_Disabled));
+    }
     set_status(QStringLiteral("greying buttons"));
     for (Panel* panel : panels()) panel->set_controls_enabled(enabled);
     ui_->overview_button->setEnabled(enabled);
     set_status(QStringLiteral("Buttons_greyed"));
     if (enabled) end_step();
+}
+
+void MainWindow::restore_buttons() {
+    for (const auto& [control, enabled] : enabled_before_step_)
+        if (control) control->setEnabled(enabled);
+    enabled_before_step_.clear();
+    end_step();
 }
 
 void MainWindow::show_guide(const char* name, bool visible) {

@@ -57,6 +57,7 @@ public:
 
     // The steps that span panels.
     void set_buttons_enabled(bool enabled) override;
+    void restore_buttons() override;
     void set_status(const QString& text) override;
     void show_operation_progress(int position, int maximum) override;
     void show_page(int position) override;
@@ -88,6 +89,9 @@ protected:
 private:
     // The panels, in the order the window's greying and Tab visit them.
     std::vector<Panel*> panels() const;
+    // Each control of the panels, and whether it was usable, when the last
+    // step greyed them.
+    std::vector<std::pair<QPointer<QWidget>, bool>> enabled_before_step_;
     // The main window's own controls and the panels' chains, page by page.
     // Throws MissingControl.
     void set_tab_order();

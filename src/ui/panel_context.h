@@ -27,6 +27,10 @@ public:
     virtual ~PanelHost() = default;
     // Greys (or un-greys) every control that could start a second step.
     virtual void set_buttons_enabled(bool enabled) = 0;
+    // Ends a step that changed nothing the controls depend on (an export, a
+    // save that failed): each control greyed by set_buttons_enabled(false)
+    // gets back the state it had, rather than all of them becoming usable.
+    virtual void restore_buttons() = 0;
     // Greys the controls around a step of the model.
     void run_greyed(const std::function<void()>& step) {
         set_buttons_enabled(false);

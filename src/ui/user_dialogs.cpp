@@ -85,8 +85,9 @@ std::optional<QString> StandardDialogs::save_file(QWidget* parent, const SaveReq
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(request.filter_description + QStringLiteral(" (") + request.pattern + QStringLiteral(")"));
     dialog.setDefaultSuffix(request.default_suffix);
-    // Replacing an existing file is what the user asked for; no question.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    // An existing file is replaced only once the user says so, with the
+    // platform's own question: a name proposed twice must not cost an
+    // earlier export.
     QString& last = last_saved_[request.title];
     if (!request.folder.isEmpty()) dialog.setDirectory(request.folder);
     dialog.selectFile(request.proposed_name.isEmpty() ? QFileInfo(last).fileName() : request.proposed_name);

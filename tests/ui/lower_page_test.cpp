@@ -7,11 +7,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -19,6 +21,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 
@@ -360,17 +363,19 @@ private slots:
     void exports_write_every_format() {
         const QString folder = path(QStringLiteral("out"));
         QDir().mkpath(folder);
-        // CSV with the delimiter typed; the dialog proposes no name.
+        // CSV with the delimiter typed; the dialog proposes the name of the
+        // filters applied and adds a lower-case ending, as for workbooks.
         control<QRadioButton>("save_as_csv")->setChecked(true);
         control<QLineEdit>("CSV_delimiter")->setText(QStringLiteral(","));
         dialogs->save_paths.push_back(folder + QStringLiteral("/m.csv"));
         QTest::mouseClick(control<QPushButton>("Export_button"), Qt::LeftButton);
         QCOMPARE(dialogs->save_requests.back().title, QStringLiteral("Save as CSV-file"));
         QCOMPARE(dialogs->save_requests.back().pattern, QStringLiteral("*.csv"));
-        QCOMPARE(dialogs->save_requests.back().proposed_name, QString());
+        QCOMPARE(dialogs->save_requests.back().proposed_name, QStringLiteral("______"));  // nothing applied yet
+        QCOMPARE(dialogs->save_requests.back().default_suffix, QStringLiteral("csv"));
         QVERIFY(read_file(folder + QStringLiteral("/m.csv"))
                     .startsWith("Sample,ID,A,B,C,D,\r\ns_1r1_final_protein.csv,1,20,20,1,20,\r\n"));
-        QVERIFY(dialogs->messages.isEmpty());
+        QCOMPARE(dialogs->messages, QStringList{"File saved!"});
         QVERIFY(control<QPushButton>("tab_button")->isEnabled() && control<QLineEdit>("CSV_delimiter")->isEnabled());
         QTest::mouseClick(control<QPushButton>("tab_button"), Qt::LeftButton);
         QCOMPARE(control<QLineEdit>("CSV_delimiter")->text(), QStringLiteral("\t"));
@@ -398,6 +403,7 @@ private slots:
             QCOMPARE(request.title, QStringLiteral("Save as Excel Worksheet"));
             QCOMPARE(request.pattern, older ? QStringLiteral("*.xls") : QStringLiteral("*.xlsx"));
             QCOMPARE(request.proposed_name, QStringLiteral("______"));  // nothing applied yet
+            QCOMPARE(request.default_suffix, older ? QStringLiteral("xls") : QStringLiteral("xlsx"));
             QCOMPARE(dialogs->messages, QStringList{"File saved!"});
             QVERIFY(!control<GuideFrame>("Image_Export_Preview")->isVisibleTo(window.get()));
             tabulome::testing::TempFolder scratch;
@@ -468,7 +474,49 @@ private slots:
             QVERIFY(control<GuideFrame>("Image_Export_Preview")->isVisibleTo(window.get()));
             QCOMPARE(read_file(file), QByteArray("the old workbook"));
             QCOMPARE(QDir(path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
+            // Nothing was applied since the conversion: the failed save gives
+            // back the controls as it found them.
+            QVERIFY(!control<QPushButton>("Apply_changes")->isEnabled());
+            QVERIFY(!control<QPushButton>("Reset_all")->isEnabled());
+            QVERIFY(control<QPushButton>("Export_button")->isEnabled());
         }
+    }
+
+    void the_save_dialog_asks_before_replacing_a_file() {
+        // The real dialog, answered as a user would: the file, then the
+        // question it asks over it.
+        const QString file = path(QStringLiteral("out/m.csv"));
+        write_file(file, "an earlier export");
+        StandardDialogs real;
+        SaveRequest request;
+        request.title = QStringLiteral("Save as CSV-file");
+        request.filter_description = QStringLiteral("csv");
+        request.pattern = QStringLiteral("*.csv");
+        request.default_suffix = QStringLiteral("csv");
+        request.folder = path(QStringLiteral("out"));
+        QString question;
+        const auto answer = [&](QMessageBox::StandardButton reply) {
+            question.clear();
+            QTimer::singleShot(0, window.get(), [&, reply] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (!dialog) return;
+                QTimer::singleShot(0, dialog, [&, reply, dialog] {
+                    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                        question = box->text();
+                        box->button(reply)->click();
+                    }
+                    if (reply == QMessageBox::No) QTimer::singleShot(0, dialog, &QDialog::reject);  // still open
+                });
+                dialog->selectFile(file);
+                QMetaObject::invokeMethod(dialog, "accept");  // as the Save button does
+            });
+            return real.save_file(window.get(), request);
+        };
+        QCOMPARE(answer(QMessageBox::No), std::optional<QString>());
+        QVERIFY2(question.contains(QStringLiteral("already exists")), qPrintable(question));
+        QCOMPARE(answer(QMessageBox::Yes), std::optional<QString>(file));
+        QVERIFY2(question.contains(QStringLiteral("already exists")), qPrintable(question));
+        QCOMPARE(read_file(file), QByteArray("an earlier export"));  // asking wrote nothing
     }
 
     void closing_the_window_during_an_export_keeps_the_old_file() {

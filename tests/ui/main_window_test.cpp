@@ -460,6 +460,7 @@ private slots:
         QCOMPARE(control<QPushButton>("startConv")->text(), QStringLiteral("Start converting"));
         QVERIFY2(!control<QCheckBox>("use_threshold")->isEnabled(), "no matrix yet: the filters stay greyed");
         QCOMPARE(window->page_position(), 0);
+        QCOMPARE(control<QProgressBar>("ProgressBar_converting")->value(), 0);  // not left half full
     }
 
     void beginner_mode_help_and_debug_mode() {
