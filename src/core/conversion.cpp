@@ -211,9 +211,12 @@ public:
                 }
             }
         }
-        // Once more than half of a piece's values read as numbers, the rest
-        // of it need not be read.
-        const std::size_t half = table.records.size() / 2;
+        // Once more than half of a whole table's values read as numbers, the
+        // rest need not be read; a table in pieces is read through, so that
+        // it tells what it would tell whole.
+        const bool whole = !continued_ && table.last_part;
+        continued_ = !table.last_part;
+        const std::size_t half = whole ? table.records.size() / 2 : table.records.size();
         std::size_t numbers = 0;
         for (const ParsedTable::Record& record : table.records) {
             const std::string_view identifier = table.identifier(record);
@@ -252,6 +255,7 @@ private:
     std::vector<std::string> names_;
     std::string example_;
     std::size_t records_ = 0, values_ = 0, not_numbers_ = 0, empty_identifiers_ = 0;
+    bool continued_ = false;  // the last piece taken was not its table's last
 };
 
 // Maps each reader's numbers for identifiers to columns, so that only an
