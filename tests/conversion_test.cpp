@@ -167,6 +167,34 @@ TEST_F(SampleColumn, TablesReadInPiecesGiveTheMatrixOfWholeTables) {
               std::vector<std::string>{records_without_sample_message((folder.path() / "t1.csv").string(), 43)});
 }
 
+TEST_F(SampleColumn, PiecesOfATableFindItsColumnsInItsOwnHeaderBelowAPreamble) {
+    // Every piece after the first takes the columns from the table's header,
+    // line 2, which places them otherwise than the second table's.
+    std::string long_table = "# exported\r\namount,run,protein\r\n";
+    for (int i = 0; i < 200; ++i)
+        long_table += std::to_string(i) + ",s" + std::to_string(i % 3) + ",P" + std::to_string(i % 5) + "\r\n";
+    ConversionRequest request = request_for({long_table, "# exported\nrun,protein,amount\ns9,P1,7\n"}, "t");
+    request.column_count = 3;
+    request.sample_position = 1;
+    request.identifier_position = 2;
+    request.value_position = 0;
+    request.sample_name = "run";
+    request.identifier_name = "protein";
+    request.value_name = "amount";
+    request.header_line = 2;
+    for (const std::uint64_t piece_bytes : {std::uint64_t{0}, std::uint64_t{64}}) {
+        request.piece_bytes = piece_bytes;
+        const auto m = convert_files(request, observer);
+        ASSERT_EQ(m.row_count(), 5u) << piece_bytes;
+        // The records i of s0 are those with i % 3 == 0: the last for P0
+        // (i % 5 == 0) is 195, for P1 186, P2 192, P3 198, P4 189.
+        EXPECT_EQ(row_text(m, 0), "Sample|ID|P0|P1|P2|P3|P4") << piece_bytes;
+        EXPECT_EQ(row_text(m, 1), "s0|1|195|186|192|198|189") << piece_bytes;
+        EXPECT_EQ(row_text(m, 4), "s9|4|0|7|0|0|0") << piece_bytes;
+    }
+    EXPECT_TRUE(observer.messages.empty()) << observer.messages.front();
+}
+
 TEST_F(SampleColumn, NoSampleAtAllIsAnError) {
     EXPECT_THROW(convert_runs({"run,protein,amount\n,P1,1\n", "run,protein,amount\n"}), NoSamplesError);
     EXPECT_STREQ(NoSamplesError().what(), "No samples found.");
