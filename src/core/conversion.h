@@ -32,7 +32,7 @@ struct ConversionRequest {
     // the first table's gets a warning.
     std::size_t identifier_position = 0;
     std::size_t value_position = 1;
-    std::optional<std::string> identifier_name, value_name, sample_name;
+    std::optional<std::string> identifier_name{}, value_name{}, sample_name{};
     // The header is this line of each table (from 1); the lines above it are
     // skipped, and a table with fewer lines has no records.
     std::size_t header_line = 1;

@@ -92,7 +92,7 @@ struct TableLayout {
     // Columns chosen by name are found in each table's own header, at its
     // first column of that name; the positions above then hold for none.
     // A table whose header lacks one fails (FileError) at its first record.
-    std::optional<std::string> identifier_name, value_name, sample_name;
+    std::optional<std::string> identifier_name{}, value_name{}, sample_name{};
     // The header is this line (from 1); the lines before it are skipped.
     std::size_t header_line = 1;
 };
