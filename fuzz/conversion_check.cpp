@@ -6,6 +6,9 @@
 // a few bytes as whole.
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
 #include <cstddef>
 #include <exception>
 #include <map>
@@ -40,6 +43,10 @@ struct ExpectedMatrix {
     std::vector<std::map<std::size_t, std::string>> values;  // per sample: index -> value
     std::vector<std::string> messages;
     std::vector<std::string> warnings;
+    // The first table's header names (one with a header line that is not
+    // read as one line of CR line ends), and its path.
+    std::optional<std::vector<std::string>> first_header;
+    std::string first_path;
 };
 
 std::string cell_or_empty(const std::vector<std::string>& cells, std::size_t position) {
@@ -63,16 +70,54 @@ void add_table(ExpectedMatrix& expected, const std::string& name, const std::str
                                                      "LF or CR LF line ends"
                                             : "File " + name + " is empty.");
     }
+    // The warnings about the chosen columns come after the others.
+    const std::size_t cr = text.find('\r');
+    const bool cr_only = text.find('\n') == std::string::npos && cr != std::string::npos &&
+                         text.find_first_not_of('\r', cr) != std::string::npos;
+    const std::vector<std::string> header = model_header_names(lines.front(), request.separators);
+    if (!header.empty() && !cr_only) {
+        if (!expected.first_header) {
+            expected.first_header = header;
+            expected.first_path = path;
+        } else if (path != expected.first_path) {
+            std::vector<std::size_t> kept = {request.identifier_position, request.value_position};
+            if (request.sample_position) kept.push_back(*request.sample_position);
+            for (const std::size_t p : kept) {
+                const std::string here = cell_or_empty(header, p);
+                const std::string first = cell_or_empty(*expected.first_header, p);
+                if (here != first) {
+                    expected.warnings.push_back(
+                        other_name_at_position_message(path, p, here, expected.first_path, first));
+                    break;
+                }
+            }
+        }
+    }
+    std::size_t values = 0, not_numbers = 0, empty_identifiers = 0;
+    std::string example;
     for (std::size_t l = 1; l < lines.size(); ++l) {
         const std::vector<std::string> cells =
             model_record_cells(lines[l], request.separators, request.column_count, request.column_count);
         const std::string identifier = cell_or_empty(cells, request.identifier_position);
         std::string value = cell_or_empty(cells, request.value_position);
         std::replace(value.begin(), value.end(), '.', ',');
+        if (identifier.empty() || identifier == " ") ++empty_identifiers;
+        if (!value.empty() && value != " ") {
+            ++values;
+            const auto number = model_number_text(value, ",");
+            if (!number || !std::isfinite(std::strtold(number->c_str(), nullptr))) {
+                if (example.empty()) example = value;
+                ++not_numbers;
+            }
+        }
         const auto [place, added] = expected.column_of.emplace(model_fold(identifier), expected.headers.size());
         if (added) expected.headers.push_back(identifier);
         row[place->second] = value;  // a later record overwrites
     }
+    if (lines.size() > 1 && values == 0) expected.warnings.push_back(empty_value_column_message(path));
+    else if (not_numbers * 2 > values)
+        expected.warnings.push_back(values_not_numbers_message(path, not_numbers, values, example));
+    if (empty_identifiers > 0) expected.warnings.push_back(empty_identifiers_message(path, empty_identifiers));
 }
 
 std::string compare(const OutputMatrix& matrix, const ExpectedMatrix& expected, const std::vector<std::string>& names) {

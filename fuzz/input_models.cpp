@@ -1,6 +1,7 @@
 #include "input_models.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace tabulome::fuzz {
 
@@ -78,6 +79,22 @@ std::string replace_every(std::string_view text, std::string_view from, std::str
     return out;
 }
 
+std::string model_prepared_line(std::string_view line) {
+    std::string kept;
+    const std::size_t n = line.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        if (line[k] == ' ') {
+            std::size_t a = k, b = k;
+            while (a > 0 && line[a - 1] == ' ') --a;
+            while (b < n && line[b] == ' ') ++b;
+            const bool even = std::count(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(k), '"') % 2 == 0;
+            if (even && (a == 0 || line[a - 1] == ',' || b == n || line[b] == ',')) continue;
+        }
+        kept += line[k] == ' ' ? '_' : line[k];
+    }
+    return kept;
+}
+
 std::vector<std::string> model_record_cells(std::string_view line, const SeparatorOptions& options,
                                             std::size_t column_count, std::size_t max_cells) {
     std::string prepared(line);
@@ -85,9 +102,11 @@ std::vector<std::string> model_record_cells(std::string_view line, const Separat
         prepared = replace_every(prepared, ",", kHiddenComma);
         prepared = replace_every(prepared, options.diff_separator, ",");
     }
-    std::replace(prepared.begin(), prepared.end(), ' ', '_');
-    std::vector<std::string> cells = model_fields(prepared);
-    cells.resize(std::min(cells.size(), std::min(column_count, max_cells)));
+    std::vector<std::string> cells = model_fields(model_prepared_line(prepared));
+    // Cells asked for go past the column count (a table's own header may
+    // place a column there).
+    const std::size_t limit = max_cells == std::numeric_limits<std::size_t>::max() ? column_count : max_cells;
+    cells.resize(std::min(cells.size(), limit));
     for (std::string& cell : cells) {
         if (cell.empty()) cell = " ";
         if (options.use_column_separator) cell = replace_every(cell, kHiddenComma, ",");
@@ -99,7 +118,7 @@ std::vector<std::string> model_header_names(std::string_view line, const Separat
     std::string prepared(line);
     if (options.replace_header_commas) prepared = replace_every(prepared, ",", options.header_comma_replacer);
     if (options.use_column_separator) prepared = replace_every(prepared, options.diff_separator, ",");
-    return model_fields(prepared);
+    return model_fields(model_prepared_line(prepared));
 }
 
 std::vector<std::string> model_lines(std::string_view text) {

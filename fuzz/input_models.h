@@ -23,6 +23,11 @@ std::string replace_every(std::string_view text, std::string_view from, std::str
 // The cells of a record line: the separator options applied, spaces turned
 // into "_", split, the first min(column_count, max_cells) fields kept, an
 // empty field as " ", the commas hidden by the separator option restored.
+// A line as records and headers are prepared: the spaces that pad a field
+// dropped (a run of spaces at the line's start or end or next to a comma,
+// with an even number of double quotes before it), the others as "_".
+std::string model_prepared_line(std::string_view line);
+
 std::vector<std::string> model_record_cells(std::string_view line, const SeparatorOptions& options,
                                             std::size_t column_count, std::size_t max_cells);
 

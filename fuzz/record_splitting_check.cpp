@@ -50,10 +50,7 @@ std::string check_record_splitting(std::string_view input) {
             std::string copy(line);
             std::vector<std::string_view> views;
             split_record_in_place(copy, views, max_cells, true);
-            std::string underscored(line);
-            for (char& ch : underscored)
-                if (ch == ' ') ch = '_';
-            std::vector<std::string> expected = model_fields(underscored);
+            std::vector<std::string> expected = model_fields(model_prepared_line(line));
             if (expected.size() > max_cells) expected.resize(max_cells);
             const std::vector<std::string> got(views.begin(), views.end());
             if (got != expected) return differ("split_record_in_place with spaces as text", line, got, expected);

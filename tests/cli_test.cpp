@@ -66,9 +66,11 @@ protected:
 };
 
 TEST_F(Cli, ConvertsAFolderToCsvOnStandardOutput) {
-    const CliRun run = run_cli({"--decimal-separator", ",", root}, scratch);
+    // Under the C locale too, the values' decimal commas are read as numbers
+    // by default: a_final_protein.csv holds -0,5 and is removed as a failed
+    // quantification.
+    const CliRun run = run_cli({root}, scratch);
     EXPECT_EQ(run.status, 0) << run.err;
-    // a_final_protein.csv holds -0,5 and is removed as a failed quantification.
     EXPECT_EQ(run.out,
               "Sample;ID;Keratin,_type_I;ALB;\r\n"
               "b_final_protein.csv;2;0;3;\r\n"
@@ -373,6 +375,45 @@ TEST(CliOptions, EscapesAndDefaults) {
     EXPECT_EQ(options.pattern, "*final_protein.csv");
     EXPECT_EQ(options.delimiter, ";");
     EXPECT_FALSE(options.output.has_value());
+}
+
+TEST_F(Cli, EachTablesOwnHeaderPlacesTheColumnsChosenByName) {
+    // Names with spaces are one column; padding next to the separator is no
+    // content; the second table has its columns in another order.
+    study.write("spaced/a_final_protein.csv",
+                "Protein ID\tRazor Spectral Count\tIntensity\n P1 \t  5  \t    1.5\n");
+    study.write("spaced/b_final_protein.csv", "Intensity\tProtein ID\tRazor Spectral Count\n2.5\tP2\t7\n");
+    const std::string folder = (study.path() / "spaced").string();
+    CliRun run = run_cli({"-q", "--separator", "\\t", "--id", "Protein ID", "--value", "Intensity", folder}, scratch);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Sample;ID;P1;P2;\r\na_final_protein.csv;1;1,5;0;\r\nb_final_protein.csv;2;0;2,5;\r\n");
+
+    // "#1" is the second field of each record, whatever its name there.
+    run = run_cli({"--separator", "\\t", "--id", "Protein_ID", "--value", "#1", folder}, scratch);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("b_final_protein.csv: column #1 is \"Protein_ID\" here, but \"Razor_Spectral_Count\" in "
+                           "the first table"),
+              std::string::npos)
+        << run.err;
+
+    // A later table without the column stops the run.
+    study.write("spaced/c_final_protein.csv", "Protein ID\tScore\nP3\t1\n");
+    run = run_cli({"-q", "--separator", "\\t", "--id", "Protein ID", "--value", "Intensity", folder}, scratch);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("c_final_protein.csv: no column Intensity (its columns: Protein_ID, Score)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
+TEST_F(Cli, TheHeaderLineSkipsAPreamble) {
+    const std::string table =
+        study.write("pre/a_final_protein.csv", "Exported by a program\n\nname,amount\nP1,2.5\n");
+    const CliRun run = run_cli({"-q", "--header-line", "3", "--id", "name", "--value", "amount", table}, scratch);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Sample;ID;P1;\r\na_final_protein.csv;1;2,5;\r\n");
+    const CliRun zero = run_cli({"--header-line", "0", table}, scratch);
+    EXPECT_EQ(zero.status, 2);
 }
 
 TEST_F(Cli, TablesHoldingManySamplesGiveARowPerSample) {

@@ -115,7 +115,9 @@ TEST_F(SampleColumn, SamplesAreTheirExactTextsAndLaterTablesOverwrite) {
     EXPECT_EQ(row_text(m, 3), "a_b|3|3|0");
     EXPECT_EQ(row_text(m, 4), "short|4|0|");
     ASSERT_EQ(m.row_count(), 5u) << "the empty table adds no row";
-    EXPECT_EQ(observer.messages, (std::vector<std::string>{"File t2.csv is empty."}));
+    EXPECT_EQ(observer.messages,
+              (std::vector<std::string>{"File t2.csv is empty.",
+                                        empty_identifiers_message((folder.path() / "t3.csv").string(), 1)}));
 }
 
 TEST_F(SampleColumn, TheIdentifierColumnMayNameTheSamples) {
@@ -163,6 +165,34 @@ TEST_F(SampleColumn, TablesReadInPiecesGiveTheMatrixOfWholeTables) {
     EXPECT_EQ(row_text(m, 14).substr(0, 7), "new|14|");
     EXPECT_EQ(observer.messages,
               std::vector<std::string>{records_without_sample_message((folder.path() / "t1.csv").string(), 43)});
+}
+
+TEST_F(SampleColumn, PiecesOfATableFindItsColumnsInItsOwnHeaderBelowAPreamble) {
+    // Every piece after the first takes the columns from the table's header,
+    // line 2, which places them otherwise than the second table's.
+    std::string long_table = "# exported\r\namount,run,protein\r\n";
+    for (int i = 0; i < 200; ++i)
+        long_table += std::to_string(i) + ",s" + std::to_string(i % 3) + ",P" + std::to_string(i % 5) + "\r\n";
+    ConversionRequest request = request_for({long_table, "# exported\nrun,protein,amount\ns9,P1,7\n"}, "t");
+    request.column_count = 3;
+    request.sample_position = 1;
+    request.identifier_position = 2;
+    request.value_position = 0;
+    request.sample_name = "run";
+    request.identifier_name = "protein";
+    request.value_name = "amount";
+    request.header_line = 2;
+    for (const std::uint64_t piece_bytes : {std::uint64_t{0}, std::uint64_t{64}}) {
+        request.piece_bytes = piece_bytes;
+        const auto m = convert_files(request, observer);
+        ASSERT_EQ(m.row_count(), 5u) << piece_bytes;
+        // The records i of s0 are those with i % 3 == 0: the last for P0
+        // (i % 5 == 0) is 195, for P1 186, P2 192, P3 198, P4 189.
+        EXPECT_EQ(row_text(m, 0), "Sample|ID|P0|P1|P2|P3|P4") << piece_bytes;
+        EXPECT_EQ(row_text(m, 1), "s0|1|195|186|192|198|189") << piece_bytes;
+        EXPECT_EQ(row_text(m, 4), "s9|4|0|7|0|0|0") << piece_bytes;
+    }
+    EXPECT_TRUE(observer.messages.empty()) << observer.messages.front();
 }
 
 TEST_F(SampleColumn, NoSampleAtAllIsAnError) {
@@ -395,10 +425,87 @@ TEST_F(Conversion, RecordsSplitInPlaceAndCopiedFieldsReadTheSame) {
             request.separators = c.separators;
             request.reading_threads = readers;
             const auto m = convert_files(request, observer);
-            EXPECT_EQ(row_text(m, 0), "Sample|ID|Ker_atin|B_|C| ") << c.table;
+            // "B " stands before the comma: its space pads it.
+            EXPECT_EQ(row_text(m, 0), "Sample|ID|Ker_atin|B|C| ") << c.table;
             EXPECT_EQ(row_text(m, 2), "b.csv|2|1,5|2,25| |4") << c.table;
         }
     }
+}
+
+TEST_F(Conversion, ColumnsChosenByNameAreFoundInEachTablesOwnHeader) {
+    // Two columns added in the middle of the second table and the order
+    // changed in the third: the names still find the values.
+    ConversionRequest request = request_for({"Protein ID,score,amount\nA,9,1\n", "x,y,amount,Protein ID\n,,2,B\n",
+                                             "amount,score,Protein ID\n3,7,A\n"},
+                                            "f");
+    request.column_count = 3;
+    request.identifier_position = 0;
+    request.value_position = 2;
+    request.identifier_name = "Protein_ID";
+    request.value_name = "amount";
+    for (const std::size_t readers : {std::size_t{0}, std::size_t{2}}) {
+        request.reading_threads = readers;
+        const auto m = convert_files(request, observer);
+        EXPECT_EQ(row_text(m, 0), "Sample|ID|A|B");
+        EXPECT_EQ(row_text(m, 1), "f1.csv|1|1|0");
+        EXPECT_EQ(row_text(m, 2), "f2.csv|2|0|2");
+        EXPECT_EQ(row_text(m, 3), "f3.csv|3|3|0");
+    }
+    EXPECT_TRUE(observer.messages.empty()) << observer.messages.front();
+
+    // A table without the name stops the conversion, naming its columns;
+    // one without records is only empty.
+    request.files = {request.files[0], folder.write("g.csv", "Protein ID,score\nA,1\n")};
+    try {
+        convert_files(request, observer);
+        ADD_FAILURE() << "a missing column was not told";
+    } catch (const FileError& error) {
+        EXPECT_EQ(std::string(error.what()), request.files[1] + ": no column amount (its columns: Protein_ID, score)");
+    }
+    request.files[1] = folder.write("h.csv", "Protein ID,score\n");
+    EXPECT_EQ(row_text(convert_files(request, observer), 2), "h.csv|2|0");
+}
+
+TEST_F(Conversion, AColumnKeptByPositionIsNamedWhenItsNameDiffers) {
+    const auto m = convert({"name,value\nA,1\n", "name,amount\nA,2\n", "name,value\nA,3\n", "name,amount\n"});
+    EXPECT_EQ(row_text(m, 2), "f2.csv|2|2") << "#1 keeps its place";
+    const auto path = [&](const char* name) { return (folder.path() / name).string(); };
+    EXPECT_EQ(observer.messages,
+              (std::vector<std::string>{
+                  path("f2.csv") + ": column #1 is \"amount\" here, but \"value\" in the first table " + path("f1.csv"),
+                  "File f4.csv is empty.",
+                  path("f4.csv") + ": column #1 is \"amount\" here, but \"value\" in the first table " + path("f1.csv")}));
+}
+
+TEST_F(Conversion, ValueColumnsThatHoldNoNumbersAreToldOncePerTable) {
+    convert({"name,value\nA,x y\nB,n/a\nC,1.5\nD,\n",  // two of the three values are text
+             "name,value\nA,\nB,\n",                     // no value at all
+             "name,value\nA,x\nB,1\n",                   // half: no warning
+             "name,value\n,1\n,2\nC,3\n"});              // identifiers missing
+    const auto path = [&](const char* name) { return (folder.path() / name).string(); };
+    EXPECT_EQ(observer.messages,
+              (std::vector<std::string>{
+                  path("f1.csv") + ": 66 % of the values (2 of 3) do not read as numbers, e.g. \"x_y\"",
+                  path("f2.csv") + ": the value column is empty in every record",
+                  path("f4.csv") + ": 2 records have an empty identifier; their values go to the column with the "
+                                   "empty header"}));
+}
+
+TEST_F(Conversion, TheHeaderMayStandBelowAPreamble) {
+    ConversionRequest request =
+        request_for({"# exported by a program\n# on a day\nname,value\nA,1\n", "# only a preamble\n",
+                     "a,b\nc,d\nvalue,name\n2,B\n"},
+                    "f");
+    request.column_count = 2;
+    request.identifier_name = "name";
+    request.value_name = "value";
+    request.header_line = 3;
+    const auto m = convert_files(request, observer);
+    EXPECT_EQ(row_text(m, 0), "Sample|ID|A|B");
+    EXPECT_EQ(row_text(m, 1), "f1.csv|1|1|0");
+    EXPECT_EQ(row_text(m, 2), "f2.csv|2|0|0");
+    EXPECT_EQ(row_text(m, 3), "f3.csv|3|0|2");
+    EXPECT_EQ(observer.messages, std::vector<std::string>{"File f2.csv is empty."});
 }
 
 TEST(MemoryLimit, FollowsTheAddressSpaceLimitOfTheProcess) {

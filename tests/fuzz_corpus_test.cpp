@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -52,8 +53,14 @@ TEST(FuzzModels, FieldAndLineRules) {
     SeparatorOptions semicolons;
     semicolons.use_column_separator = true;
     semicolons.diff_separator = ";";
-    EXPECT_EQ(fuzz::model_record_cells("x,1;y z;;w", semicolons, 3, 9), (Texts{"x,1", "y_z", " "}));
-    EXPECT_EQ(fuzz::model_header_names("x,1;y z", semicolons), (Texts{"x", "1", "y", "z"}));
+    // Cells asked for beyond the column count are given; without a number
+    // asked for, the column count holds.
+    EXPECT_EQ(fuzz::model_record_cells("x,1;y z;;w", semicolons, 3, 9), (Texts{"x,1", "y_z", " ", "w"}));
+    EXPECT_EQ(fuzz::model_record_cells("x,1;y z;;w", semicolons, 3, SIZE_MAX), (Texts{"x,1", "y_z", " "}));
+    // Padding next to the separator, at the line's ends, not between quotes.
+    EXPECT_EQ(fuzz::model_record_cells(" a ; \" b \" ;c d ", semicolons, 5, SIZE_MAX), (Texts{"a", "_b_", "c_d"}));
+    EXPECT_EQ(fuzz::model_prepared_line("x\"y, z"), "x\"y,_z");
+    EXPECT_EQ(fuzz::model_header_names("x,1;y z", semicolons), (Texts{"x", "1", "y_z"}));
     EXPECT_EQ(fuzz::model_lines("a\r\nb\rc\n\r"), (Texts{"a", "bc", ""}));
     EXPECT_EQ(fuzz::model_lines("a\n"), Texts{"a"});
     EXPECT_EQ(fuzz::model_lines(""), Texts{""});

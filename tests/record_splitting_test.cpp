@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,10 +43,31 @@ TEST(SplitRecord, FieldRule) {
 
 // The field rule written plainly, character by character, to check the fast
 // splitter (which scans eight bytes at a time) against.
+// With spaces as text, the padding goes first: a space whose run of spaces
+// starts or ends the line or touches a comma, with an even number of quotes
+// before it.
+std::string without_padding(const std::string& line) {
+    std::string kept;
+    const std::size_t n = line.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        if (line[k] == ' ') {
+            std::size_t a = k, b = k;
+            while (a > 0 && line[a - 1] == ' ') --a;
+            while (b < n && line[b] == ' ') ++b;
+            const bool even = std::count(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(k), '"') % 2 == 0;
+            if (even && (a == 0 || line[a - 1] == ',' || b == n || line[b] == ',')) continue;
+        }
+        kept += line[k];
+    }
+    return kept;
+}
+
 Fields reference_split(std::string line, bool spaces_to_underscores) {
-    if (spaces_to_underscores)
+    if (spaces_to_underscores) {
+        line = without_padding(line);
         for (char& ch : line)
             if (ch == ' ') ch = '_';
+    }
     auto blank = [](char ch) { return ch >= 1 && ch <= 32; };
     Fields fields;
     std::size_t i = 0;
@@ -117,6 +139,33 @@ TEST(SplitRecord, AgreesWithThePlainRuleOnLongAndOddLines) {
     }
 }
 
+TEST(SplitRecord, PaddingIsNoContent) {
+    const struct {
+        std::string line;
+        Fields fields;
+    } cases[] = {
+        {"     0", {"0"}},                                  // padding at the line's start
+        {"a,b   ", {"a", "b"}},                            // and at its end
+        {"a  ,  b,c", {"a", "b", "c"}},                    // next to the comma
+        {"Heat shock 70 , 12", {"Heat_shock_70", "12"}},  // inner spaces stay, as "_"
+        {"a,   ", {"a", ""}},                              // a comma with only padding after it ends the line
+        {"a \t b", {"a_", "_b"}},                          // spaces next to a blank are no padding
+        {"\" a \" , x", {"_a_", "x"}},                      // between quotes they stay
+        {"\"a, b\", c", {"a,_b", "c"}},                     // the comma inside quotes is no delimiter
+        {"\"open , end  ", {"open_,_end__"}},               // an open quote to the end keeps its spaces
+        {"x\"y, z", {"x\"y", "_z"}},                        // an odd count of quotes before the space
+        {"x\"y\" , z", {"x\"y\"", "z"}},                    // an even one
+        {"   ", {}},
+        {" , ", {"", ""}},
+    };
+    for (const auto& c : cases) {
+        std::string copy = c.line;
+        std::vector<std::string_view> views;
+        split_record_in_place(copy, views, SIZE_MAX, true);
+        EXPECT_EQ(Fields(views.begin(), views.end()), c.fields) << c.line;
+    }
+}
+
 TEST(SplitRecord, StopsAfterTheFieldsAskedFor) {
     std::string line = "\"a\"\"b\",c,d,e";
     std::vector<std::string_view> fields;
@@ -145,7 +194,9 @@ TEST(HeaderListing, NamesUnderTheSeparatorOptions) {
     } cases[] = {
         {"protein.Entry,protein.name,protein.fmolOnColumn", {}, {"protein.Entry", "protein.name", "protein.fmolOnColumn"}},
         {"protein.Entry;protein.name", {}, {"protein.Entry;protein.name"}},
-        {"a b,c", {}, {"a", "b", "c"}},  // spaces split header names
+        {"a b,c", {}, {"a_b", "c"}},  // a header line is prepared as a record line
+        {"Protein ID\tRazor Spectral Count", {}, {"Protein_ID", "Razor_Spectral_Count"}},
+        {" Protein ID ;  Razor Spectral Count ", with_separator(";"), {"Protein_ID", "Razor_Spectral_Count"}},
         {"x,1;y", with_separator(";"), {"x", "1", "y"}},
         {"x,1;y", replacing, {"x.1", "y"}},
         {"a,b,c", commas_only, {"a.b.c"}},  // with commas as separators it joins the header
@@ -171,6 +222,8 @@ TEST(RecordSplitter, PreparesRecordLines) {
         Fields cells;
     } cases[] = {
         {"a b,c", {}, 5, {"a_b", "c"}},  // spaces stay inside a record's field
+        {"  P1 ;     0 ; 1.5  ", with_separator(";"), 5, {"P1", "0", "1.5"}},  // padding at the separator
+        {"\" P1 \";\" 0\"", with_separator(";"), 5, {"_P1_", "_0"}},
         {"a,,b", {}, 5, {"a", " ", "b"}},  // an empty field keeps its place as " "
         {"x,1;y", with_separator(";"), 5, {"x,1", "y"}},
         {"a,b c;d", with_separator(""), 5, {"a,b_c;d"}},  // an empty separator replaces nothing

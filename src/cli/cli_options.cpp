@@ -26,9 +26,11 @@ identifier, the sample's value in each cell ("0" where a sample lacks one).
                              record's sample, and each distinct sample becomes a row
   --separator TEXT           the tables separate columns by TEXT instead of a comma (\t: tab)
   --header-comma-replacer T  replace commas in the header line by T before listing its names
+  --header-line N            the header is line N of each table (default 1); the lines above
+                             it are skipped
   --keep-quant-errors        do not remove samples with negative values
   --decimal-separator C      decimal separator (one character) for reading cells as numbers
-                             (default: the locale's)
+                             (default: the comma, as the values are written)
 
 Filters, marked on the converted matrix and applied together; then trimming:
   --threshold X              absolute threshold filter with threshold X ...
@@ -189,6 +191,13 @@ CliOptions parse_cli_options(std::span<const std::string> args) {
         } else if (arg == "--keep-quant-errors") {
             no_value();
             options.keep_quant_errors = true;
+        } else if (arg == "--header-line") {
+            const std::string text = value();
+            std::size_t line = 0;
+            const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), line);
+            if (ec != std::errc() || ptr != text.data() + text.size() || line == 0)
+                throw UsageError("option --header-line needs a line number from 1, not \"" + text + "\"");
+            options.header_line = line;
         } else if (arg == "--decimal-separator") {
             options.decimal_separator = decimal_separator_value(value());
         } else if (arg == "-o" || arg == "--output") {
@@ -235,6 +244,22 @@ CliOptions parse_cli_options(std::span<const std::string> args) {
     return options;
 }
 
+namespace {
+
+bool is_position(std::string_view column) {
+    std::size_t position = 0;
+    const auto* end = column.data() + column.size();
+    return column.starts_with('#') && column.size() > 1 &&
+           std::from_chars(column.data() + 1, end, position).ptr == end;
+}
+
+}  // namespace
+
+std::optional<std::string> column_by_name(std::string_view column) {
+    if (is_position(column)) return std::nullopt;
+    return column_name_of(column);
+}
+
 std::size_t resolve_column(std::string_view flag, std::string_view column, const std::vector<std::string>& names,
                            std::string_view file) {
     auto listing = [&] {
@@ -258,10 +283,7 @@ std::size_t resolve_column(std::string_view flag, std::string_view column, const
                              std::string(file) + "; its columns are: " + listing());
         }
     }
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == column) return i;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (same_identifier(names[i], column)) return i;
+    if (const auto position = find_column(names, column_name_of(column))) return *position;
     throw UsageError(std::string(flag) + ": no column \"" + std::string(column) + "\" in the header of " +
                      std::string(file) + "; its columns are: " + listing());
 }

@@ -13,6 +13,9 @@
 
 namespace tabulome::cli {
 
+// The conversion writes every value with decimal commas: they are read so.
+inline constexpr std::string_view kDefaultDecimalSeparator = ",";
+
 // A wrong command line; main() prints it with the usage hint and exits with 2.
 class UsageError : public std::runtime_error {
 public:
@@ -48,9 +51,10 @@ struct CliOptions {
     std::string id_column = "protein.name";
     std::string value_column = "protein.fmolOnColumn";
     std::optional<std::string> sample_column;  // none: a table per sample
+    std::size_t header_line = 1;  // the tables' header line; the lines above it are skipped
     SeparatorOptions separators;
     bool keep_quant_errors = false;
-    std::optional<std::string> decimal_separator;  // none: the locale's
+    std::optional<std::string> decimal_separator;  // none: kDefaultDecimalSeparator
     std::optional<std::string> output;             // none: standard output
     std::optional<std::string> report;             // the HTML overview's file, if asked for
     std::string delimiter = ";";
@@ -72,6 +76,10 @@ std::string unescape_option_text(std::string_view text);
 // The position of a column given as a header name (exact, else under the
 // a-to-z folding) or as "#N" (0-based). Throws UsageError naming the flag and
 // listing the header's names.
+// The name of a column given as a name, read as the headers' names are; none
+// for the "#N" form, which keeps its position in every table.
+std::optional<std::string> column_by_name(std::string_view column);
+
 std::size_t resolve_column(std::string_view flag, std::string_view column, const std::vector<std::string>& names,
                            std::string_view file);
 

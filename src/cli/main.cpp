@@ -109,7 +109,7 @@ int run(const CliOptions& options) {
     g_step = "reading the first table's header";
     // The columns are chosen from the first header, as in the window: that of
     // the first table, or of the first one after it when it is empty.
-    const FirstHeader header = read_first_header(files, options.separators);
+    const FirstHeader header = read_first_header(files, options.separators, options.header_line);
     if (header.file == files.size()) throw std::runtime_error(all_tables_empty_message(files.front()));
     if (header.file > 0) observer.warning(empty_first_table_message(files.front(), files[header.file]));
     const std::string& header_file = files[header.file];
@@ -134,6 +134,11 @@ int run(const CliOptions& options) {
                              std::to_string(request.value_position));
     }
     request.separators = options.separators;
+    // Each table's own header decides where a column chosen by name is.
+    request.identifier_name = column_by_name(options.id_column);
+    request.value_name = column_by_name(options.value_column);
+    if (options.sample_column) request.sample_name = column_by_name(*options.sample_column);
+    request.header_line = options.header_line;
 
     g_step = "converting the tables";
     OutputMatrix matrix = convert_files(request, observer);
@@ -141,7 +146,8 @@ int run(const CliOptions& options) {
     observer.converting = false;
     bar.clear();
     if (report) report->take_converted(matrix);
-    const std::string separator = options.decimal_separator.value_or(system_decimal_separator());
+    // The values were written with decimal commas, whatever the locale.
+    const std::string separator = options.decimal_separator.value_or(std::string(kDefaultDecimalSeparator));
     if (!options.keep_quant_errors)
         naming_memory_step("removing failed quantifications from " + matrix_size_text(matrix), [&] {
             delete_quantification_errors(matrix, separator, true, observer, report ? &report->removed() : nullptr);

@@ -99,8 +99,7 @@ void RunReport::prepare(const OutputMatrix& matrix, std::string_view decimal_sep
     p.push_back({"Identifier column", options_.id_column});
     p.push_back({"Value column", options_.value_column});
     p.push_back({"Sample column", options_.sample_column.value_or("none: a table per sample")});
-    p.push_back({"Decimal separator for reading cells",
-                 std::string(decimal_separator) + (options_.decimal_separator ? "" : " (the locale's)")});
+    p.push_back({"Decimal separator for reading cells", std::string(decimal_separator)});
     p.push_back({"Samples with values below 0", options_.keep_quant_errors ? "kept" : "removed"});
     p.push_back({"Absolute threshold",
                  f.threshold ? setting_text("x", f.threshold, NumericField::threshold) + ", " +

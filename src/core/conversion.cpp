@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include "core/cell_number.h"
 #include "core/identifier_index.h"
 #include "core/input_file_search.h"
 #include "core/large_block_allocator.h"
@@ -172,8 +174,89 @@ void place_values(OutputMatrix& matrix, const IdentifierIndex& index, EachOfRow&
 TableLayout layout_of(const ConversionRequest& request) {
     TableLayout layout{request.column_count, request.identifier_position, request.value_position, request.separators};
     if (request.sample_position) layout.sample_position = *request.sample_position;
+    layout.identifier_name = request.identifier_name;
+    layout.value_name = request.value_name;
+    layout.sample_name = request.sample_name;
+    layout.header_line = std::max<std::size_t>(request.header_line, 1);
     return layout;
 }
+
+// Looks at each table's chosen columns for the warnings: names at the
+// positions kept against the first header, values that are no numbers,
+// empty identifiers. A table may come in pieces: told once, at its last.
+class ColumnWarnings {
+public:
+    explicit ColumnWarnings(const ConversionRequest& request) {
+        if (!request.identifier_name) positions_.push_back(request.identifier_position);
+        if (!request.value_name) positions_.push_back(request.value_position);
+        if (request.sample_position && !request.sample_name) positions_.push_back(*request.sample_position);
+    }
+
+    void take(const ParsedTable& table, const std::string& path) {
+        // A table read as one line (CR line ends) has no header to compare.
+        if (!table.header.empty() && !table.cr_only_lines && !first_header_) {
+            first_header_ = table.header;
+            first_path_ = path;
+        }
+        if (first_header_ && !table.header.empty() && !table.cr_only_lines && first_path_ != path &&
+            names_told_ != path) {
+            for (const std::size_t p : positions_) {
+                const std::string_view here = p < table.header.size() ? std::string_view(table.header[p]) : "";
+                const std::string_view first =
+                    p < first_header_->size() ? std::string_view((*first_header_)[p]) : "";
+                if (here != first) {
+                    names_.push_back(other_name_at_position_message(path, p, here, first_path_, first));
+                    names_told_ = path;  // one warning per table
+                    break;
+                }
+            }
+        }
+        // Once more than half of a whole table's values read as numbers, the
+        // rest need not be read; a table in pieces is read through, so that
+        // it tells what it would tell whole.
+        const bool whole = !continued_ && table.last_part;
+        continued_ = !table.last_part;
+        const std::size_t half = whole ? table.records.size() / 2 : table.records.size();
+        std::size_t numbers = 0;
+        for (const ParsedTable::Record& record : table.records) {
+            const std::string_view identifier = table.identifier(record);
+            if (identifier.empty() || identifier == " ") ++empty_identifiers_;
+            const std::string_view value = table.value(record);
+            if (value.empty() || value == " ") continue;
+            ++values_;
+            if (numbers > half) continue;
+            // The values were given decimal commas.
+            if (read_cell_number(value, ",")) {
+                ++numbers;
+            } else {
+                ++not_numbers_;
+                if (example_.empty()) example_.assign(value);
+            }
+        }
+        records_ += table.records.size();
+    }
+
+    // At a table's end: its warnings, and a fresh count for the next.
+    void tell(const std::string& path, ProgressObserver& observer) {
+        for (const std::string& text : names_) observer.warning(text);
+        if (records_ > 0 && values_ == 0) observer.warning(empty_value_column_message(path));
+        else if (not_numbers_ * 2 > values_)
+            observer.warning(values_not_numbers_message(path, not_numbers_, values_, example_));
+        if (empty_identifiers_ > 0) observer.warning(empty_identifiers_message(path, empty_identifiers_));
+        names_.clear();
+        example_.clear();
+        records_ = values_ = not_numbers_ = empty_identifiers_ = 0;
+    }
+
+private:
+    std::vector<std::size_t> positions_;
+    std::optional<std::vector<std::string>> first_header_;
+    std::string first_path_, names_told_;
+    std::vector<std::string> names_;
+    std::string example_;
+    std::size_t records_ = 0, values_ = 0, not_numbers_ = 0, empty_identifiers_ = 0;
+    bool continued_ = false;  // the last piece taken was not its table's last
+};
 
 // Maps each reader's numbers for identifiers to columns, so that only an
 // identifier new to a reader is looked up. A column number is still given in
@@ -194,11 +277,11 @@ private:
 };
 
 // What every table tells, whatever it holds.
-void report_table(const ParsedTable& table, std::size_t line_count, const std::string& path,
+void report_table(const ParsedTable& table, std::size_t line_count, std::size_t header_line, const std::string& path,
                   std::string_view sample_name, ProgressObserver& observer) {
     if (table.first_non_utf8 != std::string::npos) observer.warning(windows1252_message(path, table.first_non_utf8));
     // Lines that end in CR alone read as one: such a table is not empty.
-    if (line_count < 2)
+    if (line_count <= header_line)
         observer.information(table.cr_only_lines ? cr_only_lines_message(path) : empty_file_message(sample_name));
 }
 
@@ -261,11 +344,13 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
         layout.piece_bytes = piece_bytes;
         TableReader reader(request.files, layout, read_buffer != nullptr, request.reading_threads);
         ColumnsOfKeys columns(reader.reader_count());
+        ColumnWarnings warnings(request);
         // A long table may come in pieces: what it tells is summed over them.
         std::size_t skipped = 0, line_count = 0;
         for (std::size_t p = 0; p < reader.part_count(); ++p) {
             ParsedTable& table = reader.next();
             const std::size_t t = table.file_index;
+            warnings.take(table, request.files[t]);
             for (std::size_t i = 0; i < table.records.size(); ++i) {
                 const std::string_view sample = table.sample(i);
                 // An empty field is " " after the record rule; an absent one is empty.
@@ -298,7 +383,9 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
             line_count += table.line_count;
             if (!table.last_part) continue;
             if (skipped > 0) observer.warning(records_without_sample_message(request.files[t], skipped));
-            report_table(table, line_count, request.files[t], sample_name_of(request.files[t]), observer);
+            report_table(table, line_count, layout.header_line, request.files[t], sample_name_of(request.files[t]),
+                         observer);
+            warnings.tell(request.files[t], observer);
             skipped = line_count = 0;
             if (read_buffer && t + 1 == n) *read_buffer = std::move(table.lines);
             observer.progress(t + 1, n);
@@ -333,6 +420,28 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
 }
 
 }  // namespace
+
+std::string other_name_at_position_message(const std::string& path, std::size_t position, std::string_view name,
+                                           const std::string& first_path, std::string_view first_name) {
+    return path + ": column #" + std::to_string(position) + " is \"" + std::string(name) + "\" here, but \"" +
+           std::string(first_name) + "\" in the first table " + first_path;
+}
+
+std::string values_not_numbers_message(const std::string& path, std::size_t not_numbers, std::size_t values,
+                                       std::string_view example) {
+    return path + ": " + std::to_string(not_numbers * 100 / values) + " % of the values (" +
+           std::to_string(not_numbers) + " of " + std::to_string(values) + ") do not read as numbers, e.g. \"" +
+           std::string(example) + "\"";
+}
+
+std::string empty_value_column_message(const std::string& path) {
+    return path + ": the value column is empty in every record";
+}
+
+std::string empty_identifiers_message(const std::string& path, std::size_t count) {
+    return path + ": " + std::to_string(count) + (count == 1 ? " record has" : " records have") +
+           " an empty identifier; their values go to the column with the empty header";
+}
 
 std::string records_without_sample_message(const std::string& path, std::size_t count) {
     return path + ": " + std::to_string(count) + (count == 1 ? " record" : " records") +
@@ -375,14 +484,19 @@ OutputMatrix convert_files(const ConversionRequest& request, ProgressObserver& o
     std::vector<std::size_t> row_end(n + 1, 0);  // row r's placements end at row_end[r]
     IdentifierIndex index;
     {
-        TableReader reader(request.files, layout_of(request), read_buffer != nullptr, request.reading_threads);
+        const TableLayout layout = layout_of(request);
+        TableReader reader(request.files, layout, read_buffer != nullptr, request.reading_threads);
         ColumnsOfKeys columns(reader.reader_count());
+        ColumnWarnings warnings(request);
         for (std::size_t r = 1; r <= n; ++r) {
             ParsedTable& table = reader.next();
             for (const ParsedTable::Record& record : table.records)
                 placements.push_back({columns.column(table, record, index), matrix.store_text(table.value(record))});
             row_end[r] = placements.size();
-            report_table(table, table.line_count, request.files[r - 1], sample_names[r - 1], observer);
+            warnings.take(table, request.files[r - 1]);
+            report_table(table, table.line_count, layout.header_line, request.files[r - 1], sample_names[r - 1],
+                         observer);
+            warnings.tell(request.files[r - 1], observer);
             if (read_buffer && r == n) *read_buffer = std::move(table.lines);
             observer.progress(r, n);
         }

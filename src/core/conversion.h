@@ -24,8 +24,18 @@ struct ConversionRequest {
     // The number of names in the column list: the width of the read buffer,
     // beyond which record fields are dropped.
     std::size_t column_count = 0;
+    // The chosen columns' positions, in every table; a column that also has
+    // a name below is found by that name in each table's own header instead
+    // (its first column of that name), and a table whose header lacks it stops
+    // the conversion (FileError "no column NAME (its columns: …)"). For a
+    // column kept by position, a table whose header names it otherwise than
+    // the first table's gets a warning.
     std::size_t identifier_position = 0;
     std::size_t value_position = 1;
+    std::optional<std::string> identifier_name{}, value_name{}, sample_name{};
+    // The header is this line of each table (from 1); the lines above it are
+    // skipped, and a table with fewer lines has no records.
+    std::size_t header_line = 1;
     SeparatorOptions separators;
     // The memory the matrix may take, in bytes; 0: what the process can have.
     std::uint64_t memory_limit = 0;
@@ -50,6 +60,16 @@ public:
 // Shown when the column chosen for the samples is the value column.
 inline constexpr std::string_view kValueColumnNamesSamplesMessage =
     "The column of the values cannot also name the samples.";
+
+// The warnings about a table's chosen columns: a column kept by position
+// that this table names otherwise than the first table; values of which more
+// than half do not read as numbers, or none at all; empty identifiers.
+std::string other_name_at_position_message(const std::string& path, std::size_t position, std::string_view name,
+                                           const std::string& first_path, std::string_view first_name);
+std::string values_not_numbers_message(const std::string& path, std::size_t not_numbers, std::size_t values,
+                                       std::string_view example);
+std::string empty_value_column_message(const std::string& path);
+std::string empty_identifiers_message(const std::string& path, std::size_t count);
 
 // The warning for the records of a table whose sample field was empty.
 std::string records_without_sample_message(const std::string& path, std::size_t count);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/file_error.h"
+#include "core/identifier_rule.h"
 #include "core/text_file.h"
 
 namespace tabulome {
@@ -56,57 +58,138 @@ inline std::uint64_t underscore_spaces(std::uint64_t w) { return w + (bytes_equa
 
 }  // namespace
 
+namespace {
+
+// Drops the padding of line[start, n) as the line rule has it, moving the rest
+// left, and returns the new end. Padding: a run of spaces at the start or end
+// of the line or next to a comma, unless an odd number of double quotes stand
+// before it. `start` is the beginning of a field, with an even number of
+// quotes before it.
+std::size_t drop_padding(char* s, std::size_t start, std::size_t n) {
+    std::size_t out = start;
+    bool odd = false;
+    char before = start > 0 ? s[start - 1] : ',';
+    for (std::size_t p = start; p < n;) {
+        if (s[p] == ' ') {
+            std::size_t q = p;
+            while (q < n && s[q] == ' ') ++q;
+            const bool padding = !odd && (p == 0 || before == ',' || q == n || s[q] == ',');
+            if (!padding) {
+                std::memmove(s + out, s + p, q - p);
+                out += q - p;
+            }
+            p = q;
+            before = ' ';
+            continue;
+        }
+        if (s[p] == '"') odd = !odd;
+        before = s[p];
+        s[out++] = s[p++];
+    }
+    return out;
+}
+
+}  // namespace
+
 void split_record_in_place(std::span<char> line, std::vector<std::string_view>& fields, std::size_t max_fields,
                            bool spaces_to_underscores, std::uint64_t passed_over) {
     fields.clear();
     if (max_fields == 0) return;
     char* const s = line.data();
-    const std::size_t n = line.size();
+    std::size_t n = line.size();
     const unsigned last_blank = spaces_to_underscores ? 31 : 32;
-    const char space_becomes = spaces_to_underscores ? '_' : ' ';
+    // With spaces as text, the spaces that pad a field are dropped. Fields are
+    // trimmed as they are split while every double quote so far opened or
+    // closed a quoted field; from a quote inside an unquoted field on, the
+    // rest of the line has its padding dropped first (rare).
+    bool trim = spaces_to_underscores;
     std::size_t i = 0;
     auto skip_blanks = [&] {
         while (i < n && is_blank(s[i], last_blank)) ++i;
     };
+    auto skip_spaces = [&] {
+        while (i < n && s[i] == ' ') ++i;
+    };
+    // The gap between fields: blanks, and a run of spaces that ends the line
+    // or stands before a comma.
+    auto skip_gap = [&] {
+        skip_blanks();
+        if (!trim || i >= n || s[i] != ' ') return;
+        std::size_t q = i;
+        while (q < n && s[q] == ' ') ++q;
+        if (q == n || s[q] == ',') i = q;
+    };
+    const std::uint64_t quote_ends = trim ? 1 : 0;  // unquoted fields end at a quote to be looked at
 
-    skip_blanks();
+    if (trim) skip_spaces();
+    skip_gap();
     while (i < n) {
         std::size_t start = i;
         std::size_t end;
         const std::size_t position = fields.size();
-        if (position < 64 && (passed_over >> position & 1)) {
-            // The same steps as below, without writing: to the closing quote
-            // (a doubled quote is text), or to the end of the field.
-            if (s[i] == '"') {
-                ++i;
-                while (i < n) {
-                    const void* quote = std::memchr(s + i, '"', n - i);
-                    if (!quote) {
-                        i = n;
-                        break;
-                    }
-                    i = static_cast<std::size_t>(static_cast<const char*>(quote) - s);
-                    if (i + 1 < n && s[i + 1] == '"') {
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
+        if (s[i] != '"') {
+            // An unquoted field: to a blank, a comma or the end.
+            std::uint64_t spaces = 0;
+            bool stray_quote = false;
+            for (; i + 8 <= n; i += 8) {
+                const std::uint64_t w = load_word(s + i);
+                const std::uint64_t ends =
+                    bytes_below(w, last_blank + 1) | bytes_equal(w, ',') | (quote_ends ? bytes_equal(w, '"') : 0);
+                if (spaces_to_underscores) spaces |= bytes_equal(w, ' ');
+                if (ends) {
+                    i += first_marked_byte(ends);
                     break;
                 }
-            } else {
-                for (; i + 8 <= n; i += 8) {
-                    const std::uint64_t w = load_word(s + i);
-                    if (const std::uint64_t ends = bytes_below(w, last_blank + 1) | bytes_equal(w, ',')) {
-                        i += first_marked_byte(ends);
-                        break;
-                    }
+            }
+            for (; i < n && !is_blank(s[i], last_blank) && s[i] != ','; ++i) {
+                if (s[i] == ' ') spaces = 1;
+                if (trim && s[i] == '"') {
+                    stray_quote = true;
+                    break;
                 }
-                while (i < n && !is_blank(s[i], last_blank) && s[i] != ',') ++i;
+            }
+            if (stray_quote) {
+                // The quotes no longer follow the fields: the rest of the
+                // line has its padding dropped as the rule says, then is split
+                // from this field on with nothing more to trim.
+                n = drop_padding(s, start, n);
+                trim = false;
+                i = start;
+                continue;
+            }
+            end = i;
+            if (trim && (end == n || s[end] == ',')) {
+                while (end > start && s[end - 1] == ' ') --end;
+            }
+            if (position < 64 && (passed_over >> position & 1)) {
+                end = start;  // only passed: its bytes are left as they are
+            } else if (spaces) {
+                for (std::size_t k = start; k < end; ++k)
+                    if (s[k] == ' ') s[k] = '_';
+            }
+        } else if (position < 64 && (passed_over >> position & 1)) {
+            // The same steps as below, without writing: to the closing quote
+            // (a doubled quote is text).
+            ++i;
+            while (i < n) {
+                const void* quote = std::memchr(s + i, '"', n - i);
+                if (!quote) {
+                    i = n;
+                    break;
+                }
+                i = static_cast<std::size_t>(static_cast<const char*>(quote) - s);
+                if (i + 1 < n && s[i + 1] == '"') {
+                    i += 2;
+                    continue;
+                }
+                ++i;
+                break;
             }
             end = start;
-        } else if (s[i] == '"') {
+        } else {
             // The unquoted text is written from the opening quote on; it is
             // never longer than what was read, so it never overtakes the reader.
+            const char space_becomes = spaces_to_underscores ? '_' : ' ';
             std::size_t out = i;
             ++i;
             for (; i + 8 <= n; i += 8, out += 8) {
@@ -136,34 +219,18 @@ void split_record_in_place(std::span<char> line, std::vector<std::string_view>& 
                 s[out++] = ch == ' ' ? space_becomes : ch;
             }
             end = out;
-        } else {
-            for (; i + 8 <= n; i += 8) {
-                std::uint64_t w = load_word(s + i);
-                if (spaces_to_underscores) {
-                    // Every space of a record line becomes "_", wherever it
-                    // lies, so the whole word is turned at once.
-                    w = underscore_spaces(w);
-                    std::memcpy(s + i, &w, 8);
-                }
-                if (const std::uint64_t ends = bytes_below(w, last_blank + 1) | bytes_equal(w, ',')) {
-                    i += first_marked_byte(ends);
-                    break;
-                }
-            }
-            for (; i < n && !is_blank(s[i], last_blank) && s[i] != ','; ++i)
-                if (s[i] == ' ') s[i] = '_';  // only reached when spaces are text
-            end = i;
         }
         fields.emplace_back(s + start, end - start);
         if (fields.size() == max_fields) return;
-        skip_blanks();
+        skip_gap();
         if (i < n && s[i] == ',') {
-            if (i == n - 1) {
+            ++i;
+            if (trim) skip_spaces();
+            if (i == n) {
                 fields.emplace_back();
                 return;
             }
-            ++i;
-            skip_blanks();
+            skip_gap();
         }
     }
 }
@@ -199,17 +266,55 @@ std::vector<std::string> list_header_names(std::string_view header_line, const S
     std::string line(header_line);
     if (options.replace_header_commas) replace_all(line, ",", options.header_comma_replacer);
     if (options.use_column_separator) replace_all(line, options.diff_separator, ",");
-    return split_record(line);
+    // Prepared as a record line, so that the names keep the fields' places.
+    std::vector<std::string_view> views;
+    split_record_in_place(line, views, std::numeric_limits<std::size_t>::max(), true);
+    return {views.begin(), views.end()};
 }
 
-std::vector<std::string> read_header_names(const std::string& path, const SeparatorOptions& options) {
-    return list_header_names(read_first_line(path), options);
+std::string column_name_of(std::string_view given) {
+    const std::size_t first = given.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    std::string name(given.substr(first, given.find_last_not_of(' ') - first + 1));
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
 }
 
-FirstHeader read_first_header(const std::vector<std::string>& paths, const SeparatorOptions& options) {
+std::optional<std::size_t> find_column(const std::vector<std::string>& names, std::string_view name) {
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return i;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (same_identifier(names[i], name)) return i;
+    return std::nullopt;
+}
+
+namespace {
+
+// Line `header_line` of a table, empty when it has fewer lines.
+std::string read_header_line(const std::string& path, std::size_t header_line) {
+    if (header_line <= 1) return read_first_line(path);
+    std::string text = read_text_file(path);
+    if (lines_end_in_cr_only(text)) throw FileError(path, cr_only_lines_reason());
+    std::string found;
+    std::size_t l = 0;
+    for_each_line(text, [&](std::span<char> line) {
+        if (++l == header_line) found.assign(line.data(), line.size());
+    });
+    return found;
+}
+
+}  // namespace
+
+std::vector<std::string> read_header_names(const std::string& path, const SeparatorOptions& options,
+                                           std::size_t header_line) {
+    return list_header_names(read_header_line(path, header_line), options);
+}
+
+FirstHeader read_first_header(const std::vector<std::string>& paths, const SeparatorOptions& options,
+                              std::size_t header_line) {
     FirstHeader header;
     for (; header.file < paths.size(); ++header.file) {
-        const std::string line = read_first_line(paths[header.file]);
+        const std::string line = read_header_line(paths[header.file], header_line);
         if (!line.empty()) {
             header.names = list_header_names(line, options);
             break;
@@ -231,7 +336,8 @@ RecordSplitter::RecordSplitter(SeparatorOptions options, std::size_t column_coun
 
 std::span<const std::string_view> RecordSplitter::split(std::span<char> line, std::size_t max_cells,
                                                         std::uint64_t passed_over) {
-    const std::size_t limit = std::min(max_cells, column_count_);
+    // A table's own header may place a chosen column beyond the listed ones.
+    const std::size_t limit = max_cells == std::numeric_limits<std::size_t>::max() ? column_count_ : max_cells;
     std::span<char> prepared = line;
     if (options_.use_column_separator) {
         scratch_.assign(line.data(), line.size());
@@ -239,7 +345,7 @@ std::span<const std::string_view> RecordSplitter::split(std::span<char> line, st
         replace_all(scratch_, options_.diff_separator, ",");
         prepared = scratch_;
     }
-    // Spaces stay inside a record's fields, as "_".
+    // Padding is dropped, other spaces stay inside a record's fields as "_".
     split_record_in_place(prepared, fields_, limit, true, passed_over);
 
     for (auto& field : fields_) {

@@ -51,8 +51,56 @@ struct PieceOfTable {
     std::uint64_t begin = 0, end = 0;
 };
 
+// The header line of a table read in pieces, for a piece after the first:
+// it lies in the table's first bytes, or the table is read whole.
+std::string header_line_of_pieces(const TableFile& file, std::uint64_t first_piece_end, std::size_t header_line) {
+    std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(first_piece_end, 64 << 10)), '\0');
+    head.resize(file.read_at(0, head.data(), head.size()));
+    std::size_t start = 0;
+    for (std::size_t l = 1;; ++l) {
+        const std::size_t lf = head.find('\n', start);
+        if (lf == std::string::npos) throw NeedsWholeTables();
+        if (l == header_line) {
+            std::string line = head.substr(start, lf - start);
+            std::erase(line, '\r');
+            return line;
+        }
+        start = lf + 1;
+    }
+}
+
+// "no column NAME (its columns: A, B, …)"
+std::string missing_column_message(const std::string& name, const std::vector<std::string>& names) {
+    constexpr std::size_t kListed = 50;  // a header of thousands of names would bury the message
+    std::string text = "no column " + name + " (its columns: ";
+    for (std::size_t i = 0; i < std::min(names.size(), kListed); ++i) text += (i ? ", " : "") + names[i];
+    if (names.size() > kListed) text += ", … and " + std::to_string(names.size() - kListed) + " more";
+    return text + ")";
+}
+
+// The table's positions of the columns chosen by name; the name of the first
+// one missing from its header is left in `missing`.
+struct TableColumns {
+    std::size_t identifier, value, sample;
+    std::string missing;
+};
+
+TableColumns columns_of(const TableLayout& layout, const std::vector<std::string>& names) {
+    TableColumns columns{layout.identifier_position, layout.value_position, layout.sample_position, {}};
+    const auto find = [&](const std::optional<std::string>& name, std::size_t& position) {
+        if (!name) return;
+        if (const auto found = find_column(names, *name)) position = *found;
+        else if (columns.missing.empty()) columns.missing = *name;
+    };
+    find(layout.identifier_name, columns.identifier);
+    find(layout.value_name, columns.value);
+    if (layout.sample_position != kNoSampleColumn) find(layout.sample_name, columns.sample);
+    return columns;
+}
+
 void parse_table(const std::string& path, const TableLayout& layout, bool keep_lines, RecordSplitter& splitter,
-                 IdentifierIndex& keys, ParsedTable& table, std::size_t& copied_from, PieceOfTable part) {
+                 IdentifierIndex& keys, ParsedTable& table, std::size_t& copied_from, PieceOfTable part,
+                 std::uint64_t first_piece_end) {
     table.records.clear();
     table.samples.clear();
     const bool with_samples = layout.sample_position != kNoSampleColumn;
@@ -65,15 +113,27 @@ void parse_table(const std::string& path, const TableLayout& layout, bool keep_l
     }
     table.cr_only_lines = !part.file && lines_end_in_cr_only(table.file.view());
     const bool has_header = !part.file || part.begin == 0;
+    const std::size_t header_index = std::max<std::size_t>(layout.header_line, 1) - 1;
     if (keep_lines) table.lines = StringGrid(layout.column_count, 1);
-    std::size_t needed = std::max(layout.identifier_position, layout.value_position) + 1;
-    if (with_samples) needed = std::max(needed, layout.sample_position + 1);
-    // The fields before the last one needed that no record keeps are only
-    // passed over.
+    TableColumns columns{};
+    std::size_t needed = 0;
     std::uint64_t passed_over = 0;
-    for (std::size_t p = 0; p < std::min<std::size_t>(needed, 64); ++p)
-        if (p != layout.identifier_position && p != layout.value_position && !(with_samples && p == layout.sample_position))
-            passed_over |= std::uint64_t{1} << p;
+    // Where this table's columns are, from its header's names.
+    const auto take_header = [&](std::string_view line) {
+        table.header = list_header_names(line, layout.separators);
+        columns = columns_of(layout, table.header);
+        needed = std::max(columns.identifier, columns.value) + 1;
+        if (with_samples) needed = std::max(needed, columns.sample + 1);
+        // The fields before the last one needed that no record keeps are
+        // only passed over.
+        passed_over = 0;
+        for (std::size_t p = 0; p < std::min<std::size_t>(needed, 64); ++p)
+            if (p != columns.identifier && p != columns.value && !(with_samples && p == columns.sample))
+                passed_over |= std::uint64_t{1} << p;
+    };
+    table.header.clear();
+    if (has_header) take_header({});  // a table without a header line has no records
+    else take_header(header_line_of_pieces(*part.file, first_piece_end, header_index + 1));
 
     // Split in place, the fields of a record lie in the file's text and are
     // pointed at; a line split at another separator is split in a copy, and
@@ -110,23 +170,26 @@ void parse_table(const std::string& path, const TableLayout& layout, bool keep_l
 
     for_each_line(table.file.span(), [&](std::span<char> line) {
         const std::size_t l = table.line_count++;
-        const bool header = has_header && l == 0;
+        const bool header = has_header && l <= header_index;  // the header and the lines above it
+        if (has_header && l == header_index) take_header(std::string_view(line.data(), line.size()));
         const auto cells =
-            keep_lines ? splitter.split(line) : splitter.split(line, header ? 0 : needed, header ? 0 : passed_over);
+            keep_lines ? splitter.split(line, std::max(layout.column_count, needed))
+                       : splitter.split(line, header ? 0 : needed, header ? 0 : passed_over);
         if (keep_lines) {
             if (l >= table.lines.row_count()) table.lines.set_row_count(l + 1);
             table.lines.fill_row(l, cells);
         }
         if (header) return;
+        if (!columns.missing.empty()) throw FileError(path, missing_column_message(columns.missing, table.header));
 
         ParsedTable::Record record{};
         if (with_samples) {
             ParsedTable::Field sample{};
-            locate(cell_at(cells, layout.sample_position), sample.offset, sample.length, false);
+            locate(cell_at(cells, columns.sample), sample.offset, sample.length, false);
             table.samples.push_back(sample);
         }
-        locate(cell_at(cells, layout.identifier_position), record.identifier_offset, record.identifier_length, false);
-        locate(cell_at(cells, layout.value_position), record.value_offset, record.value_length, true);
+        locate(cell_at(cells, columns.identifier), record.identifier_offset, record.identifier_length, false);
+        locate(cell_at(cells, columns.value), record.value_offset, record.value_length, true);
         table.records.push_back(record);
     });
     // The identifiers are numbered once the table is split, so that their
@@ -263,6 +326,11 @@ TableReader::~TableReader() {
     if (threaded_) stop_helpers();
 }
 
+std::uint64_t TableReader::first_piece_end(std::size_t index) const {
+    while (index > 0 && parts_[index - 1].file == parts_[index].file) --index;
+    return parts_[index].end;
+}
+
 void TableReader::parse_into(std::size_t index, std::size_t reader, Slot& slot) {
     const Part& part = parts_[index];
     const std::string& path = files_[part.file];
@@ -275,7 +343,7 @@ void TableReader::parse_into(std::size_t index, std::size_t reader, Slot& slot) 
             if (!part.whole) file = open_for_pieces(part.file);
             parse_table(path, layout_, keep_last_lines_ && part.file + 1 == files_.size(), readers_[reader].splitter,
                         readers_[reader].keys, slot.table, slot.table.copied_from,
-                        PieceOfTable{file.get(), part.begin, part.end});
+                        PieceOfTable{file.get(), part.begin, part.end}, first_piece_end(index));
         } catch (const std::bad_alloc&) {  // every failure names the table it met
             throw FileError(path, out_of_memory_message("splitting it into records"));
         } catch (const std::length_error& error) {

@@ -11,6 +11,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -57,6 +58,9 @@ struct ParsedTable {
     // The first byte that was not UTF-8 (the table was read as Windows-1252), or npos.
     std::size_t first_non_utf8 = std::string::npos;
     StringGrid lines;  // every line split into cells, only when asked for
+    // The names of the table's header line (that of the whole table for a
+    // piece), empty when the table has no header line.
+    std::vector<std::string> header;
 
     std::string_view identifier(const Record& r) const { return text(r.identifier_offset, r.identifier_length); }
     std::string_view value(const Record& r) const { return text(r.value_offset, r.value_length); }
@@ -85,6 +89,12 @@ struct TableLayout {
     // bytes, each cut after a line feed, so that one long table is split on
     // every reader and is never held whole; 0 reads every table whole.
     std::uint64_t piece_bytes = 0;
+    // Columns chosen by name are found in each table's own header, at its
+    // first column of that name; the positions above then hold for none.
+    // A table whose header lacks one fails (FileError) at its first record.
+    std::optional<std::string> identifier_name{}, value_name{}, sample_name{};
+    // The header is this line (from 1); the lines before it are skipped.
+    std::size_t header_line = 1;
 };
 
 // A piece of a table held something only reading the whole table handles (a
@@ -145,6 +155,8 @@ private:
         bool last = true;
     };
     void plan_parts();
+    // Where the first piece of the table of part `index` ends.
+    std::uint64_t first_piece_end(std::size_t index) const;
     // The one descriptor a long table's pieces are read through; the first
     // piece due opens it. Throws FileError, also when the name no longer
     // leads to the version the cuts were found in.

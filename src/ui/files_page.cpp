@@ -383,6 +383,11 @@ void FilesPage::start_conversion() {
     request.identifier_position = choice.identifier_position;
     request.value_position = choice.value_position;
     if (samples >= 0) request.sample_position = static_cast<std::size_t>(samples);
+    // The clicked names are found in each table's own header.
+    const auto clicked = [&](std::size_t row) { return ui_->CSV_Spalten->item(static_cast<int>(row))->text().toStdString(); };
+    request.identifier_name = clicked(choice.identifier_position);
+    request.value_name = clicked(choice.value_position);
+    if (samples >= 0) request.sample_name = clicked(static_cast<std::size_t>(samples));
     request.separators = separator_options();
     ui_->ProgressBar_converting->setRange(0, static_cast<int>(request.files.size()));
     ui_->ProgressBar_converting->setValue(0);
