@@ -231,6 +231,14 @@ std::string check_conversion(std::string_view input) {
 
         MessageLog log;
         OutputMatrix matrix;
+        if (std::any_of(tables.begin(), tables.end(), [](std::string_view t) { return outside_the_text_rule(t); })) {
+            try {
+                convert_files(request, log);
+            } catch (const FileError&) {
+            } catch (const NoSamplesError&) {
+            }
+            return {};
+        }
         try {
             matrix = convert_files(request, log);
         } catch (const FileError& e) {

@@ -1,10 +1,13 @@
 #include "fuzz_support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+
+#include "core/input_format.h"
 
 namespace tabulome::fuzz {
 
@@ -79,6 +82,11 @@ std::string write_scratch_file(const std::string& name, std::string_view bytes) 
     out.close();
     if (!out) throw std::runtime_error("cannot write " + file.string());
     return file.string();
+}
+
+bool outside_the_text_rule(std::string_view bytes) {
+    const std::string_view head = bytes.substr(0, std::min<std::size_t>(bytes.size(), 1u << 16));
+    return packing_of(head) != Packing::none || starts_with_utf16_mark(head) || foreign_format(head).has_value();
 }
 
 }  // namespace tabulome::fuzz

@@ -35,4 +35,10 @@ std::string printable(const std::vector<std::string>& texts);
 // (removed at exit) and returns its path.
 std::string write_scratch_file(const std::string& name, std::string_view bytes);
 
+// Whether a file's first bytes take it out of the plain text rule the models
+// follow: packed (gzip, zstd), UTF-16 with its mark, or a file of another
+// kind named for what it is. Their reading has tests of its own; the checks
+// only ask that it ends in text or a FileError.
+bool outside_the_text_rule(std::string_view bytes);
+
 }  // namespace tabulome::fuzz

@@ -99,6 +99,14 @@ std::string check_records(const std::string& path, std::string_view bytes, const
 std::string check_table_reading(std::string_view input) {
     try {
         const std::string path = write_scratch_file("table.csv", input);
+        if (outside_the_text_rule(input)) {
+            std::string text;
+            try {
+                read_text_file(path, text);
+            } catch (const FileError&) {
+            }
+            return {};
+        }
         const std::string_view bytes = input.substr(0, input.find('\x1A'));
         const bool binary = bytes.find('\0') != std::string_view::npos;
 
