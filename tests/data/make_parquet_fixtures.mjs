@@ -32,16 +32,17 @@ async function copy(name, options, query = 'SELECT * FROM t') {
   await con.run(`COPY (${query}) TO ${out(name)} (FORMAT parquet, ${options})`);
 }
 
-// One file per codec, data pages v1, two records a row group.
+// One file per codec, data pages v1, in one row group.
 for (const codec of ['uncompressed', 'snappy', 'gzip', 'zstd', 'lz4_raw'])
-  await copy(`types_${codec}_v1.parquet`, `COMPRESSION ${codec}, ROW_GROUP_SIZE 2`);
+  await copy(`types_${codec}_v1.parquet`, `COMPRESSION ${codec}`);
 // Data pages v2: levels ahead of the compressed values.
 for (const codec of ['uncompressed', 'snappy', 'zstd'])
-  await copy(`types_${codec}_v2.parquet`, `COMPRESSION ${codec}, ROW_GROUP_SIZE 2, PARQUET_VERSION V2`);
-// Many records in one row group: 3000 identifiers over 40 distinct texts
-// (dictionary pages) and 3000 distinct ones, numbered from 0.
+  await copy(`types_${codec}_v2.parquet`, `COMPRESSION ${codec}, PARQUET_VERSION V2`);
+// 3000 records in two row groups (DuckDB's smallest is 2048 records): 40
+// distinct texts (dictionary pages), 3000 distinct ones, numbers from 0 and a
+// decimal of scale 1 with nulls.
 const many = `SELECT 'G' || (i % 40) AS grp, 'U' || i AS uniq, i::INTEGER AS n,
           CASE WHEN i % 3 = 0 THEN NULL ELSE i * 0.5 END AS half
    FROM range(3000) r(i)`;
-await copy('many_records.parquet', 'COMPRESSION zstd, ROW_GROUP_SIZE 100000', many);
-await copy('many_records_v2.parquet', 'COMPRESSION snappy, ROW_GROUP_SIZE 100000, PARQUET_VERSION V2', many);
+await copy('many_records.parquet', 'COMPRESSION zstd, ROW_GROUP_SIZE 2048', many);
+await copy('many_records_v2.parquet', 'COMPRESSION snappy, ROW_GROUP_SIZE 2048, PARQUET_VERSION V2', many);
