@@ -135,6 +135,15 @@ TEST(ParquetTable, EmptyRowGroupsAndADictionarySpillingToPlainPages) {
     EXPECT_EQ(read_all(table, {0, 1}), (Rows{{"A", "5"}, {"B", ""}, {"B", "-7"}, {"C", "0"}}));
 }
 
+// Only the chosen columns' pages are read: a column whose page header lies
+// about its size does not hinder reading the others.
+TEST(ParquetTable, OnlyTheChosenColumnsAreRead) {
+    testing::TempFolder folder;
+    const ParquetTable table(folder.write("report.parquet", spilling_file(1 << 20)));
+    EXPECT_EQ(read_all(table, {0}), (Rows{{"A"}, {"B"}, {"B"}, {"C"}}));
+    EXPECT_THROW(read_all(table, {0, 1}), FileError);
+}
+
 TEST(ParquetTable, TwoThreadsReadRowGroupsAtOnce) {
     const ParquetTable table((kData / "many_records_v2.parquet").string());
     Rows first, last;
