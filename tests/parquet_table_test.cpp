@@ -191,6 +191,7 @@ TEST(ParquetTable, DamagedFilesAreRefusedWithTheirName) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = folder.write(std::string(c.name) + ".parquet", c.bytes);
+        EXPECT_EQ(ParquetTable::looks_like_parquet(path), c.bytes.starts_with("PAR1") && c.bytes.ends_with("PAR1"));
         try {
             const ParquetTable table(path);
             std::vector<std::size_t> columns;
