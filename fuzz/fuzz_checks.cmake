@@ -2,7 +2,7 @@
 # tabulome_filters: linked
 # by the libFuzzer programs (fuzz/CMakeLists.txt) and by the unit tests, which
 # replay the corpus kept in fuzz/corpus.
-set(TABULOME_FUZZ_TARGETS record_splitting cell_number table_reading conversion filter_counts)
+set(TABULOME_FUZZ_TARGETS record_splitting cell_number table_reading conversion filter_counts parquet_reading)
 list(TRANSFORM TABULOME_FUZZ_TARGETS APPEND _check.cpp OUTPUT_VARIABLE tabulome_fuzz_check_files)
 list(TRANSFORM tabulome_fuzz_check_files PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 add_library(tabulome_fuzz_checks STATIC

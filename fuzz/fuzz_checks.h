@@ -46,6 +46,11 @@ std::string check_conversion(std::string_view input);
 // read from the texts.
 std::string check_filter_counts(std::string_view input);
 
+// Input: the bytes of a Parquet file. Opening and reading every flat column
+// of every row group gives the row group's records or a FileError naming the
+// table, nothing else.
+std::string check_parquet_reading(std::string_view input);
+
 struct Target {
     std::string_view name;  // also the name of its corpus folder
     Check check;
@@ -57,6 +62,7 @@ inline constexpr Target kTargets[] = {
     {"table_reading", check_table_reading},
     {"conversion", check_conversion},
     {"filter_counts", check_filter_counts},
+    {"parquet_reading", check_parquet_reading},
 };
 
 }  // namespace tabulome::fuzz

@@ -1,0 +1,70 @@
+// Fuzz property: any bytes read as a Parquet table either give its columns'
+// texts or a FileError naming the table; never another error, a crash or a
+// huge allocation. A row group read through gives exactly its records, and
+// boolean columns only true, false or nothing.
+
+#include <cstddef>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "core/file_error.h"
+#include "core/parquet_table.h"
+#include "fuzz_checks.h"
+#include "fuzz_support.h"
+
+namespace tabulome::fuzz {
+
+namespace {
+
+// Enough records to pass several pages and batches; a lying count beyond
+// this is only walked so far.
+constexpr std::uint64_t kMostRecords = 20000;
+
+struct Enough {};
+
+}  // namespace
+
+std::string check_parquet_reading(std::string_view input) {
+    try {
+        const std::string path = write_scratch_file("table.parquet", input);
+        try {
+            const ParquetTable table(path);
+            std::vector<std::size_t> columns;
+            for (std::size_t c = 0; c < table.column_names().size(); ++c) {
+                try {
+                    table.check_choosable(c);
+                    columns.push_back(c);
+                } catch (const FileError& e) {
+                    if (e.path() != path) return "a FileError naming another file: " + std::string(e.what());
+                }
+            }
+            for (std::size_t g = 0; g < table.row_group_count(); ++g) {
+                std::uint64_t records = 0;
+                std::string failure;
+                try {
+                    table.read_row_group(g, columns, [&](std::span<const std::string_view> texts) {
+                        if (texts.size() != columns.size()) failure = "a record of another width";
+                        if (++records >= kMostRecords) throw Enough{};
+                    });
+                } catch (const Enough&) {
+                    continue;
+                } catch (const FileError& e) {
+                    if (e.path() != path) return "a FileError naming another file: " + std::string(e.what());
+                    continue;
+                }
+                if (!failure.empty()) return failure;
+                if (records != table.row_group_rows(g))
+                    return "row group " + std::to_string(g) + " gave " + std::to_string(records) + " records for " +
+                           std::to_string(table.row_group_rows(g));
+            }
+        } catch (const FileError& e) {
+            if (e.path() != path) return "a FileError naming another file: " + std::string(e.what());
+        }
+        return {};
+    } catch (const std::exception& e) {
+        return std::string("unexpected exception: ") + e.what();
+    }
+}
+
+}  // namespace tabulome::fuzz

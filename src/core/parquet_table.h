@@ -1,0 +1,88 @@
+#pragma once
+// A Parquet table read as text records: its footer read once, then the chosen
+// flat columns of one row group at a time, each value as the text the long
+// table rules take (strings their bytes, integers decimal, FLOAT and DOUBLE
+// the shortest text that reads back as the same value in that type, booleans
+// true/false, decimals with their scale's digits, null an empty field).
+// Only the chosen columns' pages are read and unpacked. Row groups are
+// independent: read_row_group may run on several threads at once.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tabulome {
+
+class ParquetTable {
+public:
+    // One record's texts, in the order the columns were chosen. The views hold
+    // until the call returns.
+    using OnRow = std::function<void(std::span<const std::string_view> texts)>;
+
+    // Whether a file starting with `head` and ending with `tail` is Parquet:
+    // "PAR1" at both ends.
+    static bool looks_like_parquet(std::string_view head, std::string_view tail);
+    static bool looks_like_parquet(const std::string& path);
+
+    // Opens the file and reads its footer. Throws FileError naming the table
+    // and what is wrong with it.
+    explicit ParquetTable(std::string path);
+    ~ParquetTable();
+    ParquetTable(const ParquetTable&) = delete;
+    ParquetTable& operator=(const ParquetTable&) = delete;
+
+    const std::string& path() const { return path_; }
+    // The table's top-level columns in schema order, as #N counts them. A
+    // nested, list or map column is listed by its name but cannot be chosen.
+    const std::vector<std::string>& column_names() const { return names_; }
+    // Throws FileError naming the column when it cannot be read as text: a
+    // nested, list or map column, or a type this reader does not turn into text.
+    void check_choosable(std::size_t column) const;
+
+    std::uint64_t row_count() const { return row_count_; }
+    std::size_t row_group_count() const { return groups_.size(); }
+    std::uint64_t row_group_rows(std::size_t group) const;
+
+    // Calls on_row with the texts of `columns` (indexes into column_names;
+    // one may come twice) for every record of the row group, in order.
+    // Throws FileError for a column that cannot be chosen or damaged data;
+    // whatever on_row throws passes through.
+    void read_row_group(std::size_t group, std::span<const std::size_t> columns, const OnRow& on_row) const;
+
+    // How a column's values become text; public for the page decoder.
+    enum class TextKind { bytes, boolean, int32, uint32, int64, uint64, float32, float64, decimal, unsupported };
+    struct Column {
+        std::string name;
+        bool nested = false;
+        std::size_t chunk = 0;  // its column chunk among the row group's leaves
+        int physical_type = -1;
+        int type_length = 0;
+        int max_definition = 0;  // 1 for an OPTIONAL column
+        TextKind kind = TextKind::unsupported;
+        int scale = 0;  // decimals
+    };
+    struct Group {
+        std::uint64_t rows = 0;
+        struct Chunk {
+            int codec = 0;
+            std::int64_t values = 0;
+            std::uint64_t start = 0, size = 0;  // its pages' bytes
+        };
+        std::vector<Chunk> chunks;
+    };
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+    std::uint64_t row_count_ = 0;
+    std::vector<std::string> names_;
+    std::vector<Column> columns_;
+    std::vector<Group> groups_;
+};
+
+}  // namespace tabulome
