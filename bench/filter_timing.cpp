@@ -21,9 +21,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 }  // namespace
 
@@ -37,8 +35,10 @@ int main(int argc, char** argv) {
     request.files = search_input_files(argv[1], "*final_protein.csv");
     const auto names = read_header_names(request.files.front(), request.separators);
     request.column_count = names.size();
-    request.identifier_position = static_cast<std::size_t>(std::find(names.begin(), names.end(), "protein.name") - names.begin());
-    request.value_position = static_cast<std::size_t>(std::find(names.begin(), names.end(), "protein.fmolOnColumn") - names.begin());
+    request.identifier_position =
+        static_cast<std::size_t>(std::find(names.begin(), names.end(), "protein.name") - names.begin());
+    request.value_position =
+        static_cast<std::size_t>(std::find(names.begin(), names.end(), "protein.fmolOnColumn") - names.begin());
     ModelObserver quiet;
     const OutputMatrix converted = convert_files(request, quiet);
 
@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
         columns_left = model.matrix().column_count();
     }
     best[4] = best[0] + best[1] + best[2] + best[3] + best[5];
-    std::printf("matrix %zu x %zu, %zu columns left\n", converted.row_count() - 1, converted.column_count(), columns_left);
+    std::printf("matrix %zu x %zu, %zu columns left\n", converted.row_count() - 1, converted.column_count(),
+                columns_left);
     std::printf("digest %.4f\nthreshold %.4f\nreplicate %.4f\nmerge %.4f\napply %.4f\nfilters %.4f\n", best[5], best[0],
                 best[1], best[2], best[3], best[4]);
     return 0;

@@ -19,12 +19,12 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -82,8 +82,8 @@ double timed(const std::function<void()>& action) {
 }
 
 struct Wait {
-    double until_done;   // ms from the action until `done` holds
-    double longest_busy; // ms, the longest the event loop did not come round
+    double until_done;    // ms from the action until `done` holds
+    double longest_busy;  // ms, the longest the event loop did not come round
 };
 
 // Runs the action, then the event loop until `done` holds; a timer that
@@ -170,10 +170,12 @@ int main(int argc, char** argv) {
         QWidget* overview = nullptr;
         const auto drawn = [&] {
             overview = window.findChild<QWidget*>(QStringLiteral("overview_window"));
-            const QString status = overview ? overview->findChild<QLabel*>(QStringLiteral("overview_status"))->text() : QString();
+            const QString status =
+                overview ? overview->findChild<QLabel*>(QStringLiteral("overview_status"))->text() : QString();
             return !status.isEmpty() && status != QLatin1String("Computing...");
         };
-        const Wait opened = waited([&] { QTest::mouseClick(control<QAbstractButton>(window, "overview_button"), Qt::LeftButton); }, drawn);
+        const Wait opened = waited(
+            [&] { QTest::mouseClick(control<QAbstractButton>(window, "overview_button"), Qt::LeftButton); }, drawn);
         std::printf("  overview opened    %8.1f ms until drawn; the window busy %.1f ms at most\n", opened.until_done,
                     opened.longest_busy);
         const auto curve_named = [&](const char* text) {
@@ -184,9 +186,10 @@ int main(int argc, char** argv) {
         };
         const Wait curves = waited([&] { field->setText(QStringLiteral("20")); }, curve_named("x = 20"));
         const Wait all = waited([] {}, drawn);
-        std::printf("  threshold edited   %8.1f ms until its curve is drawn, %.1f ms more for all; the window busy "
-                    "%.1f ms at most\n",
-                    curves.until_done, all.until_done, std::max(curves.longest_busy, all.longest_busy));
+        std::printf(
+            "  threshold edited   %8.1f ms until its curve is drawn, %.1f ms more for all; the window busy "
+            "%.1f ms at most\n",
+            curves.until_done, all.until_done, std::max(curves.longest_busy, all.longest_busy));
         overview->close();
         auto* scroll = control<QScrollBar>(window, "MainScrollBar");
         std::vector<double> pages;

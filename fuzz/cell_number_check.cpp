@@ -3,11 +3,11 @@
 // number in the C locale. Separators that make the rule ambiguous are only
 // required not to crash and to read the same through both entries.
 
+#include <locale.h>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
-#include <locale.h>
 #include <optional>
 #include <sstream>
 #include <stdexcept>

@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <optional>
 #include <cstddef>
+#include <cstdlib>
 #include <exception>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,8 +38,8 @@ public:
 
 // The matrix that the conversion rule gives, built the plain way.
 struct ExpectedMatrix {
-    std::vector<std::string> headers;                  // identifiers in the order first met
-    std::map<std::string, std::size_t> column_of;      // folded identifier -> index in headers
+    std::vector<std::string> headers;                        // identifiers in the order first met
+    std::map<std::string, std::size_t> column_of;            // folded identifier -> index in headers
     std::vector<std::map<std::size_t, std::string>> values;  // per sample: index -> value
     std::vector<std::string> messages;
     std::vector<std::string> warnings;
@@ -66,8 +66,9 @@ void add_table(ExpectedMatrix& expected, const std::string& name, const std::str
         const std::size_t cr = text.find('\r');
         const bool cr_only = text.find('\n') == std::string::npos && cr != std::string::npos &&
                              text.find_first_not_of('\r', cr) != std::string::npos;
-        expected.messages.push_back(cr_only ? path + ": its lines end in CR only (old Mac line ends); save it with "
-                                                     "LF or CR LF line ends"
+        expected.messages.push_back(cr_only ? path +
+                                                  ": its lines end in CR only (old Mac line ends); save it with "
+                                                  "LF or CR LF line ends"
                                             : "File " + name + " is empty.");
     }
     // The warnings about the chosen columns come after the others.
@@ -175,8 +176,8 @@ std::string compare_pieces(ConversionRequest request) {
     request.piece_bytes = 8;
     const Outcome pieces = convert_reporting(request);
     if (pieces.failure != whole.failure)
-        return "in pieces: " + (pieces.failure.empty() ? "success" : pieces.failure) + ", whole: " +
-               (whole.failure.empty() ? "success" : whole.failure);
+        return "in pieces: " + (pieces.failure.empty() ? "success" : pieces.failure) +
+               ", whole: " + (whole.failure.empty() ? "success" : whole.failure);
     if (pieces.log.messages != whole.log.messages || pieces.log.warnings != whole.log.warnings)
         return "in pieces the conversion said " + printable(pieces.log.messages) + printable(pieces.log.warnings) +
                ", whole " + printable(whole.log.messages) + printable(whole.log.warnings);
@@ -235,8 +236,7 @@ std::string check_conversion(std::string_view input) {
             try {
                 convert_files(request, log);
             } catch (const FileError&) {
-            } catch (const NoSamplesError&) {
-            }
+            } catch (const NoSamplesError&) {}
             return {};
         }
         try {

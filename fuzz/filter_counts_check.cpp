@@ -71,7 +71,8 @@ std::string check_filter_counts(std::string_view input) {
             const auto exact = read_cell_number(m.cell(c, r), separator);
             const float kept = digest.row(r)[c];
             if (!exact) {
-                if (!ColumnDigest::is_non_number(kept)) return "a non-number kept as a number: " + printable(m.cell(c, r));
+                if (!ColumnDigest::is_non_number(kept))
+                    return "a non-number kept as a number: " + printable(m.cell(c, r));
                 first_non_number = std::min(first_non_number, static_cast<std::uint32_t>(r));
                 continue;
             }

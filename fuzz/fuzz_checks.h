@@ -57,12 +57,9 @@ struct Target {
 };
 
 inline constexpr Target kTargets[] = {
-    {"record_splitting", check_record_splitting},
-    {"cell_number", check_cell_number},
-    {"table_reading", check_table_reading},
-    {"conversion", check_conversion},
-    {"filter_counts", check_filter_counts},
-    {"parquet_reading", check_parquet_reading},
+    {"record_splitting", check_record_splitting}, {"cell_number", check_cell_number},
+    {"table_reading", check_table_reading},       {"conversion", check_conversion},
+    {"filter_counts", check_filter_counts},       {"parquet_reading", check_parquet_reading},
 };
 
 }  // namespace tabulome::fuzz

@@ -187,7 +187,8 @@ std::vector<char32_t> model_code_points(std::string_view utf8) {
         const std::size_t length = std::max<std::size_t>(sequence_length(utf8.substr(i)), 1);
         const auto lead = static_cast<unsigned char>(utf8[i]);
         char32_t point = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) point = (point << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        for (std::size_t k = 1; k < length; ++k)
+            point = (point << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
         points.push_back(point);
         i += length;
     }

@@ -103,8 +103,7 @@ std::string check_table_reading(std::string_view input) {
             std::string text;
             try {
                 read_text_file(path, text);
-            } catch (const FileError&) {
-            }
+            } catch (const FileError&) {}
             return {};
         }
         const std::string_view bytes = input.substr(0, input.find('\x1A'));

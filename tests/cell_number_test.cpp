@@ -17,7 +17,7 @@ TEST(CellNumber, WhatReadsAsANumber) {
         {"12,5", ",", 12.5L},
         {"12,5", ".", std::nullopt},  // a decimal comma under a period locale
         {"12.5", ".", 12.5L},
-        {"-1", ".", -1.0L},          // integers read under any locale
+        {"-1", ".", -1.0L},  // integers read under any locale
         {"  +3  ", ",", 3.0L},
         {"0,001", ",", 0.001L},
         {",5", ",", 0.5L},
@@ -34,10 +34,10 @@ TEST(CellNumber, WhatReadsAsANumber) {
         {"1.234,5", ",", std::nullopt},  // no thousands separator
         {"1,234,5", ",", std::nullopt},
         {"12a", ",", std::nullopt},
-        {"\t1", ",", std::nullopt},  // only spaces count as blanks here
+        {"\t1", ",", std::nullopt},     // only spaces count as blanks here
         {"1e5000", ",", std::nullopt},  // beyond extended precision
-        {"1e-5000", ",", 0.0L},          // underflow is still a number
-        {"1,1e4932", ",", 1.1e4932L},  // extended precision ends near 1,19e4932
+        {"1e-5000", ",", 0.0L},         // underflow is still a number
+        {"1,1e4932", ",", 1.1e4932L},   // extended precision ends near 1,19e4932
         {"1,2e4932", ",", std::nullopt},
         {"12345678901234567890123", ",", 12345678901234567890123.0L},
         {"0,1", "<>", std::nullopt},

@@ -7,19 +7,19 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <filesystem>
 #include <fcntl.h>
 #include <poll.h>
-#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "test_support.h"
@@ -46,9 +46,9 @@ std::string write_study(const testing::TempFolder& folder) {
 
 struct Launch {
     std::vector<std::string> args;
-    std::string folder;        // the working folder
-    std::string error_file;    // standard error goes here
-    int output_fd = -1;        // standard output, or /dev/null
+    std::string folder;      // the working folder
+    std::string error_file;  // standard error goes here
+    int output_fd = -1;      // standard output, or /dev/null
     bool named_temporaries = false;
     rlim_t file_size_limit = RLIM_INFINITY;
 };
@@ -167,7 +167,8 @@ TEST_F(CliOutputs, KilledOutrightItLeavesNoTemporaryFileWhereFilesMayBeUnnamed) 
     ASSERT_EQ(::mkfifo(page.c_str(), 0600), 0);
     const int fifo = ::open(page.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(::fcntl(fifo, F_SETPIPE_SZ, 4096), 0);
-    const pid_t pid = launch_cli({{"-q", "-o", matrix, "--report", page, study}, outputs.path().string(), error_file()});
+    const pid_t pid =
+        launch_cli({{"-q", "-o", matrix, "--report", page, study}, outputs.path().string(), error_file()});
     ASSERT_TRUE(wait_for_bytes(fifo, pid)) << testing::read_bytes(error_file());
     ::kill(pid, SIGKILL);
     const int status = wait_status(pid);
@@ -199,8 +200,8 @@ TEST_F(CliOutputs, ASignalWhileOnlyStandardOutputIsWrittenEndsWithItsStatus) {
 // matrix beside an old page would describe another run.
 TEST_F(CliOutputs, AReportThatDoesNotFitLeavesTheOldMatrixToo) {
     testing::TempFolder reference;
-    const pid_t first = launch_cli({{"-q", "-o", "m.csv", "--report", "r.html", study}, reference.path().string(),
-                                    error_file()});
+    const pid_t first =
+        launch_cli({{"-q", "-o", "m.csv", "--report", "r.html", study}, reference.path().string(), error_file()});
     ASSERT_EQ(wait_status(first), 0) << testing::read_bytes(error_file());
     const auto matrix_size = fs::file_size(reference.path() / "m.csv");
     ASSERT_LT(matrix_size + 4096, fs::file_size(reference.path() / "r.html"));

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "cli/cli_options.h"
@@ -54,7 +54,8 @@ const char* kHeader = "protein.Entry,protein.name,protein.fmolOnColumn\r\n";
 class Cli : public ::testing::Test {
 protected:
     void SetUp() override {
-        study.write("study/c1/a_final_protein.csv", std::string(kHeader) + "1,\"Keratin, type I\",12.5\r\n2,ALB,-0.5\r\n");
+        study.write("study/c1/a_final_protein.csv",
+                    std::string(kHeader) + "1,\"Keratin, type I\",12.5\r\n2,ALB,-0.5\r\n");
         study.write("study/c2/b_final_protein.csv", std::string(kHeader) + "1,ALB,3\r\n");
         study.write("study/c2/empty_final_protein.csv", kHeader);
         study.write("study/notes.txt", "not a table");
@@ -85,11 +86,13 @@ TEST(TerminalText, ControlCharactersAreShownEscaped) {
         std::string message, shown;
     } cases[] = {
         {"a\x1b[31mb", "a\\x1B[31mb"},  // an escape sequence would recolour the terminal
-        {"one\r\ntwo", "one  two"},           // the window's line breaks become spaces
+        {"one\r\ntwo", "one  two"},     // the window's line breaks become spaces
         {"tab\there\x7f", "tab\\x09here\\x7F"},
-        {"csi\xc2\x9b" "2J", "csi\\u009B2J"},     // C1 CSI, two bytes in UTF-8
+        {"csi\xc2\x9b"
+         "2J",
+         "csi\\u009B2J"},                                            // C1 CSI, two bytes in UTF-8
         {"Prot\xc3\xa9ine \xc2\xb5g", "Prot\xc3\xa9ine \xc2\xb5g"},  // é and µ stay
-        {"cut \xc2", "cut \xc2"},             // an unfinished sequence is no control character
+        {"cut \xc2", "cut \xc2"},                                    // an unfinished sequence is no control character
     };
     for (const auto& c : cases) EXPECT_EQ(cli::terminal_text(c.message), c.shown) << c.message;
 }
@@ -105,12 +108,13 @@ TEST_F(Cli, FileNamesInMessagesCannotDriveTheTerminal) {
 TEST_F(Cli, OptionsShapeTheMatrixAndTheFile) {
     const std::string out = (scratch.path() / "m.csv").string();
     const CliRun run = run_cli({"-q", "--keep-quant-errors", "--id", "#1", "--value", "PROTEIN.FMOLONCOLUMN",
-                             "--delimiter", "\\t", "-o", out, root + "/c1/a_final_protein.csv"},
-                            scratch);
+                                "--delimiter", "\\t", "-o", out, root + "/c1/a_final_protein.csv"},
+                               scratch);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(testing::read_bytes(out), "Sample\tID\tKeratin,_type_I\tALB\t\r\na_final_protein.csv\t1\t12,5\t-0,5\t\r\n");
+    EXPECT_EQ(testing::read_bytes(out),
+              "Sample\tID\tKeratin,_type_I\tALB\t\r\na_final_protein.csv\t1\t12,5\t-0,5\t\r\n");
 }
 
 TEST_F(Cli, SeparatorOptionReadsSemicolonTables) {
@@ -197,8 +201,8 @@ TEST_F(Cli, StandardOutputNamedAsTheOutputIsWrittenThroughNotReplaced) {
     const std::string file = study.write("redirected.csv", "");
     struct stat before {};
     ASSERT_EQ(::stat(file.c_str(), &before), 0);
-    const std::string command = "LC_ALL=C " + quoted(TABULOME_CLI_PATH) + " -q -o /dev/stdout " + tabulome::quoted(root) +
-                                " > " + tabulome::quoted(file);
+    const std::string command = "LC_ALL=C " + quoted(TABULOME_CLI_PATH) + " -q -o /dev/stdout " +
+                                tabulome::quoted(root) + " > " + tabulome::quoted(file);
     EXPECT_EQ(std::system(command.c_str()), 0);
     struct stat after {};
     ASSERT_EQ(::stat(file.c_str(), &after), 0);
@@ -246,8 +250,9 @@ TEST_F(Cli, EmptyTablesAndOldMacLineEndsAreNamedForWhatTheyAre) {
     const std::string mac = study.write("e/c_final_protein.csv", std::string(kHeader, 46) + "\r1,ALB,5\r");
     const CliRun run = run_cli({(study.path() / "e").string()}, scratch);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "Sample;ID;ALB;\r\na_final_protein.csv;1;0;\r\nb_final_protein.csv;2;3;\r\n"
-                       "c_final_protein.csv;3;0;\r\n");
+    EXPECT_EQ(run.out,
+              "Sample;ID;ALB;\r\na_final_protein.csv;1;0;\r\nb_final_protein.csv;2;3;\r\n"
+              "c_final_protein.csv;3;0;\r\n");
     EXPECT_NE(run.err.find("warning: The first table " + empty + " is empty; the columns are those of " + full + "."),
               std::string::npos)
         << run.err;
@@ -271,12 +276,14 @@ TEST_F(Cli, EmptyTablesAndOldMacLineEndsAreNamedForWhatTheyAre) {
 class CliFilters : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* values[4][4] = {{"20", "20", "1", "20"}, {"20", "20", "1", "0.5"}, {"0", "0", "1", "0"}, {"0", "0", "1", "0"}};
+        const char* values[4][4] = {
+            {"20", "20", "1", "20"}, {"20", "20", "1", "0.5"}, {"0", "0", "1", "0"}, {"0", "0", "1", "0"}};
         const char* names[4] = {"s_1r1", "s_1r2", "s_2r1", "s_2r2"};
         for (int s = 0; s < 4; ++s) {
             std::string table = kHeader;
             for (int p = 0; p < 4; ++p)
-                table += std::to_string(p) + "," + std::string(1, static_cast<char>('A' + p)) + "," + values[s][p] + "\r\n";
+                table +=
+                    std::to_string(p) + "," + std::string(1, static_cast<char>('A' + p)) + "," + values[s][p] + "\r\n";
             study.write(std::string("study/") + names[s] + "_final_protein.csv", table);
         }
         root = (study.path() / "study").string();
@@ -331,7 +338,8 @@ TEST_F(CliFilters, BadFilterValuesAreRefused) {
         {{"--trim-samples", "1:101"}, 2, "from 0 to 100"},
         {{"--trim-headers", "3"}, 2, "as A:B"},
         {{"--rep-threshold", "1", "--rep-feature", "22:2"}, 2, "outside the first sample name"},
-        {{"--threshold", "10", "--threshold-percent", "1e12"}, 2,
+        {{"--threshold", "10", "--threshold-percent", "1e12"},
+         2,
          "option --threshold-percent needs a number from 0 to 100, not \"1e12\""},
         {{"--threshold", "10", "--threshold-percent", "-0.5"}, 2, "--threshold-percent needs a number from 0 to 100"},
         {{"--rep-threshold", "10", "--rep-percent", "100.5"}, 2, "--rep-percent needs a number from 0 to 100"},
@@ -351,8 +359,17 @@ TEST_F(CliFilters, BadFilterValuesAreRefused) {
 }
 
 TEST(CliOptions, RangeEdgesAreAccepted) {
-    const std::vector<std::string> args = {"--threshold", "-1e300", "--threshold-percent", "100", "--rep-threshold", "0",
-                                           "--rep-count", "0", "--decimal-separator", "\u066B", "dir"};
+    const std::vector<std::string> args = {"--threshold",
+                                           "-1e300",
+                                           "--threshold-percent",
+                                           "100",
+                                           "--rep-threshold",
+                                           "0",
+                                           "--rep-count",
+                                           "0",
+                                           "--decimal-separator",
+                                           "\u066B",
+                                           "dir"};
     const cli::CliOptions options = cli::parse_cli_options(args);
     EXPECT_EQ(options.filters.threshold->value, -1e300L);
     EXPECT_EQ(options.filters.threshold_percent->value, 100);
@@ -380,8 +397,7 @@ TEST(CliOptions, EscapesAndDefaults) {
 TEST_F(Cli, EachTablesOwnHeaderPlacesTheColumnsChosenByName) {
     // Names with spaces are one column; padding next to the separator is no
     // content; the second table has its columns in another order.
-    study.write("spaced/a_final_protein.csv",
-                "Protein ID\tRazor Spectral Count\tIntensity\n P1 \t  5  \t    1.5\n");
+    study.write("spaced/a_final_protein.csv", "Protein ID\tRazor Spectral Count\tIntensity\n P1 \t  5  \t    1.5\n");
     study.write("spaced/b_final_protein.csv", "Intensity\tProtein ID\tRazor Spectral Count\n2.5\tP2\t7\n");
     const std::string folder = (study.path() / "spaced").string();
     CliRun run = run_cli({"-q", "--separator", "\\t", "--id", "Protein ID", "--value", "Intensity", folder}, scratch);
@@ -407,8 +423,7 @@ TEST_F(Cli, EachTablesOwnHeaderPlacesTheColumnsChosenByName) {
 }
 
 TEST_F(Cli, TheHeaderLineSkipsAPreamble) {
-    const std::string table =
-        study.write("pre/a_final_protein.csv", "Exported by a program\n\nname,amount\nP1,2.5\n");
+    const std::string table = study.write("pre/a_final_protein.csv", "Exported by a program\n\nname,amount\nP1,2.5\n");
     const CliRun run = run_cli({"-q", "--header-line", "3", "--id", "name", "--value", "amount", table}, scratch);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "Sample;ID;P1;\r\na_final_protein.csv;1;2,5;\r\n");
@@ -417,12 +432,13 @@ TEST_F(Cli, TheHeaderLineSkipsAPreamble) {
 }
 
 TEST_F(Cli, TablesHoldingManySamplesGiveARowPerSample) {
-    const std::string t1 = study.write("long/t1.tsv", "run\tprotein\tamount\nA\tP1\t1.5\nA\tp1\t2\nB\tP2\t3\n"
-                                                      "\tP3\t4\nB\tP1\t-1\n");
+    const std::string t1 = study.write("long/t1.tsv",
+                                       "run\tprotein\tamount\nA\tP1\t1.5\nA\tp1\t2\nB\tP2\t3\n"
+                                       "\tP3\t4\nB\tP1\t-1\n");
     study.write("long/t2.tsv", "run\tprotein\tamount\nC\tP3\t7\nA\tP3\t8\n");
     const std::string folder = (study.path() / "long").string();
-    const std::vector<std::string> common = {"--pattern", "*.tsv", "--separator", "\\t", "--id", "protein",
-                                             "--value", "amount", "--decimal-separator", ","};
+    const std::vector<std::string> common = {"--pattern", "*.tsv",  "--separator",         "\\t", "--id", "protein",
+                                             "--value",   "amount", "--decimal-separator", ","};
     auto with = [&](std::vector<std::string> extra) {
         std::vector<std::string> args = common;
         args.insert(args.end(), extra.begin(), extra.end());

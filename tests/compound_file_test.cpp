@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <fcntl.h>
-#include <string>
 #include <unistd.h>
+#include <cstdint>
+#include <string>
 
 #include "output/compound_file.h"
 #include "test_support.h"
@@ -47,9 +47,9 @@ TEST(CompoundFile, LayoutCountsTheSectorsEachPartNeeds) {
         std::uint32_t stream_sectors, fat, difat;
         std::uint64_t file_size;
     } cases[] = {
-        {100, 4096, 8, 1, 0, 512 * 11},                        // padded: no mini stream
-        {126 * 512, 126 * 512, 126, 1, 0, 512 * 129},           // 126 + directory + 1 FAT = 128
-        {126 * 512 + 1, 126 * 512 + 1, 127, 2, 0, 512 * 131},  // one sector more needs a second FAT sector
+        {100, 4096, 8, 1, 0, 512 * 11},                                   // padded: no mini stream
+        {126 * 512, 126 * 512, 126, 1, 0, 512 * 129},                     // 126 + directory + 1 FAT = 128
+        {126 * 512 + 1, 126 * 512 + 1, 127, 2, 0, 512 * 131},             // one sector more needs a second FAT sector
         {13900ull * 512, 13900ull * 512, 13900, 110, 1, 512ull * 14013},  // 110 FAT sectors: one DIFAT sector
     };
     for (const auto& c : cases) {
@@ -90,19 +90,19 @@ TEST(CompoundFile, HeaderFatAndDirectoryDescribeTheStream) {
 
     const std::size_t dir = sector_offset(10);
     EXPECT_EQ(f.substr(dir, 22), std::string("R\0o\0o\0t\0 \0E\0n\0t\0r\0y\0\0\0", 22));
-    EXPECT_EQ(f[dir + 0x42], 5);                // root storage
-    EXPECT_EQ(u32_at(f, dir + 0x4C), 1u);       // its child: the stream
+    EXPECT_EQ(f[dir + 0x42], 5);           // root storage
+    EXPECT_EQ(u32_at(f, dir + 0x4C), 1u);  // its child: the stream
     const std::size_t stream = dir + 128;
     EXPECT_EQ(f.substr(stream, 18), std::string("W\0o\0r\0k\0b\0o\0o\0k\0\0\0", 18));
-    EXPECT_EQ(f[stream + 0x40], 18);            // name length in bytes, terminator included
-    EXPECT_EQ(f[stream + 0x42], 2);             // stream
+    EXPECT_EQ(f[stream + 0x40], 18);             // name length in bytes, terminator included
+    EXPECT_EQ(f[stream + 0x42], 2);              // stream
     EXPECT_EQ(u32_at(f, stream + 0x44), kFree);  // no siblings
     EXPECT_EQ(u32_at(f, stream + 0x48), kFree);
-    EXPECT_EQ(u32_at(f, stream + 0x74), 0u);    // first sector
+    EXPECT_EQ(u32_at(f, stream + 0x74), 0u);  // first sector
     EXPECT_EQ(u32_at(f, stream + 0x78), 5000u);
-    EXPECT_EQ(f[stream + 128 + 0x42], 0);       // unused entries
+    EXPECT_EQ(f[stream + 128 + 0x42], 0);  // unused entries
     EXPECT_EQ(f[512 + 4999], static_cast<char>(4999 % 251));
-    EXPECT_EQ(f[512 + 5000], 0);                // padding to the sector's end
+    EXPECT_EQ(f[512 + 5000], 0);  // padding to the sector's end
 }
 
 TEST(CompoundFile, AFatBeyond109SectorsIsListedInDifatSectors) {
@@ -112,12 +112,12 @@ TEST(CompoundFile, AFatBeyond109SectorsIsListedInDifatSectors) {
     EXPECT_EQ(u32_at(f, 0x2C), 110u);
     EXPECT_EQ(u32_at(f, 0x44), 14011u);  // first DIFAT sector: after the stream, directory and FAT
     EXPECT_EQ(u32_at(f, 0x48), 1u);
-    EXPECT_EQ(u32_at(f, 0x4C), 13901u);               // FAT sector 0
-    EXPECT_EQ(u32_at(f, 0x4C + 4 * 108), 14009u);     // FAT sector 108, the header's last
+    EXPECT_EQ(u32_at(f, 0x4C), 13901u);            // FAT sector 0
+    EXPECT_EQ(u32_at(f, 0x4C + 4 * 108), 14009u);  // FAT sector 108, the header's last
     const std::size_t difat = sector_offset(14011);
-    EXPECT_EQ(u32_at(f, difat), 14010u);              // FAT sector 109
+    EXPECT_EQ(u32_at(f, difat), 14010u);  // FAT sector 109
     EXPECT_EQ(u32_at(f, difat + 4), kFree);
-    EXPECT_EQ(u32_at(f, difat + 4 * 127), kEnd);      // no further DIFAT sector
+    EXPECT_EQ(u32_at(f, difat + 4 * 127), kEnd);  // no further DIFAT sector
     // Sectors 14010 and 14011 are entries 58 and 59 of the last FAT sector.
     EXPECT_EQ(u32_at(f, sector_offset(14010) + 4 * 58), kFat);
     EXPECT_EQ(u32_at(f, sector_offset(14010) + 4 * 59), kDifat);

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <string>
 #include <vector>
 
 #include "core/conversion.h"
@@ -91,8 +91,8 @@ protected:
 };
 
 TEST_F(SampleColumn, EachDistinctSampleIsARowInOrderOfFirstAppearance) {
-    const auto m = convert_runs({"run,protein,amount\nA,P1,1.5\nA,p1,2\nB,P2,3\n,P3,4\nB,P1,-1\n",
-                                 "run,protein,amount\nC,P3,7\nA,P3,8\n"});
+    const auto m = convert_runs(
+        {"run,protein,amount\nA,P1,1.5\nA,p1,2\nB,P2,3\n,P3,4\nB,P1,-1\n", "run,protein,amount\nC,P3,7\nA,P3,8\n"});
     ASSERT_EQ(m.row_count(), 4u);
     EXPECT_EQ(row_text(m, 0), "Sample|ID|P1|P2|P3");
     EXPECT_EQ(row_text(m, 1), "A|1|2|0|8") << "p1 is P1; the later record wins";
@@ -266,8 +266,10 @@ TEST_F(Conversion, ManyTablesKeepTheirOrderAndAnErrorStopsAtItsTable) {
     for (int i = 1; i <= 10; ++i) {
         const std::string name = "t" + std::to_string(i) + ".csv";
         const bool empty = i == 2 || i == 4;
-        request.files.push_back(i == 7 ? (folder.path() / "vanished.csv").string()
-                                       : folder.write(name, empty ? "n,v\n" : "n,v\nID" + std::to_string(i % 3) + "," + std::to_string(i) + "\n"));
+        request.files.push_back(
+            i == 7 ? (folder.path() / "vanished.csv").string()
+                   : folder.write(
+                         name, empty ? "n,v\n" : "n,v\nID" + std::to_string(i % 3) + "," + std::to_string(i) + "\n"));
     }
     try {
         convert_files(request, observer);
@@ -313,8 +315,9 @@ TEST_F(Conversion, Windows1252FilesAreDecodedWithOneWarningEach) {
     EXPECT_EQ(m.cell(2, 0), "Prot\xC3\xA9ine");
     // "n,v\nProt" is 8 bytes; the second bad byte gives no second warning.
     ASSERT_EQ(observer.messages.size(), 1u);
-    EXPECT_EQ(observer.messages[0], "File " + (folder.path() / "f1.csv").string() +
-                                        " is not valid UTF-8 (first bad byte at offset 8); it was read as Windows-1252.");
+    EXPECT_EQ(observer.messages[0],
+              "File " + (folder.path() / "f1.csv").string() +
+                  " is not valid UTF-8 (first bad byte at offset 8); it was read as Windows-1252.");
 }
 
 TEST_F(Conversion, AMatrixBeyondTheMemoryStopsBeforeItIsBuilt) {
@@ -435,9 +438,9 @@ TEST_F(Conversion, RecordsSplitInPlaceAndCopiedFieldsReadTheSame) {
 TEST_F(Conversion, ColumnsChosenByNameAreFoundInEachTablesOwnHeader) {
     // Two columns added in the middle of the second table and the order
     // changed in the third: the names still find the values.
-    ConversionRequest request = request_for({"Protein ID,score,amount\nA,9,1\n", "x,y,amount,Protein ID\n,,2,B\n",
-                                             "amount,score,Protein ID\n3,7,A\n"},
-                                            "f");
+    ConversionRequest request = request_for(
+        {"Protein ID,score,amount\nA,9,1\n", "x,y,amount,Protein ID\n,,2,B\n", "amount,score,Protein ID\n3,7,A\n"},
+        "f");
     request.column_count = 3;
     request.identifier_position = 0;
     request.value_position = 2;
@@ -470,18 +473,19 @@ TEST_F(Conversion, AColumnKeptByPositionIsNamedWhenItsNameDiffers) {
     const auto m = convert({"name,value\nA,1\n", "name,amount\nA,2\n", "name,value\nA,3\n", "name,amount\n"});
     EXPECT_EQ(row_text(m, 2), "f2.csv|2|2") << "#1 keeps its place";
     const auto path = [&](const char* name) { return (folder.path() / name).string(); };
-    EXPECT_EQ(observer.messages,
-              (std::vector<std::string>{
-                  path("f2.csv") + ": column #1 is \"amount\" here, but \"value\" in the first table " + path("f1.csv"),
-                  "File f4.csv is empty.",
-                  path("f4.csv") + ": column #1 is \"amount\" here, but \"value\" in the first table " + path("f1.csv")}));
+    EXPECT_EQ(
+        observer.messages,
+        (std::vector<std::string>{
+            path("f2.csv") + ": column #1 is \"amount\" here, but \"value\" in the first table " + path("f1.csv"),
+            "File f4.csv is empty.",
+            path("f4.csv") + ": column #1 is \"amount\" here, but \"value\" in the first table " + path("f1.csv")}));
 }
 
 TEST_F(Conversion, ValueColumnsThatHoldNoNumbersAreToldOncePerTable) {
     convert({"name,value\nA,x y\nB,n/a\nC,1.5\nD,\n",  // two of the three values are text
-             "name,value\nA,\nB,\n",                     // no value at all
-             "name,value\nA,x\nB,1\n",                   // half: no warning
-             "name,value\n,1\n,2\nC,3\n"});              // identifiers missing
+             "name,value\nA,\nB,\n",                   // no value at all
+             "name,value\nA,x\nB,1\n",                 // half: no warning
+             "name,value\n,1\n,2\nC,3\n"});            // identifiers missing
     const auto path = [&](const char* name) { return (folder.path() / name).string(); };
     EXPECT_EQ(observer.messages,
               (std::vector<std::string>{
@@ -492,10 +496,9 @@ TEST_F(Conversion, ValueColumnsThatHoldNoNumbersAreToldOncePerTable) {
 }
 
 TEST_F(Conversion, TheHeaderMayStandBelowAPreamble) {
-    ConversionRequest request =
-        request_for({"# exported by a program\n# on a day\nname,value\nA,1\n", "# only a preamble\n",
-                     "a,b\nc,d\nvalue,name\n2,B\n"},
-                    "f");
+    ConversionRequest request = request_for({"# exported by a program\n# on a day\nname,value\nA,1\n",
+                                             "# only a preamble\n", "a,b\nc,d\nvalue,name\n2,B\n"},
+                                            "f");
     request.column_count = 2;
     request.identifier_name = "name";
     request.value_name = "value";

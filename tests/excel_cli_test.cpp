@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "excel_readback.h"
@@ -85,8 +85,8 @@ TEST_F(ExcelCli, AnUnwritableWorkbookFailsNamingTheFile) {
     const std::string out = (scratch.path() / "missing" / "m.xlsx").string();
     const CliRun run = run_cli({"-q", "-o", out, input}, scratch);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "tabulome-cli: " + out + ": the folder " + (scratch.path() / "missing").string() +
-                           " does not exist\n");
+    EXPECT_EQ(run.err,
+              "tabulome-cli: " + out + ": the folder " + (scratch.path() / "missing").string() + " does not exist\n");
 }
 
 }  // namespace

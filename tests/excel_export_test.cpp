@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <stdexcept>
-#include <utility>
-#include <filesystem>
-#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/text_decoding.h"
@@ -87,9 +87,19 @@ TEST(ExcelExport, A1CellNamesCountColumnsInBijectiveBase26) {
         std::size_t row, column;
         const char* name;
     } cases[] = {
-        {1, 1, "A1"},    {1, 26, "Z1"},    {1, 27, "AA1"},   {1, 52, "AZ1"},          {1, 53, "BA1"},
-        {1, 78, "BZ1"},  {7, 256, "IV7"},  {1, 257, "IW1"},  {1, 702, "ZZ1"},         {1, 703, "AAA1"},
-        {25, 300, "KN25"}, {65536, 256, "IV65536"}, {1048576, 16384, "XFD1048576"},
+        {1, 1, "A1"},
+        {1, 26, "Z1"},
+        {1, 27, "AA1"},
+        {1, 52, "AZ1"},
+        {1, 53, "BA1"},
+        {1, 78, "BZ1"},
+        {7, 256, "IV7"},
+        {1, 257, "IW1"},
+        {1, 702, "ZZ1"},
+        {1, 703, "AAA1"},
+        {25, 300, "KN25"},
+        {65536, 256, "IV65536"},
+        {1048576, 16384, "XFD1048576"},
     };
     for (const auto& c : cases) EXPECT_EQ(a1_cell_name(c.row, c.column), c.name) << c.row << ", " << c.column;
     EXPECT_THROW(a1_cell_name(0, 1), std::out_of_range);
@@ -130,8 +140,9 @@ TEST(ExportFormats, FileNamesAskForAFormatByTheirEndingAndGetCsvOtherwise) {
         const char* path;
         const char* ending;
     } cases[] = {
-        {"out.xls", "xls"},        {"/data/run.2/OUT.XLS", "xls"}, {"matrix.Xlsx", "xlsx"},
-        {"matrix.csv", "csv"},     {"matrix.xlsm", "csv"},         {"xls", "csv"},
+        {"out.xls", "xls"},           {"/data/run.2/OUT.XLS", "xls"},
+        {"matrix.Xlsx", "xlsx"},      {"matrix.csv", "csv"},
+        {"matrix.xlsm", "csv"},       {"xls", "csv"},
         {"folder.xls/matrix", "csv"}, {"matrix.", "csv"},
     };
     for (const auto& c : cases) EXPECT_EQ(export_format_for_file_name(c.path).ending, c.ending) << c.path;
@@ -178,10 +189,12 @@ TEST(ExportFormats, EachEntryWritesWithItsOwnWriter) {
     };
     export_csv(s.matrix, (dir.path() / "direct.csv").string(), "|");
     EXPECT_EQ(through(format_with_ending("csv"), "entry.csv"), bytes(dir.path() / "direct.csv"));
-    for (const auto& [ending, variant] : {std::pair{"xls", ExcelVariant::Excel97}, std::pair{"xlsx", ExcelVariant::Excel2007}}) {
+    for (const auto& [ending, variant] :
+         {std::pair{"xls", ExcelVariant::Excel97}, std::pair{"xlsx", ExcelVariant::Excel2007}}) {
         const std::string direct = (dir.path() / (std::string("direct.") + ending)).string();
         save_matrix_to_excel(s.matrix, kExcelSheetName, direct, variant, ",");
-        EXPECT_EQ(through(format_with_ending(ending), (std::string("entry.") + ending).c_str()), bytes(direct)) << ending;
+        EXPECT_EQ(through(format_with_ending(ending), (std::string("entry.") + ending).c_str()), bytes(direct))
+            << ending;
     }
 }
 
@@ -200,9 +213,12 @@ TEST(ExcelExport, TextsAreCountedAndConvertedAsUtf16) {
     EXPECT_EQ(excel_text_length("Prot\xC3\xA9ine"), 8u);
     EXPECT_EQ(excel_text_length("\xCE\xB1-Synuclein"), 11u);
     EXPECT_EQ(excel_text_length("\xF0\x9F\x98\x80"), 2u);  // one character outside the BMP: a surrogate pair
-    EXPECT_EQ(excel_text_length("a\xFF" "b"), 3u);
+    EXPECT_EQ(excel_text_length("a\xFF"
+                                "b"),
+              3u);
     EXPECT_EQ(to_utf16("\xC3\xA9\xF0\x9F\x98\x80"), std::u16string(u"\u00E9\U0001F600"));
-    EXPECT_EQ(to_utf16("a\xC3(\xED\xA0\x80"), std::u16string(u"a\uFFFD(\uFFFD\uFFFD\uFFFD"));  // cut and surrogate forms
+    EXPECT_EQ(to_utf16("a\xC3(\xED\xA0\x80"),
+              std::u16string(u"a\uFFFD(\uFFFD\uFFFD\uFFFD"));  // cut and surrogate forms
 }
 
 class ExcelWorkbook : public ::testing::TestWithParam<ExcelVariant> {
@@ -236,17 +252,20 @@ TEST_P(ExcelWorkbook, EveryCellComesBackAsANumberOrAText) {
     });
     ExpectedSheet common;
     common.cells = {
-        text_cell(0, 0, "Sample"), text_cell(0, 1, "ID"),    number_cell(0, 2, 2024),
-        text_cell(0, 3, "Keratin,_type_I"), number_cell(0, 4, 1000), number_cell(1, 0, 17),
-        number_cell(1, 1, 1),      number_cell(1, 3, 0),     text_cell(1, 4, " "),
-        text_cell(2, 0, "s2.csv"), number_cell(2, 1, 2),     text_cell(2, 4, "1,234,5"),
-        text_cell(3, 0, "s3.csv"), number_cell(3, 1, 3),     number_cell(3, 2, 7),
+        text_cell(0, 0, "Sample"), text_cell(0, 1, "ID"),
+        number_cell(0, 2, 2024),   text_cell(0, 3, "Keratin,_type_I"),
+        number_cell(0, 4, 1000),   number_cell(1, 0, 17),
+        number_cell(1, 1, 1),      number_cell(1, 3, 0),
+        text_cell(1, 4, " "),      text_cell(2, 0, "s2.csv"),
+        number_cell(2, 1, 2),      text_cell(2, 4, "1,234,5"),
+        text_cell(3, 0, "s3.csv"), number_cell(3, 1, 3),
+        number_cell(3, 2, 7),
     };
     common.range = "A1:E4";
 
     ExpectedSheet comma = common;  // the decimal comma of the conversion reads as a number
-    comma.cells.insert(comma.cells.end(), {number_cell(1, 2, 12.5), number_cell(2, 2, -0.25),
-                                           number_cell(3, 3, 0.035), text_cell(3, 4, "12.5")});
+    comma.cells.insert(comma.cells.end(), {number_cell(1, 2, 12.5), number_cell(2, 2, -0.25), number_cell(3, 3, 0.035),
+                                           text_cell(3, 4, "12.5")});
     const auto by_comma = save_and_read(m, comma, ",");
     EXPECT_EQ(by_comma.status, 0) << by_comma.report;
 
@@ -259,15 +278,15 @@ TEST_P(ExcelWorkbook, EveryCellComesBackAsANumberOrAText) {
 
 TEST_P(ExcelWorkbook, NonAsciiAndLongTextsComeBackWhole) {
     const std::vector<std::string> texts = {
-        "Prot\xC3\xA9ine \xC3\x84\xC3\x96\xC3\xBC",                  // Latin-1 only
-        "\xCE\xB1-Synuclein",                                        // Greek
-        "\xE8\x9B\x8B\xE7\x99\xBD\xE8\xB4\xA8",                      // CJK
-        "\xF0\x9F\xA7\xAC DNA",                                      // beyond the BMP
-        repeated("abcdefghij", 30),                                  // more than 255 characters
-        repeated("\xC3\xA9", 9000),                                  // Latin-1, beyond one record
-        repeated("\xCE\xB1", 5000),                                  // UTF-16, beyond one record
-        "\xCE\xB1" + repeated("\xF0\x9F\x98\x80", 5000),             // surrogate pairs across records
-        repeated("x", kExcelMaxCellCharacters),                      // the longest a cell holds
+        "Prot\xC3\xA9ine \xC3\x84\xC3\x96\xC3\xBC",       // Latin-1 only
+        "\xCE\xB1-Synuclein",                             // Greek
+        "\xE8\x9B\x8B\xE7\x99\xBD\xE8\xB4\xA8",           // CJK
+        "\xF0\x9F\xA7\xAC DNA",                           // beyond the BMP
+        repeated("abcdefghij", 30),                       // more than 255 characters
+        repeated("\xC3\xA9", 9000),                       // Latin-1, beyond one record
+        repeated("\xCE\xB1", 5000),                       // UTF-16, beyond one record
+        "\xCE\xB1" + repeated("\xF0\x9F\x98\x80", 5000),  // surrogate pairs across records
+        repeated("x", kExcelMaxCellCharacters),           // the longest a cell holds
         repeated("\xD0\xB6", kExcelMaxCellCharacters),
     };
     OutputMatrix m(2, texts.size() + 1);
@@ -288,8 +307,18 @@ TEST_P(ExcelWorkbook, NonAsciiAndLongTextsComeBackWhole) {
 TEST_P(ExcelWorkbook, TextsThatLookLikeEscapesOrHoldControlCharactersStayAsTheyAre) {
     // The conversion turns blanks into "_", so "Mix x00AB 2" may well become "Mix_x00AB_2".
     const std::vector<std::string> texts = {
-        "Mix_x00AB_2", "_x0041_", "_x004", "bell\x07", "tab\there", std::string("nul\0byte", 8), "  padded  ",
-        "cr\rlf\n", "non\xEF\xBF\xBE" "char", "\xEF\xBF\xBF", "a<b & \"c\">",  // U+FFFE, U+FFFF: no XML character
+        "Mix_x00AB_2",
+        "_x0041_",
+        "_x004",
+        "bell\x07",
+        "tab\there",
+        std::string("nul\0byte", 8),
+        "  padded  ",
+        "cr\rlf\n",
+        "non\xEF\xBF\xBE"
+        "char",
+        "\xEF\xBF\xBF",
+        "a<b & \"c\">",  // U+FFFE, U+FFFF: no XML character
     };
     OutputMatrix m(texts.size() + 1, 1);
     ExpectedSheet expected;
@@ -297,8 +326,12 @@ TEST_P(ExcelWorkbook, TextsThatLookLikeEscapesOrHoldControlCharactersStayAsTheyA
         m.set_cell(c, 0, texts[c]);
         expected.cells.push_back(text_cell(0, c, texts[c]));
     }
-    m.set_cell(texts.size(), 0, "bad\xFF" "byte");  // not UTF-8: the byte becomes U+FFFD
-    expected.cells.push_back(text_cell(0, texts.size(), "bad\xEF\xBF\xBD" "byte"));
+    m.set_cell(texts.size(), 0,
+               "bad\xFF"
+               "byte");  // not UTF-8: the byte becomes U+FFFD
+    expected.cells.push_back(text_cell(0, texts.size(),
+                                       "bad\xEF\xBF\xBD"
+                                       "byte"));
     const auto read = save_and_read(m, expected);
     EXPECT_EQ(read.status, 0) << read.report;
 }
@@ -394,8 +427,7 @@ TEST_P(FailedSave, AWriteThatFailsHalfwayLeavesTheOldFile) {
 TEST_P(FailedSave, ATextLongerThanACellHoldsIsRefusedNamingTheCell) {
     OutputMatrix m = study(3, 4, 4).matrix;
     m.set_cell(2, 1, repeated("\xCE\xB1", kExcelMaxCellCharacters + 1));  // 65,536 bytes, 32,768 characters
-    EXPECT_EQ(failure(m, target().string()),
-              "cell C2 holds 32768 characters; a spreadsheet cell holds at most 32767");
+    EXPECT_EQ(failure(m, target().string()), "cell C2 holds 32768 characters; a spreadsheet cell holds at most 32767");
     // A number of any length is no text and is written.
     m.set_cell(2, 1, repeated("0", 40000) + "1");
     EXPECT_EQ(failure(m, target().string()), "");
@@ -404,7 +436,8 @@ TEST_P(FailedSave, ATextLongerThanACellHoldsIsRefusedNamingTheCell) {
 TEST_P(FailedSave, SheetNamesASpreadsheetRefusesAreReported) {
     const OutputMatrix m = study(2, 3, 3).matrix;
     EXPECT_EQ(failure(m, target().string(), ""), "the sheet name is empty");
-    EXPECT_EQ(failure(m, target().string(), "a/b"), "the sheet name \"a/b\" holds one of the characters : \\ / ? * [ ]");
+    EXPECT_EQ(failure(m, target().string(), "a/b"),
+              "the sheet name \"a/b\" holds one of the characters : \\ / ? * [ ]");
     EXPECT_EQ(failure(m, target().string(), repeated("x", 32)),
               "the sheet name \"" + repeated("x", 32) + "\" is longer than 31 characters");
     EXPECT_EQ(failure(m, target().string(), "'Data'"), "the sheet name \"'Data'\" begins or ends with an apostrophe");

@@ -3,12 +3,12 @@
 // .xlsx) through tests/excel_readback.py, which compares every cell, its
 // kind (number or text) and the sheet names with what a test expects.
 
+#include <sys/wait.h>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <sys/wait.h>
 #include <vector>
 
 #include "test_support.h"

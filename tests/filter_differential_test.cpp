@@ -40,13 +40,53 @@ using fuzz::model_threshold_marks;
 std::vector<std::string> cell_pool(std::string_view sep) {
     const std::string s(sep);
     const std::string other = sep == "," ? "." : ",";
-    return {"0", "-0", "0" + s + "0", " 0 ", "10", "+10", "10" + s + "0", "1e1", "1" + s + "0E+1", " 10 ",
-            "10" + s + "0000001", "9" + s + "9999999", "10" + s + "000000000000000000001",
-            "9" + s + "99999999999999999999", "10" + s + "00000000000001", "9" + s + "99999999999999",
-            "1" + s + "5", "-1" + s + "5", "12", "9", "11", "1e-45", "-1e-45", "1e400", "-1e400", "1e5000",
-            "3" + s + "4028235e38", "3" + s + "4028236e38", "340282356779733661637539395458142568448",
-            "123456789012345678901234", "5" + other + "5", "abc", "ABC", "n/a", "N/A", "", " ", "-", s, "1e",
-            "0x10", "inf", "nan", "20" + s, s + "5", "99999999999999999999", "1" + s + "00000000000000000001",
+    return {"0",
+            "-0",
+            "0" + s + "0",
+            " 0 ",
+            "10",
+            "+10",
+            "10" + s + "0",
+            "1e1",
+            "1" + s + "0E+1",
+            " 10 ",
+            "10" + s + "0000001",
+            "9" + s + "9999999",
+            "10" + s + "000000000000000000001",
+            "9" + s + "99999999999999999999",
+            "10" + s + "00000000000001",
+            "9" + s + "99999999999999",
+            "1" + s + "5",
+            "-1" + s + "5",
+            "12",
+            "9",
+            "11",
+            "1e-45",
+            "-1e-45",
+            "1e400",
+            "-1e400",
+            "1e5000",
+            "3" + s + "4028235e38",
+            "3" + s + "4028236e38",
+            "340282356779733661637539395458142568448",
+            "123456789012345678901234",
+            "5" + other + "5",
+            "abc",
+            "ABC",
+            "n/a",
+            "N/A",
+            "",
+            " ",
+            "-",
+            s,
+            "1e",
+            "0x10",
+            "inf",
+            "nan",
+            "20" + s,
+            s + "5",
+            "99999999999999999999",
+            "1" + s + "00000000000000000001",
             "1" + s + "0000000000000000001"};
 }
 
@@ -75,8 +115,9 @@ RandomMatrix random_matrix(std::mt19937& random, std::size_t samples, std::size_
 
 long double parse(std::string_view text) { return *read_cell_number(text, "."); }
 
-const char* const kThresholds[] = {"10", "0", "-0", "9.9999999", "10.0000001", "1e-45", "1e400", "-1e400",
-                                   "3.4028235e38", "3.4028236e38", "12", "1.5", "-1.5"};
+const char* const kThresholds[] = {"10",    "0",     "-0",     "9.9999999",    "10.0000001",
+                                   "1e-45", "1e400", "-1e400", "3.4028235e38", "3.4028236e38",
+                                   "12",    "1.5",   "-1.5"};
 
 TEST(FilterFastPaths, ThresholdListMatchesTheRuleReadFromTheTexts) {
     std::mt19937 random(20261216);
@@ -127,7 +168,8 @@ TEST(FilterFastPaths, ReplicateMarksMatchTheRuleReadFromTheTexts) {
 TEST(FilterFastPaths, FilterCurvesCountWhatTheFiltersKeepAtEveryPercentage) {
     std::mt19937 random(1216);
     auto unmarked = [](const std::vector<char>& marks) {
-        return static_cast<std::size_t>(std::count(marks.begin() + std::min<std::size_t>(2, marks.size()), marks.end(), 0));
+        return static_cast<std::size_t>(
+            std::count(marks.begin() + std::min<std::size_t>(2, marks.size()), marks.end(), 0));
     };
     for (int round = 0; round < 120; ++round) {
         const std::size_t samples = random() % 10;
@@ -210,7 +252,8 @@ TEST(FilterFastPaths, DigestFloatsLieWithinOneStepOfTheExactValue) {
             }
             EXPECT_EQ(digest.first_non_number(2), 2u) << text;
             const float key = ColumnDigest::key(*exact);
-            EXPECT_TRUE(kept == key || kept == std::nextafter(key, -HUGE_VALF) || kept == std::nextafter(key, HUGE_VALF))
+            EXPECT_TRUE(kept == key || kept == std::nextafter(key, -HUGE_VALF) ||
+                        kept == std::nextafter(key, HUGE_VALF))
                 << text << ": " << kept << " against " << key;
             EXPECT_EQ(kept > 0, *exact > 0) << text;
             EXPECT_EQ(kept < 0, *exact < 0) << text;
@@ -273,10 +316,18 @@ TEST(FilterFastPaths, WhatTheModelKeepsAcrossApplyingIsWhatCountingAnewGives) {
             // counts its marks for the matrix that remains.
             bool replicate_counted = model.controls().use_replicate;
             switch (random() % 5) {
-            case 0: model.set_use_threshold(!model.controls().use_threshold); break;
-            case 1: model.set_use_replicate(!model.controls().use_replicate); break;
-            case 2: model.set_merge(!model.controls().merge); break;
-            case 3: model.apply_changes(); break;
+            case 0:
+                model.set_use_threshold(!model.controls().use_threshold);
+                break;
+            case 1:
+                model.set_use_replicate(!model.controls().use_replicate);
+                break;
+            case 2:
+                model.set_merge(!model.controls().merge);
+                break;
+            case 3:
+                model.apply_changes();
+                break;
             default:
                 if (backup) {
                     model.reset_all();
@@ -289,7 +340,8 @@ TEST(FilterFastPaths, WhatTheModelKeepsAcrossApplyingIsWhatCountingAnewGives) {
             const std::string where = "round " + std::to_string(round) + ", step " + std::to_string(step);
             if (model.controls().use_threshold) {
                 ASSERT_EQ(testing::flags_text(model.marks().threshold_marks),
-                          testing::flags_text(model_threshold_marks(now, 10, allowed, sep))) << where;
+                          testing::flags_text(model_threshold_marks(now, 10, allowed, sep)))
+                    << where;
             }
             if (replicate_counted) {
                 ASSERT_EQ(testing::flags_text(model.marks().replicate_marks),
@@ -299,7 +351,8 @@ TEST(FilterFastPaths, WhatTheModelKeepsAcrossApplyingIsWhatCountingAnewGives) {
             if (model.controls().merge) {
                 const auto expected = model_duplicate_links(now);
                 for (std::size_t c = 2; c < now.column_count(); ++c)
-                    ASSERT_EQ(model.marks().duplicate_links[c].is_duplicate, expected[c] >= 0) << where << ", column " << c;
+                    ASSERT_EQ(model.marks().duplicate_links[c].is_duplicate, expected[c] >= 0)
+                        << where << ", column " << c;
             }
         }
     }

@@ -25,11 +25,8 @@ using testing::row_text;
 //   C is 1 everywhere                  D has 20 once and 0,5 once
 //   E reaches 12 in condition 2        F has a cell that is no number
 const std::vector<std::string_view> kStudy = {
-    "Sample|ID|A|B|C|D|E|F",
-    "s_1r1|1|20|20|1|20|0|0",
-    "s_1r2|2|20|20|1|0,5|0|x",
-    "s_2r1|3|0|0|1|0|12|0",
-    "s_2r2|4|0|0|1|0|12|0",
+    "Sample|ID|A|B|C|D|E|F", "s_1r1|1|20|20|1|20|0|0", "s_1r2|2|20|20|1|0,5|0|x",
+    "s_2r1|3|0|0|1|0|12|0",  "s_2r2|4|0|0|1|0|12|0",
 };
 
 // The rows of kStudy keeping the named columns (after Sample and ID).
@@ -143,26 +140,29 @@ TEST(FilterPipeline, GivesTheMatrixOfTheWorkingModel) {
 
     const Case cases[] = {
         // 50 % of four samples: a column goes when three lie below x.
-        {"threshold 10, 50 %: C and D have three below 10; F stops counting at x",
-         with_threshold({10, 50}), study_columns("ABEF")},
+        {"threshold 10, 50 %: C and D have three below 10; F stops counting at x", with_threshold({10, 50}),
+         study_columns("ABEF")},
         {"threshold 0.6: 0,5 is below it", with_threshold({0.6L, 50}), study_columns("ABCEF")},
         {"threshold 0.4: 0,5 is not", with_threshold({0.4L, 50}), study_columns("ABCDEF")},
         // The default 20 % allows three of four below x: only C has four.
         {"threshold 10, default 20 %", with_threshold({}), study_columns("ABDEF")},
-        {"replicates by condition, two members above 10: D has only one",
-         with_replicates(replicates(10, true, 2)), study_columns("ABEF")},
+        {"replicates by condition, two members above 10: D has only one", with_replicates(replicates(10, true, 2)),
+         study_columns("ABEF")},
         {"replicates by condition, 50 % of two is one member", with_replicates(replicates(10, false, 50)),
          study_columns("ABDEF")},
         {"replicates by replicate number, two members: only F's x keeps it",
          with_replicates(replicates(10, true, 2, FeatureSelection{4, 1})), study_columns("F")},
-        {"merge: B joins A", merged,
+        {"merge: B joins A",
+         merged,
          {"Sample|ID|A«!»B|C|D|E|F", "s_1r1|1|20|1|20|0|0", "s_1r2|2|20|1|0,5|0|x", "s_2r1|3|0|1|0|12|0",
           "s_2r2|4|0|1|0|12|0"}},
         // Threshold takes D, replicates take C, merging takes B; the joined
         // header and the names are trimmed afterwards.
-        {"all together, then trimming", combined,
+        {"all together, then trimming",
+         combined,
          {"Sample|ID|A«!»||", "1r1|1|20|0|0", "1r2|2|20|0|x", "2r1|3|0|12|0", "2r2|4|0|12|0"}},
-        {"trimming alone", with_trimming(TrimCounts{0, 2}, TrimCounts{1, 0}),
+        {"trimming alone",
+         with_trimming(TrimCounts{0, 2}, TrimCounts{1, 0}),
          {"Sample|ID||||||", "s_1|1|20|20|1|20|0|0", "s_1|2|20|20|1|0,5|0|x", "s_2|3|0|0|1|0|12|0",
           "s_2|4|0|0|1|0|12|0"}},
     };
@@ -182,21 +182,16 @@ TEST(FilterPipeline, RefusesSettingsThatDoNotFitBeforeAnyWork) {
         std::string message;
     };
     const Case cases[] = {
-        {with_threshold({10, 1e12L}),
-         FilterSetting::threshold_percentage,
+        {with_threshold({10, 1e12L}), FilterSetting::threshold_percentage,
          "The percentage 1e+12 is out of range for the threshold filter."},
         // "s_1r1" has five characters: 4:1 is its last one.
-        {with_replicates(replicates(10, true, 2, FeatureSelection{5, 1})),
-         FilterSetting::replicate_feature,
+        {with_replicates(replicates(10, true, 2, FeatureSelection{5, 1})), FilterSetting::replicate_feature,
          "The replicate feature 5:1 lies outside the first sample name \"s_1r1\"."},
-        {with_replicates(replicates(10, true, 2, FeatureSelection{4, 2})),
-         FilterSetting::replicate_feature,
+        {with_replicates(replicates(10, true, 2, FeatureSelection{4, 2})), FilterSetting::replicate_feature,
          "The replicate feature 4:2 lies outside the first sample name \"s_1r1\"."},
-        {with_trimming(TrimCounts{-1, 0}, std::nullopt),
-         FilterSetting::sample_trimming,
+        {with_trimming(TrimCounts{-1, 0}, std::nullopt), FilterSetting::sample_trimming,
          "The trimming -1:0 of the sample names lies outside 0 to 100."},
-        {with_trimming(std::nullopt, TrimCounts{0, 101}),
-         FilterSetting::header_trimming,
+        {with_trimming(std::nullopt, TrimCounts{0, 101}), FilterSetting::header_trimming,
          "The trimming 0:101 of the column headers lies outside 0 to 100."},
     };
     for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/name_trimming.h"
 #include "filters/column_deletion.h"
 #include "filters/identical_columns.h"
 #include "filters/preview_refresh.h"
@@ -10,7 +11,6 @@
 #include "filters/threshold_filter.h"
 #include "matrix_fixture.h"
 #include "test_support.h"
-#include "core/name_trimming.h"
 
 namespace tabulome {
 namespace {
@@ -28,8 +28,8 @@ void build_threshold_list(const OutputMatrix& matrix, long double threshold, std
 void build_replicate_marks(const OutputMatrix& matrix, const std::vector<Replicate>& replicates,
                            const ReplicateRequirement& requirement, std::string_view separator,
                            std::vector<char>& marks, ProgressObserver& observer) {
-    tabulome::build_replicate_marks(matrix, ColumnDigest(matrix, separator), replicates, requirement, separator,
-                                    marks, observer);
+    tabulome::build_replicate_marks(matrix, ColumnDigest(matrix, separator), replicates, requirement, separator, marks,
+                                    observer);
 }
 void find_identical_columns(const OutputMatrix& matrix, std::vector<HomologLink>& links, ProgressObserver& observer) {
     tabulome::find_identical_columns(matrix, ColumnDigest(matrix, ","), links, observer);
@@ -42,11 +42,12 @@ TEST(AllowedBelowCount, RoundsTheShareHalfAwayFromZero) {
         std::int32_t allowed;
     };
     const Case cases[] = {
-        {10, 20, 8}, {10, 25, 8}, {6, 25, 5}, {10, 0, 10}, {10, 100, 0}, {10, 150, -5}, {10, -50, 15},
-        {1, 20, 1},  {1, 60, 0},  {1, 50, 1}, {0, 20, 0},
+        {10, 20, 8},   {10, 25, 8}, {6, 25, 5}, {10, 0, 10}, {10, 100, 0}, {10, 150, -5},
+        {10, -50, 15}, {1, 20, 1},  {1, 60, 0}, {1, 50, 1},  {0, 20, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(allowed_below_count(c.percentage, c.samples), c.allowed) << c.samples << " samples, " << static_cast<double>(c.percentage) << " %";
+        EXPECT_EQ(allowed_below_count(c.percentage, c.samples), c.allowed)
+            << c.samples << " samples, " << static_cast<double>(c.percentage) << " %";
     EXPECT_EQ(allowed_below_count(1e12L, 10), std::nullopt);
     EXPECT_EQ(allowed_below_count(-1e12L, 10), std::nullopt);
 }
@@ -66,8 +67,8 @@ OutputMatrix ten_sample_matrix() {
             const std::string first = r == 1 ? "n/a" : "0";
             const std::string last = r == 10 ? "n/a" : "0";
             const std::string only = r == 10 ? "50" : "1";
-            s.push_back("s" + std::to_string(r) + "|" + std::to_string(r) + "|" + two + "|" + one + "|" + first + "|" + last +
-                        "|10|" + only + "|9,5");
+            s.push_back("s" + std::to_string(r) + "|" + std::to_string(r) + "|" + two + "|" + one + "|" + first + "|" +
+                        last + "|10|" + only + "|9,5");
         }
         return s;
     }();
@@ -110,9 +111,7 @@ TEST(ThresholdList, WithoutSamplesEveryColumnSurvives) {
 // repeats column 6; column 4 differs from column 2 only by "1,0" against "1";
 // column 2 equals the running numbers, which never take part.
 OutputMatrix homolog_matrix() {
-    return matrix_of({"Sample|ID|P2|P3|P4|P5|P6|P7|P8|P9",
-                      "s1|1|1|Ab|1,0|aB|x|0|AB|X",
-                      "s2|2|2|0|2|0|y|0|0|Y",
+    return matrix_of({"Sample|ID|P2|P3|P4|P5|P6|P7|P8|P9", "s1|1|1|Ab|1,0|aB|x|0|AB|X", "s2|2|2|0|2|0|y|0|0|Y",
                       "s3|3|3|5|3|5|z|0|5|Z"});
 }
 
@@ -161,7 +160,8 @@ TEST(IdenticalColumns, JoinsHeadersInColumnOrderAndWarnsOfLongOnesInDebugMode) {
         pair[3] = {true, 2};
         RecordingObserver watcher;
         join_duplicate_headers(wide, pair, debug, watcher);
-        EXPECT_EQ(watcher.messages, debug ? std::vector<std::string>{"Länge Spaltenheader: 210"} : std::vector<std::string>{});
+        EXPECT_EQ(watcher.messages,
+                  debug ? std::vector<std::string>{"Länge Spaltenheader: 210"} : std::vector<std::string>{});
         EXPECT_EQ(wide.cell(2, 0).size(), 150 + 60 + std::string_view("«!»").size());
     }
 }
@@ -190,7 +190,8 @@ TEST(ColumnDeletion, RemovesMarkedColumnsKeepingTheOrderOfTheOthers) {
         const auto states = delete_marked_columns(matrix, marks, observer, &alongside);
         EXPECT_EQ(testing::row_text(matrix, 0), c.header_after) << c.marks;
         for (std::size_t col = 2; col < matrix.column_count(); ++col)
-            EXPECT_EQ(matrix.cell(col, 1), std::string(1, static_cast<char>(matrix.cell(col, 0)[0] + 32))) << "values move with their headers";
+            EXPECT_EQ(matrix.cell(col, 1), std::string(1, static_cast<char>(matrix.cell(col, 0)[0] + 32)))
+                << "values move with their headers";
         EXPECT_EQ(states, c.states) << c.marks;
         EXPECT_EQ(alongside.size(), matrix.column_count());
         EXPECT_EQ(alongside.back(), "x" + std::string(1, c.header_after.back()));
@@ -215,7 +216,7 @@ TEST(PreviewRefresh, CombinesTheMarksOfCheckedFiltersOnly) {
     ColumnMarks marks;
     marks.resize(100);
     for (std::size_t c = 2; c < 32; ++c) marks.threshold_marks[c] = 1;
-    marks.duplicate_links[5] = {true, 2};    // also marked by the threshold
+    marks.duplicate_links[5] = {true, 2};  // also marked by the threshold
     marks.duplicate_links[40] = {true, 2};
     RecordingObserver observer;
     PreviewCounts counts = refresh_delete_marks(marks, {true, false, false}, observer);
@@ -249,7 +250,8 @@ TEST(ReplicateFeature, AutomaticSelectionFindsWhereTheNamesDiffer) {
     };
     for (const Case& c : cases) {
         const FeatureSelection s = auto_select_replicate_feature(c.names);
-        EXPECT_EQ(s, c.expected) << (c.names.empty() ? "no names" : c.names.front()) << " -> " << s.start << "," << s.length;
+        EXPECT_EQ(s, c.expected) << (c.names.empty() ? "no names" : c.names.front()) << " -> " << s.start << ","
+                                 << s.length;
     }
 }
 
@@ -284,9 +286,18 @@ TEST(ReplicateFeature, GroupNumbersTypedByHandMustBeWhole32BitNumbers) {
         std::string_view text;
         std::optional<std::int32_t> number;
     };
-    const Case cases[] = {{"5", 5},          {"  -3", -3},           {"+7", 7},           {"0", 0},
-                          {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}, {"2147483648", std::nullopt},
-                          {"7 ", std::nullopt}, {"", std::nullopt}, {"x", std::nullopt}, {"1,5", std::nullopt}, {"-", std::nullopt}};
+    const Case cases[] = {{"5", 5},
+                          {"  -3", -3},
+                          {"+7", 7},
+                          {"0", 0},
+                          {"2147483647", 2147483647},
+                          {"-2147483648", -2147483647 - 1},
+                          {"2147483648", std::nullopt},
+                          {"7 ", std::nullopt},
+                          {"", std::nullopt},
+                          {"x", std::nullopt},
+                          {"1,5", std::nullopt},
+                          {"-", std::nullopt}};
     for (const Case& c : cases) EXPECT_EQ(parse_group_number(c.text), c.number) << '"' << c.text << '"';
 }
 
@@ -402,7 +413,8 @@ TEST(NameTrimming, HidesCharactersAtEitherEnd) {
         {"sample_1r1", 20, 0, ""},       {"sample_1r1", 0, 20, ""},        {"sample_1r1", 0, 0, "sample_1r1"},
         {"Protéine", 4, 0, "éine"},      {"Protéine", 0, 4, "Prot"},       {"", 1, 1, ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(trim_name(c.text, c.front, c.back), c.trimmed) << c.text << " " << c.front << ":" << c.back;
+    for (const Case& c : cases)
+        EXPECT_EQ(trim_name(c.text, c.front, c.back), c.trimmed) << c.text << " " << c.front << ":" << c.back;
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST(FuzzModels, NumberAndEncodingRules) {
         std::string cell;
         std::optional<std::string> c_text;
     } numbers[] = {
-        {" -12,5e+3 ", "-12.5e+3"}, {",", "0."}, {"+,e7", "+0.e7"}, {"5,", "5."},
+        {" -12,5e+3 ", "-12.5e+3"}, {",", "0."},          {"+,e7", "+0.e7"},       {"5,", "5."},
         {"e5", std::nullopt},       {"1e", std::nullopt}, {"1,2,3", std::nullopt}, {"\t1", std::nullopt},
     };
     for (const auto& n : numbers) EXPECT_EQ(fuzz::model_number_text(n.cell, ","), n.c_text) << n.cell;

@@ -37,7 +37,8 @@ TEST(GroupColours, ChannelValuesByBase) {
         const int g = group_colour_base(c.entries);
         ASSERT_EQ(static_cast<std::size_t>(g), c.channels.size());
         for (int d = 0; d < g; ++d)
-            EXPECT_EQ(group_colour(c.entries, 1 + d * g * g).red, c.channels[static_cast<std::size_t>(d)]) << g << " " << d;
+            EXPECT_EQ(group_colour(c.entries, 1 + d * g * g).red, c.channels[static_cast<std::size_t>(d)])
+                << g << " " << d;
     }
 }
 

@@ -41,7 +41,7 @@ TEST(IdentifierIndex, NumbersInOrderOfFirstAppearanceUnderTheFolding) {
 TEST(IdentifierIndex, FoldedHashIgnoresOnlyTheCaseOfAToZ) {
     EXPECT_EQ(folded_hash("Protein.Name_42"), folded_hash("PROTEIN.NAME_42"));
     EXPECT_EQ(folded_hash("abcdefghijklmnopqrstuvwxyz"), folded_hash("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
-    EXPECT_NE(folded_hash("@"), folded_hash("`"));  // 0x40 and 0x60 differ by the case bit only
+    EXPECT_NE(folded_hash("@"), folded_hash("`"));                         // 0x40 and 0x60 differ by the case bit only
     EXPECT_NE(folded_hash("a"), folded_hash(std::string_view("a\0", 2)));  // the tail is zero-padded
 }
 

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <string>
 #include <fcntl.h>
-#include <functional>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "core/input_file_search.h"
@@ -31,7 +31,7 @@ TEST(FilePattern, WildcardsOverTheWholeName) {
         {"x_final_protein.csv.bak", "*final_protein.csv", false},
         {"a.csv", "?.csv", true},
         {"ab.csv", "?.csv", false},
-        {"\xC3\xA9.csv", "?.csv", true},  // "?" is one character, not one byte
+        {"\xC3\xA9.csv", "?.csv", true},          // "?" is one character, not one byte
         {"\xC3\x89.csv", "\xC3\xA9.csv", false},  // only a to z fold
         {"sample.csv", "SAMPLE.CSV", true},
         {"sample.csv", "sample", false},
@@ -64,9 +64,12 @@ TEST(InputFileSearch, FilesBeforeSubfoldersDepthFirst) {
     root.write("A/w_final_protein.csv", "");
     const std::string a = (root.path() / "A").string();
     const std::vector<std::string> expected = {
-        a + "/w_final_protein.csv",         a + "/x_final_protein.csv",
-        a + "/B/y_final_protein.csv",       a + "/B/z_FINAL_PROTEIN.CSV",
-        a + "/C9/c_final_protein.csv",      a + "/C10/c_final_protein.csv",
+        a + "/w_final_protein.csv",
+        a + "/x_final_protein.csv",
+        a + "/B/y_final_protein.csv",
+        a + "/B/z_FINAL_PROTEIN.CSV",
+        a + "/C9/c_final_protein.csv",
+        a + "/C10/c_final_protein.csv",
         a + "/p_final_protein.csv/inner_final_protein.csv",
     };
     EXPECT_EQ(search_input_files(a, "*final_protein.csv"), expected);
@@ -91,8 +94,8 @@ TEST(InputFileSearch, LinksToFoldersAreFollowedAndEachFolderSearchedOnce) {
     elsewhere.write("runs/x_final_protein.csv", "");
     const fs::path data = root.path() / "data";
     fs::create_symlink(data / "a_final_protein.csv", data / "b_final_protein.csv");
-    fs::create_directory_symlink(data, data / "loop");             // back to its own folder
-    fs::create_directory_symlink(root.path(), data / "m_up");      // back to the top
+    fs::create_directory_symlink(data, data / "loop");                       // back to its own folder
+    fs::create_directory_symlink(root.path(), data / "m_up");                // back to the top
     fs::create_directory_symlink(elsewhere.path() / "runs", data / "more");  // out of the tree
     fs::create_directory_symlink(elsewhere.path() / "runs", data / "same");  // the same folder again
     const std::string d = data.string();
@@ -141,8 +144,8 @@ TEST(InputFileSearch, FoldersThatCannotBeReadAreNamedOnce) {
     const fs::path top = root.path();
     // Open to others except as marked, so that a user other than the owner
     // meets only the closed folders.
-    fs::permissions(top, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                             fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(top, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec);
     fs::permissions(top / "closed", fs::perms::none);
     // Its names can be listed but not looked up: it counts once, not per name.
     fs::permissions(top / "listable", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -156,12 +159,14 @@ TEST(InputFileSearch, FoldersThatCannotBeReadAreNamedOnce) {
     });
     fs::permissions(top / "closed", fs::perms::owner_all);
     fs::permissions(top / "listable", fs::perms::owner_all);
-    EXPECT_EQ(result, "found ./open/a_final_protein.csv\n"
-                      "./closed: not searched: Permission denied\n"
-                      "./listable: not searched: Permission denied\n");
+    EXPECT_EQ(result,
+              "found ./open/a_final_protein.csv\n"
+              "./closed: not searched: Permission denied\n"
+              "./listable: not searched: Permission denied\n");
     std::vector<std::string> warnings;
     EXPECT_TRUE(search_input_files((top / "missing").string(), "*", &warnings).empty());
-    EXPECT_EQ(warnings, std::vector<std::string>{(top / "missing").string() + ": not searched: No such file or directory"});
+    EXPECT_EQ(warnings,
+              std::vector<std::string>{(top / "missing").string() + ": not searched: No such file or directory"});
 }
 
 TEST(InputFileSearch, SpecialFilesAreLeftOutAndNamed) {
@@ -174,9 +179,9 @@ TEST(InputFileSearch, SpecialFilesAreLeftOutAndNamed) {
     std::vector<std::string> warnings;
     const auto found = search_input_files(root.path().string(), "*final_protein.csv", &warnings);
     EXPECT_EQ(found, std::vector<std::string>{(root.path() / "a_final_protein.csv").string()});
-    EXPECT_EQ(warnings, (std::vector<std::string>{fifo + ": not a regular file, skipped",
-                                                  (root.path() / "y_final_protein.csv").string() +
-                                                      ": not a regular file, skipped"}));
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            fifo + ": not a regular file, skipped",
+                            (root.path() / "y_final_protein.csv").string() + ": not a regular file, skipped"}));
 }
 
 TEST(InputFileSearch, AVeryDeepTreeIsSearchedWithoutRecursion) {

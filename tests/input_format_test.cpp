@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
 #include <zlib.h>
 #include <zstd.h>
+#include <string>
+#include <vector>
 
 #include "core/conversion.h"
 #include "core/file_error.h"
@@ -67,9 +67,9 @@ TEST(PackedTables, AreUnpackedWhateverTheirName) {
     // Two gzip members, as bgzip and concatenated files have; the cut lies
     // inside a record.
     const std::string two_members = gzip_member(kTable.substr(0, 20)) + gzip_member(kTable.substr(20));
-    const std::string cases[] = {folder.write("two_members.csv", two_members),
-                                 folder.write("table.zst", zstd_frame(kTable)),
-                                 folder.write("frames.csv", zstd_frame(kTable.substr(0, 7)) + zstd_frame(kTable.substr(7)))};
+    const std::string cases[] = {
+        folder.write("two_members.csv", two_members), folder.write("table.zst", zstd_frame(kTable)),
+        folder.write("frames.csv", zstd_frame(kTable.substr(0, 7)) + zstd_frame(kTable.substr(7)))};
     for (const std::string& path : cases) {
         EXPECT_EQ(read_text_file(path), kTable) << path;
         EXPECT_EQ(read_first_line(path), "name,value") << path;
@@ -95,8 +95,10 @@ TEST(PackedTables, ABrokenOrCutStreamNamesTheTableAndTheByte) {
     const struct {
         std::string name, bytes, message;
     } cut[] = {
-        {"cut.csv.gz", gz.substr(0, gz.size() / 2), "its gzip stream ends early, at byte " + std::to_string(gz.size() / 2)},
-        {"cut.csv.zst", zst.substr(0, zst.size() - 3), "its zstd stream ends early, at byte " + std::to_string(zst.size() - 3)},
+        {"cut.csv.gz", gz.substr(0, gz.size() / 2),
+         "its gzip stream ends early, at byte " + std::to_string(gz.size() / 2)},
+        {"cut.csv.zst", zst.substr(0, zst.size() - 3),
+         "its zstd stream ends early, at byte " + std::to_string(zst.size() - 3)},
     };
     for (const auto& c : cut) {
         const std::string path = folder.write(c.name, c.bytes);
@@ -119,7 +121,9 @@ TEST(Utf16Tables, AreDecodedInBothByteOrders) {
 
     const std::string odd = folder.write("odd.csv", utf16(u"a,b", true) + "x");
     EXPECT_EQ(refusal(odd), odd + ": its UTF-16 text ends in half a character at byte 8");
-    const std::string lone = folder.write("lone.csv", utf16(u"a,\xD800" u"b", true));
+    const std::string lone = folder.write("lone.csv", utf16(u"a,\xD800"
+                                                            u"b",
+                                                            true));
     EXPECT_EQ(refusal(lone), lone + ": its UTF-16 text holds a lone surrogate at byte 6");
 }
 
@@ -175,8 +179,8 @@ TEST(PackedTables, ALongTableGivesTheMatrixOfItsPlainText) {
         return convert_files(request, observer);
     };
     const OutputMatrix plain = convert(folder.write("report.tsv", text));
-    for (const std::string& packed : {folder.write("report.tsv.gz", gzip_member(text)),
-                                      folder.write("report.tsv.zst", zstd_frame(text))}) {
+    for (const std::string& packed :
+         {folder.write("report.tsv.gz", gzip_member(text)), folder.write("report.tsv.zst", zstd_frame(text))}) {
         const OutputMatrix m = convert(packed);
         ASSERT_EQ(m.row_count(), 8u) << packed;  // the header row and R0 to R6
         ASSERT_EQ(m.column_count(), plain.column_count()) << packed;

@@ -6,16 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstdint>
-#include <filesystem>
-#include <string>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <thread>
 
 #include "output/atomic_file.h"
 #include "output/csv_export.h"
@@ -34,7 +34,9 @@ const char* extension(Format f) { return f == Format::Csv ? "csv" : f == Format:
 
 void save(const OutputMatrix& m, const std::string& path, Format f) {
     if (f == Format::Csv) export_csv(m, path, ";");
-    else save_matrix_to_excel(m, kExcelSheetName, path, f == Format::Xls ? ExcelVariant::Excel97 : ExcelVariant::Excel2007, ",");
+    else
+        save_matrix_to_excel(m, kExcelSheetName, path,
+                             f == Format::Xls ? ExcelVariant::Excel97 : ExcelVariant::Excel2007, ",");
 }
 
 // Distinct texts and numbers, so that no format comes out small.
@@ -139,8 +141,8 @@ TEST_F(FullDiskWhileDeflating, ALargeWorkbookIsWholeOrAnErrorAndTheOldFile) {
     EXPECT_GT(whole.size(), 2u << 20);  // written out in several flushes while pieces are in flight
 
     const std::string target = folder.write("out.xlsx", "the old file");
-    for (const std::size_t space : {std::size_t{0}, std::size_t{1} << 20, (std::size_t{1} << 20) + 1,
-                                    whole.size() / 2, whole.size() - 1, whole.size()}) {
+    for (const std::size_t space : {std::size_t{0}, std::size_t{1} << 20, (std::size_t{1} << 20) + 1, whole.size() / 2,
+                                    whole.size() - 1, whole.size()}) {
         g_space = space;
         std::string reason;
         try {
@@ -219,8 +221,7 @@ TEST(OutputTargets, NamesUpToTheLongestLegalOneAreWritten) {
 // Reads everything that comes through a FIFO on a thread of its own.
 class FifoReader {
 public:
-    explicit FifoReader(const std::string& path)
-        : thread_([this, path] { text_ = testing::read_bytes(path); }) {}
+    explicit FifoReader(const std::string& path) : thread_([this, path] { text_ = testing::read_bytes(path); }) {}
     std::string text() {
         thread_.join();
         return text_;
@@ -342,7 +343,8 @@ ForeignSave save_as_nobody(const OutputMatrix& m, const std::string& target) {
     ::close(pipe_fds[1]);
     char buffer[4096];
     ssize_t n;
-    while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) result.message.append(buffer, static_cast<std::size_t>(n));
+    while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0)
+        result.message.append(buffer, static_cast<std::size_t>(n));
     ::close(pipe_fds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);

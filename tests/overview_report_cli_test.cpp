@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -77,7 +77,8 @@ protected:
         for (const auto& t : tables) {
             std::string text = kHeader;
             for (std::size_t i = 0; i < t.values.size(); ++i)
-                text += std::to_string(i) + "," + std::string(1, static_cast<char>('A' + i)) + "," + t.values[i] + "\r\n";
+                text +=
+                    std::to_string(i) + "," + std::string(1, static_cast<char>('A' + i)) + "," + t.values[i] + "\r\n";
             study.write(std::string("study/") + t.name + "_final_protein.csv", text);
         }
         root = (study.path() / "study").string();
@@ -90,9 +91,9 @@ protected:
 };
 
 TEST_F(ReportCli, ThePageHoldsTheSummaryTheSamplesAndFourChartsAndNothingFromOutside) {
-    const CommandRun run = run_cli({"-q", "--decimal-separator", ",", "--threshold", "1", "--threshold-percent", "50",
-                             "--trim-samples", "0:18", "-o", (scratch.path() / "m.csv").string(), "--report", report,
-                             root});
+    const CommandRun run =
+        run_cli({"-q", "--decimal-separator", ",", "--threshold", "1", "--threshold-percent", "50", "--trim-samples",
+                 "0:18", "-o", (scratch.path() / "m.csv").string(), "--report", report, root});
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.out, "");
     // Medians of the positive values: of 4 and 16, of 1, 2 and 3, of 7.5.
@@ -104,8 +105,8 @@ TEST_F(ReportCli, ThePageHoldsTheSummaryTheSamplesAndFourChartsAndNothingFromOut
                          ["the filters together", "3"], ["the whole run (the final matrix)", "3"]]
 }})json";
     const std::string expected_path = scratch.write("expected.json", expected);
-    const CommandRun check = run_command(shell_word(TABULOME_PYTHON) + " " + shell_word(TABULOME_REPORT_CHECK_SCRIPT) + " " +
-                                  shell_word(report) + " " + shell_word(expected_path));
+    const CommandRun check = run_command(shell_word(TABULOME_PYTHON) + " " + shell_word(TABULOME_REPORT_CHECK_SCRIPT) +
+                                         " " + shell_word(report) + " " + shell_word(expected_path));
     EXPECT_EQ(check.status, 0) << check.out;
 
     const std::string page = testing::read_bytes(report);
@@ -141,8 +142,8 @@ TEST_F(ReportCli, ABadReportFileIsRefusedOrFailsLeavingNoPage) {
 
     // A run that fails after the conversion leaves the old page as it was.
     const std::string old_page = scratch.write("old.html", "old page");
-    const CommandRun failed = run_cli({"-q", "--decimal-separator", ",", "--rep-threshold", "1", "--rep-feature", "40:2",
-                                "--report", old_page, root});
+    const CommandRun failed = run_cli({"-q", "--decimal-separator", ",", "--rep-threshold", "1", "--rep-feature",
+                                       "40:2", "--report", old_page, root});
     EXPECT_EQ(failed.status, 2) << failed.out;
     EXPECT_EQ(testing::read_bytes(old_page), "old page");
     EXPECT_NE(cli::usage_text().find("--report FILE"), std::string::npos);
@@ -176,8 +177,8 @@ TEST_F(WideStudyCli, TheReportSaysHowManyColumnsTheXlsWorkbookHolds) {
                          ["the .xls workbook (Excel 97-2003 keeps the first 256 columns)", "254"]]
 }})json";
     const std::string expected_path = scratch.write("expected.json", expected);
-    const CommandRun check = run_command(shell_word(TABULOME_PYTHON) + " " + shell_word(TABULOME_REPORT_CHECK_SCRIPT) + " " +
-                                         shell_word(report) + " " + shell_word(expected_path));
+    const CommandRun check = run_command(shell_word(TABULOME_PYTHON) + " " + shell_word(TABULOME_REPORT_CHECK_SCRIPT) +
+                                         " " + shell_word(report) + " " + shell_word(expected_path));
     EXPECT_EQ(check.status, 0) << check.out;
 }
 
@@ -192,7 +193,8 @@ TEST_F(WideStudyCli, EveryMemoryLimitEndsWithAStatusAndAnOutOfMemoryNamesItsStep
     bool started = false;  // a run has ended with a status of its own
     for (int kilobytes = 4000; kilobytes <= 30000; kilobytes += 250) {
         std::string command = "ulimit -v " + std::to_string(kilobytes) + "; exec " + shell_word(TABULOME_CLI_PATH) +
-                              " -q -o " + shell_word(output) + " --report " + shell_word(report) + " " + shell_word(root);
+                              " -q -o " + shell_word(output) + " --report " + shell_word(report) + " " +
+                              shell_word(root);
         const CommandRun run = run_command("LC_ALL=C sh -c " + shell_word(command));
         const std::string at = std::to_string(kilobytes) + " KB: " + run.out;
         if (run.status == 127) {  // the loader could not map the libraries; the program never ran
@@ -236,7 +238,8 @@ TEST_F(ReportCli, OutputAndReportNamingOneNewFileAreRefusedHoweverSpelt) {
         EXPECT_EQ(run.status, 2) << output << " " << page << ": " << run.out;
         EXPECT_NE(run.out.find("--report and --output name the same file"), std::string::npos) << run.out;
         std::size_t entries = 0;
-        for (auto it = std::filesystem::directory_iterator(work.path()); it != std::filesystem::directory_iterator(); ++it)
+        for (auto it = std::filesystem::directory_iterator(work.path()); it != std::filesystem::directory_iterator();
+             ++it)
             ++entries;
         EXPECT_EQ(entries, 1u) << output << " " << page << ": nothing written but the link";
     }

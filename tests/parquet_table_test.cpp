@@ -42,10 +42,12 @@ Rows read_all(const ParquetTable& table, const std::vector<std::size_t>& columns
 // DOUBLE shortest in their own type, decimals with all their scale's digits,
 // UINTEGER unsigned, nulls empty.
 const Rows kTypesRows = {
-    {"P1", "1", "10000000000", "128010.65", "0.1", "true", "12.34", "-1.500", "123456789012345678901234.5678", "4000000000"},
+    {"P1", "1", "10000000000", "128010.65", "0.1", "true", "12.34", "-1.500", "123456789012345678901234.5678",
+     "4000000000"},
     {"P2", "-2", "-1", "-0.5", "1e+300", "false", "-0.05", "0.001", "-0.0001", "0"},
     {"P1", "", "", "", "", "", "", "", "", ""},
-    {"Q \xC3\xA4", "2147483647", "9223372036854775807", "3.4028235e+38", "5e-324", "true", "0.00", "0.000", "0.0000", "1"},
+    {"Q \xC3\xA4", "2147483647", "9223372036854775807", "3.4028235e+38", "5e-324", "true", "0.00", "0.000", "0.0000",
+     "1"},
     {"", "-2147483648", "-9223372036854775808", "1e-45", "-2.5", "false", "9999999.99", "123.456", "1.0000", "2"},
     {"", "7", "7", "1", "100", "true", "1.00", "1.000", "1.0000", "3"},
     {"P2", "8", "8", "16777216", "0.30000000000000004", "", "-1.00", "-1.000", "-1.0000", "4"},
@@ -151,9 +153,8 @@ TEST(ParquetTable, TwoThreadsReadRowGroupsAtOnce) {
     auto read = [&](std::size_t group, Rows& rows) {
         for (int pass = 0; pass < 20; ++pass) {
             rows.clear();
-            table.read_row_group(group, columns, [&](std::span<const std::string_view> t) {
-                rows.emplace_back(t.begin(), t.end());
-            });
+            table.read_row_group(group, columns,
+                                 [&](std::span<const std::string_view> t) { rows.emplace_back(t.begin(), t.end()); });
         }
     };
     std::thread other(read, 1, std::ref(last));
@@ -199,8 +200,7 @@ TEST(ParquetTable, DamagedFilesAreRefusedWithTheirName) {
                 try {
                     table.check_choosable(i);
                     columns.push_back(i);
-                } catch (const FileError&) {
-                }
+                } catch (const FileError&) {}
             }
             read_all(table, columns);
             ADD_FAILURE() << "read without complaint";
@@ -215,8 +215,7 @@ TEST(ParquetTable, DamagedFilesAreRefusedWithTheirName) {
         try {
             const ParquetTable table(path);
             read_all(table, {0, 1, 5, 8});
-        } catch (const FileError&) {
-        }
+        } catch (const FileError&) {}
     }
 }
 

@@ -68,7 +68,7 @@ struct TestPage {
     int type = 0;  // 0 data page v1, 2 dictionary page
     int encoding = 0;
     std::int64_t num_values = 0;
-    std::string body;  // uncompressed
+    std::string body;                // uncompressed
     std::int64_t claimed_size = -1;  // compressed size in the header, if not the body's
 };
 

@@ -50,7 +50,11 @@ TEST(QuantificationErrors, RemovesSamplesWithValuesBelowZero) {
          ".",
          {"s1|1|1|-0,5"}},
         {"first rows faulty, numbers keep their gaps",
-         {{"a", "1", "-1", "0"}, {"b", "2", "-2", "0"}, {"c", "3", "1", "0"}, {"d", "4", "1", "0"}, {"e", "5", "1", "0"}},
+         {{"a", "1", "-1", "0"},
+          {"b", "2", "-2", "0"},
+          {"c", "3", "1", "0"},
+          {"d", "4", "1", "0"},
+          {"e", "5", "1", "0"}},
          ",",
          {"c|3|1|0", "d|4|1|0", "e|5|1|0"}},
         {"only the last faulty", {{"a", "1", "1", "1"}, {"b", "2", "1", "-3"}}, ",", {"a|1|1|1"}},
@@ -115,8 +119,9 @@ TEST(QuantificationErrors, WithoutIdentifierColumnsOnlyTheHeaderRowStays) {
     Recorder recorder;
     delete_quantification_errors(m, ",", true, recorder);
     EXPECT_EQ(m.row_count(), 1u);
-    EXPECT_EQ(recorder.messages, (std::vector<std::string>{"Sample a removed: no value in the first identifier column",
-                                                           "Sample b removed: no value in the first identifier column"}));
+    EXPECT_EQ(recorder.messages,
+              (std::vector<std::string>{"Sample a removed: no value in the first identifier column",
+                                        "Sample b removed: no value in the first identifier column"}));
 }
 
 }  // namespace

@@ -22,18 +22,20 @@ TEST(SplitRecord, FieldRule) {
         {"a,b,c", {"a", "b", "c"}},
         {"a,,b", {"a", "", "b"}},
         {",a", {"", "a"}},
-        {"a,", {"a", ""}},                       // a trailing comma gives an empty last field
-        {"a, ", {"a"}},                          // but not when blanks follow it
-        {"a b\tc", {"a", "b", "c"}},              // blanks separate fields
-        {"a   b", {"a", "b"}},                    // a run of blanks counts once
+        {"a,", {"a", ""}},            // a trailing comma gives an empty last field
+        {"a, ", {"a"}},               // but not when blanks follow it
+        {"a b\tc", {"a", "b", "c"}},  // blanks separate fields
+        {"a   b", {"a", "b"}},        // a run of blanks counts once
         {"  a , b  ", {"a", "b"}},
-        {"a\x01" "b", {"a", "b"}},                // codes 1 to 32 are blanks
+        {"a\x01"
+         "b",
+         {"a", "b"}},  // codes 1 to 32 are blanks
         {"\"Keratin, type I\",12", {"Keratin, type I", "12"}},
         {"\"say \"\"hi\"\"\",x", {"say \"hi\"", "x"}},
         {"\"\",x", {"", "x"}},
         {"\"open field, to the end", {"open field, to the end"}},
-        {"\"ab\"cd,e", {"ab", "cd", "e"}},        // text after a closing quote starts a field
-        {"a\"b,c", {"a\"b", "c"}},                // a quote inside an unquoted field is ordinary
+        {"\"ab\"cd,e", {"ab", "cd", "e"}},  // text after a closing quote starts a field
+        {"a\"b,c", {"a\"b", "c"}},          // a quote inside an unquoted field is ordinary
         {"", {}},
         {"   ", {}},
         {",", {"", ""}},
@@ -144,17 +146,17 @@ TEST(SplitRecord, PaddingIsNoContent) {
         std::string line;
         Fields fields;
     } cases[] = {
-        {"     0", {"0"}},                                  // padding at the line's start
-        {"a,b   ", {"a", "b"}},                            // and at its end
-        {"a  ,  b,c", {"a", "b", "c"}},                    // next to the comma
+        {"     0", {"0"}},                                // padding at the line's start
+        {"a,b   ", {"a", "b"}},                           // and at its end
+        {"a  ,  b,c", {"a", "b", "c"}},                   // next to the comma
         {"Heat shock 70 , 12", {"Heat_shock_70", "12"}},  // inner spaces stay, as "_"
-        {"a,   ", {"a", ""}},                              // a comma with only padding after it ends the line
-        {"a \t b", {"a_", "_b"}},                          // spaces next to a blank are no padding
-        {"\" a \" , x", {"_a_", "x"}},                      // between quotes they stay
-        {"\"a, b\", c", {"a,_b", "c"}},                     // the comma inside quotes is no delimiter
-        {"\"open , end  ", {"open_,_end__"}},               // an open quote to the end keeps its spaces
-        {"x\"y, z", {"x\"y", "_z"}},                        // an odd count of quotes before the space
-        {"x\"y\" , z", {"x\"y\"", "z"}},                    // an even one
+        {"a,   ", {"a", ""}},                             // a comma with only padding after it ends the line
+        {"a \t b", {"a_", "_b"}},                         // spaces next to a blank are no padding
+        {"\" a \" , x", {"_a_", "x"}},                    // between quotes they stay
+        {"\"a, b\", c", {"a,_b", "c"}},                   // the comma inside quotes is no delimiter
+        {"\"open , end  ", {"open_,_end__"}},             // an open quote to the end keeps its spaces
+        {"x\"y, z", {"x\"y", "_z"}},                      // an odd count of quotes before the space
+        {"x\"y\" , z", {"x\"y\"", "z"}},                  // an even one
         {"   ", {}},
         {" , ", {"", ""}},
     };
@@ -192,7 +194,9 @@ TEST(HeaderListing, NamesUnderTheSeparatorOptions) {
         SeparatorOptions options;
         Fields names;
     } cases[] = {
-        {"protein.Entry,protein.name,protein.fmolOnColumn", {}, {"protein.Entry", "protein.name", "protein.fmolOnColumn"}},
+        {"protein.Entry,protein.name,protein.fmolOnColumn",
+         {},
+         {"protein.Entry", "protein.name", "protein.fmolOnColumn"}},
         {"protein.Entry;protein.name", {}, {"protein.Entry;protein.name"}},
         {"a b,c", {}, {"a_b", "c"}},  // a header line is prepared as a record line
         {"Protein ID\tRazor Spectral Count", {}, {"Protein_ID", "Razor_Spectral_Count"}},
@@ -221,7 +225,7 @@ TEST(RecordSplitter, PreparesRecordLines) {
         std::size_t columns;
         Fields cells;
     } cases[] = {
-        {"a b,c", {}, 5, {"a_b", "c"}},  // spaces stay inside a record's field
+        {"a b,c", {}, 5, {"a_b", "c"}},                                        // spaces stay inside a record's field
         {"  P1 ;     0 ; 1.5  ", with_separator(";"), 5, {"P1", "0", "1.5"}},  // padding at the separator
         {"\" P1 \";\" 0\"", with_separator(";"), 5, {"_P1_", "_0"}},
         {"a,,b", {}, 5, {"a", " ", "b"}},  // an empty field keeps its place as " "

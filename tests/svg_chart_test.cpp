@@ -29,13 +29,15 @@ TEST(SvgWriter, TextIsEscapedAndWhatXmlCannotHoldIsReplaced) {
         {"</title><script>", "&lt;/title&gt;&lt;script&gt;"},
         {"Prot\xC3\xA9ine \xE2\x80\x94 \xF0\x9F\x98\x80", "Prot\xC3\xA9ine \xE2\x80\x94 \xF0\x9F\x98\x80"},
         {"tab\tline\n", "tab\tline\n"},
-        {"\x01" "a\rb\x1F", r + "a" + r + "b" + r},
-        {"caf\xE9.csv", "caf" + r + ".csv"},                  // a Windows-1252 byte
-        {"\xC0\xAF", r + r},                                  // an overlong slash
-        {"\xED\xA0\x80", r + r + r},                          // a surrogate
-        {"\xF4\x90\x80\x80", r + r + r + r},                  // beyond U+10FFFF
-        {"end\xE2\x82", "end" + r + r},                       // cut short
-        {"\xEF\xBF\xBE\xEF\xBF\xBF", r + r},                  // U+FFFE, U+FFFF
+        {"\x01"
+         "a\rb\x1F",
+         r + "a" + r + "b" + r},
+        {"caf\xE9.csv", "caf" + r + ".csv"},  // a Windows-1252 byte
+        {"\xC0\xAF", r + r},                  // an overlong slash
+        {"\xED\xA0\x80", r + r + r},          // a surrogate
+        {"\xF4\x90\x80\x80", r + r + r + r},  // beyond U+10FFFF
+        {"end\xE2\x82", "end" + r + r},       // cut short
+        {"\xEF\xBF\xBE\xEF\xBF\xBF", r + r},  // U+FFFE, U+FFFF
     };
     for (const auto& c : cases) EXPECT_EQ(xml_escaped(c.text), c.escaped) << c.text;
 }
@@ -55,10 +57,10 @@ TEST(SvgWriter, NumbersAndTicks) {
         std::vector<double> ticks;
     } cases[] = {
         {0, 8, {0, 2, 4, 6, 8}},
-        {0, 287, {0, 100, 200, 300}},             // step 57.4 rounds up to 100
-        {1.234, 3.4, {1, 1.5, 2, 2.5, 3, 3.5}},   // 0.43 rounds up to 0.5
+        {0, 287, {0, 100, 200, 300}},            // step 57.4 rounds up to 100
+        {1.234, 3.4, {1, 1.5, 2, 2.5, 3, 3.5}},  // 0.43 rounds up to 0.5
         {-0.35, 0.35, {-0.4, -0.2, 0, 0.2, 0.4}},
-        {5, 5, {4, 4.5, 5, 5.5, 6}},              // an empty range is widened
+        {5, 5, {4, 4.5, 5, 5.5, 6}},  // an empty range is widened
     };
     for (const auto& c : cases) {
         const std::vector<double> ticks = nice_ticks(c.low, c.high, 5);
@@ -120,8 +122,10 @@ TEST(OverviewCharts, BarsStandOnTheAxisInTheirGroupColours) {
     EXPECT_EQ(element_with(svg, "B (group 2): 8 identifiers &gt; 0"),
               "<rect x=\"553.8\" y=\"56\" width=\"350.4\" height=\"188\" fill=\"#0a0a0a\">");
     // The group numbers under the centres of their bars, a tick between them.
-    EXPECT_NE(svg.find("<text x=\"291\" y=\"261\" font-size=\"11\" text-anchor=\"middle\">1</text>"), std::string::npos);
-    EXPECT_NE(svg.find("<text x=\"729\" y=\"261\" font-size=\"11\" text-anchor=\"middle\">2</text>"), std::string::npos);
+    EXPECT_NE(svg.find("<text x=\"291\" y=\"261\" font-size=\"11\" text-anchor=\"middle\">1</text>"),
+              std::string::npos);
+    EXPECT_NE(svg.find("<text x=\"729\" y=\"261\" font-size=\"11\" text-anchor=\"middle\">2</text>"),
+              std::string::npos);
     EXPECT_NE(svg.find("<line x1=\"510\" y1=\"244\" x2=\"510\" y2=\"249\""), std::string::npos);
 }
 
@@ -134,8 +138,9 @@ TEST(OverviewCharts, ABoxSpansTheQuartiles) {
     s.log_box = BoxFigures{1, 1.5, 2, 2.5, 3, 2};
     figures.samples = {s};
     const std::string svg = chart_svg("values_chart", figures);
-    const auto group = svg.find("<g><title>S (group 1): median 100; log10: median 2, quartiles 1.5 to 2.5, whiskers 1 "
-                                "to 3; 2 outliers</title>");
+    const auto group = svg.find(
+        "<g><title>S (group 1): median 100; log10: median 2, quartiles 1.5 to 2.5, whiskers 1 "
+        "to 3; 2 outliers</title>");
     ASSERT_NE(group, std::string::npos) << svg;
     const std::string drawn = svg.substr(group, svg.find("</g>", group) - group);
     // Band 876, gap 175.2: the box from x 159.6, 700.8 wide; whisker at 510.
@@ -150,7 +155,8 @@ TEST(OverviewCharts, CurvesMarkTheCurrentValueOrSayWhyTheyAreMissing) {
     for (std::size_t p = 0; p <= 100; ++p) figures.threshold_curve.kept.push_back(100 - p);
     figures.threshold_curve.marked = 20;
     figures.replicate_curve.missing_reason = "no replicate groups";
-    const std::string svg = chart_svg("curves_chart", figures, {"absolute threshold, x = 10", "replicate threshold, T = 10"});
+    const std::string svg =
+        chart_svg("curves_chart", figures, {"absolute threshold, x = 10", "replicate threshold, T = 10"});
     // x 72..936 for 0..100 %, y 264..84 for 0..100 columns: 20 % at 244.8, 80 columns at 120.
     EXPECT_EQ(element_with(svg, "absolute threshold now at 20 %: 80 columns kept"),
               "<circle cx=\"244.8\" cy=\"120\" r=\"4.5\" fill=\"#1f6fb4\">");
@@ -210,8 +216,14 @@ TEST(OverviewCharts, HeatMapCellsFollowTheOrderAndBinBeyondTheLimit) {
     }
     figures.correlation.r[1] = figures.correlation.r[n] = std::nanf("");
     svg = chart_svg("correlation_map", figures);
-    EXPECT_NE(svg.find("<title>samples 1\xE2\x80\x93" "2 \xC3\x97 1\xE2\x80\x93" "2: mean r 1 of 2 pairs"), std::string::npos);
-    EXPECT_NE(svg.find("<title>samples 1\xE2\x80\x93" "2 \xC3\x97 3\xE2\x80\x93" "4: mean r 0.5 of 4 pairs"), std::string::npos);
+    EXPECT_NE(svg.find("<title>samples 1\xE2\x80\x93"
+                       "2 \xC3\x97 1\xE2\x80\x93"
+                       "2: mean r 1 of 2 pairs"),
+              std::string::npos);
+    EXPECT_NE(svg.find("<title>samples 1\xE2\x80\x93"
+                       "2 \xC3\x97 3\xE2\x80\x93"
+                       "4: mean r 0.5 of 4 pairs"),
+              std::string::npos);
     // One group: a strip along each edge names the whole run.
     EXPECT_EQ(element_with(svg, "group 1: samples 1 to 152 (s0 to s151)"),
               "<rect x=\"94\" y=\"76\" width=\"10\" height=\"600\" fill=\"#0a0af6\">");

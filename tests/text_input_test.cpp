@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "core/table_reader.h"
@@ -23,15 +23,15 @@ TEST(LineReader, LineEndRules) {
         std::string text;
         Lines lines;
     } cases[] = {
-        {"", {""}},                               // an empty file is one empty line
-        {"\n", {""}},                             // a final LF starts no further line
-        {"a\nb", {"a", "b"}},                     //
-        {"a\nb\n", {"a", "b"}},                   //
-        {"a\n\n", {"a", ""}},                     // but an empty last line counts
-        {"a\r\nb\r\n", {"a", "b"}},               // CR before LF belongs to the line end
-        {"a\rb\r\nc\r", {"ab", "c"}},             // any other CR is dropped
-        {"\r\n\r\n", {"", ""}},                   //
-        {"x\n\ny", {"x", "", "y"}},               //
+        {"", {""}},                    // an empty file is one empty line
+        {"\n", {""}},                  // a final LF starts no further line
+        {"a\nb", {"a", "b"}},          //
+        {"a\nb\n", {"a", "b"}},        //
+        {"a\n\n", {"a", ""}},          // but an empty last line counts
+        {"a\r\nb\r\n", {"a", "b"}},    // CR before LF belongs to the line end
+        {"a\rb\r\nc\r", {"ab", "c"}},  // any other CR is dropped
+        {"\r\n\r\n", {"", ""}},        //
+        {"x\n\ny", {"x", "", "y"}},    //
     };
     for (const auto& c : cases) EXPECT_EQ(split_lines(c.text), c.lines) << ::testing::PrintToString(c.text);
 }
@@ -42,12 +42,16 @@ TEST(TextFile, CtrlZEndsTheFileAndDecodingFollowsTheBytes) {
         std::string bytes;
         std::string text;
     } cases[] = {
-        {"a,b\nc\x1A" "d,e\n", "a,b\nc"},
-        {"\x1A" "anything", ""},
-        {"Prot\xC3\xA9in\n", "Prot\xC3\xA9in\n"},                // valid UTF-8 stays
+        {"a,b\nc\x1A"
+         "d,e\n",
+         "a,b\nc"},
+        {"\x1A"
+         "anything",
+         ""},
+        {"Prot\xC3\xA9in\n", "Prot\xC3\xA9in\n"},                            // valid UTF-8 stays
         {"Prot\xE9in \x80\x9F\n", "Prot\xC3\xA9in \xE2\x82\xAC\xC5\xB8\n"},  // Windows-1252
-        {"\xEF\xBB\xBFprotein.name,x\n", "protein.name,x\n"},   // byte-order mark dropped
-        {"\x81", "\xC2\x81"},                                   // unassigned byte: same-numbered control
+        {"\xEF\xBB\xBFprotein.name,x\n", "protein.name,x\n"},                // byte-order mark dropped
+        {"\x81", "\xC2\x81"},                                                // unassigned byte: same-numbered control
     };
     for (const auto& c : cases) {
         const std::string path = folder.write("t.csv", c.bytes);
@@ -89,7 +93,8 @@ TEST(TextFile, AReusedBufferReadsWhatAStringReads) {
         "",
         "\xEF\xBB\xBFname\n",
         "Prot\xE9in\n" + std::string(70000, 'y'),
-        "a\x1A" "b",
+        "a\x1A"
+        "b",
         "\xEF\xBB\xBF",
     };
     TextBuffer buffer;
@@ -112,8 +117,8 @@ TEST(TextFile, TheFirstLineIsTheOneOfTheWholeTextRead) {
     const std::string cases[] = {
         "a,b\r\nc,d\n",
         "a,b",
-        "a\x1A,b\nc\n",                              // Ctrl+Z inside the header
-        "a,b\nc\x1A\0\0",                           // a NUL byte after the end counts for nothing
+        "a\x1A,b\nc\n",                                // Ctrl+Z inside the header
+        "a,b\nc\x1A\0\0",                              // a NUL byte after the end counts for nothing
         "\xEF\xBB\xBFname,prot\xC3\xA9in\nA,1\n",      // UTF-8 with a byte-order mark
         "\xEF\xBB\xBFname,prot\xC3\xA9in\nA\xE9,1\n",  // the same header read as Windows-1252
         "prot\xE9in,x\n",
@@ -127,7 +132,8 @@ TEST(TextFile, TheFirstLineIsTheOneOfTheWholeTextRead) {
         std::erase(expected, '\r');
         EXPECT_EQ(read_first_line(path), expected) << ::testing::PrintToString(bytes.substr(0, 40));
     }
-    EXPECT_EQ(read_first_line(folder.write("w.csv", "\xEF\xBB\xBFn\xC3\xA9,x\nA\xE9\n")), "\xC3\xAF\xC2\xBB\xC2\xBFn\xC3\x83\xC2\xA9,x");
+    EXPECT_EQ(read_first_line(folder.write("w.csv", "\xEF\xBB\xBFn\xC3\xA9,x\nA\xE9\n")),
+              "\xC3\xAF\xC2\xBB\xC2\xBFn\xC3\x83\xC2\xA9,x");
 
     const std::string late_nul = folder.write("nul.csv", "a,b\n" + std::string(2u << 20, 'x') + std::string(1, '\0'));
     try {

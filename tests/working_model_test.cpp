@@ -30,8 +30,8 @@ protected:
 // of at least 10: P2, P3 and P5 go. With 5 and 50 % (A = 3) it needs two of
 // at least 5: P1 goes as well.
 const std::vector<std::string_view> kFiveSamples = {
-    "Sample|ID|P1|P2|P3|P4|P5",
-    "s1|1|12|1|6|20|9", "s2|2|0|1|6|20|0", "s3|3|0|1|6|0|0", "s4|4|0|1|0|0|0", "s5|5|0|1|0|0|0",
+    "Sample|ID|P1|P2|P3|P4|P5", "s1|1|12|1|6|20|9", "s2|2|0|1|6|20|0",
+    "s3|3|0|1|6|0|0",           "s4|4|0|1|0|0|0",   "s5|5|0|1|0|0|0",
 };
 
 TEST_F(Model, ApplyingTwiceWorksOnTheReducedMatrixAndResetBringsBackTheConversion) {
@@ -77,8 +77,8 @@ TEST_F(Model, ApplyingTwiceWorksOnTheReducedMatrixAndResetBringsBackTheConversio
 }
 
 TEST_F(Model, MergingJoinsHeadersAndHeaderTrimmingFollowsTheColumnsThatRemain) {
-    convert({"Sample|ID|P2|P3|P4|P5|P6|P7|P8|P9",
-             "s1|1|1|Ab|1,0|aB|x|0|AB|X", "s2|2|2|0|2|0|y|0|0|Y", "s3|3|3|5|3|5|z|0|5|Z"});
+    convert({"Sample|ID|P2|P3|P4|P5|P6|P7|P8|P9", "s1|1|1|Ab|1,0|aB|x|0|AB|X", "s2|2|2|0|2|0|y|0|0|Y",
+             "s3|3|3|5|3|5|z|0|5|Z"});
     model.set_trim_headers(true);
     model.set_header_trim_counts(1, 0);
     EXPECT_EQ(row_text(model.matrix(), 0), "Sample|ID|2|3|4|5|6|7|8|9");
@@ -130,10 +130,8 @@ TEST_F(Model, TheFirstApplyLeavesTheBackupAsConverted) {
 }
 
 const std::vector<std::string_view> kReplicates = {
-    "Sample|ID|low|one|groupTwo",
-    "sample_1r1|1|0|20|0", "sample_1r2|2|0|0|0",
-    "sample_2r1|3|0|0|20", "sample_2r2|4|0|0|20",
-    "sample_3r1|5|0|0|0", "sample_3r2|6|0|0|0", "sample_3r3|7|0|0|0",
+    "Sample|ID|low|one|groupTwo", "sample_1r1|1|0|20|0", "sample_1r2|2|0|0|0", "sample_2r1|3|0|0|20",
+    "sample_2r2|4|0|0|20",        "sample_3r1|5|0|0|0",  "sample_3r2|6|0|0|0", "sample_3r3|7|0|0|0",
 };
 
 std::vector<std::string> groups_shown(const WorkingModel& model) {
@@ -197,8 +195,8 @@ TEST_F(Model, GroupNumbersEditedByHandStayUntilTheFilterIsSwitched) {
     model.group_column()[4] = "x";
     observer.messages.clear();
     model.leave_group_column();
-    EXPECT_EQ(observer.messages,
-              (std::vector<std::string>{"x is not a valid integer.", "Row: 3 Repindex2 new:5\rRow: 4 Repindex2 new:x\r"}));
+    EXPECT_EQ(observer.messages, (std::vector<std::string>{"x is not a valid integer.",
+                                                           "Row: 3 Repindex2 new:5\rRow: 4 Repindex2 new:x\r"}));
     EXPECT_TRUE(model.manual_groups_active());
     EXPECT_EQ(model.group_column()[4], "2");
     EXPECT_EQ(model.replicates()[3].group_index, 5);
@@ -250,7 +248,8 @@ TEST_F(Model, AFieldThatIsNoNumberGetsItsDefaultBackOnceSettled) {
     EXPECT_EQ(model.controls().field(NumericField::threshold), "10");
     EXPECT_EQ(flags_text(model.marks().threshold_marks), "0001101") << "rebuilt for 10";
 
-    for (NumericField field : {NumericField::replicate_threshold, NumericField::replicate_count, NumericField::replicate_percentage}) {
+    for (NumericField field :
+         {NumericField::replicate_threshold, NumericField::replicate_count, NumericField::replicate_percentage}) {
         model.change_field(field, "3x");
         EXPECT_EQ(model.controls().field(field), kNumericFieldDefaults[static_cast<std::size_t>(field)]);
     }
@@ -381,10 +380,10 @@ TEST(ModelNotices, EveryOperationIsAnnouncedOnceAndChangesTheMatrixOnlyBetweenIt
     observer.text_at_end = observer.matrix_text();
     model.reset_filter_controls();
     model.take_conversion(matrix_of(kReplicates));
-    model.set_use_threshold(true);      // runs the preview's refresh inside
+    model.set_use_threshold(true);                     // runs the preview's refresh inside
     model.change_field(NumericField::threshold, "5");  // edit and settle inside one
     model.set_use_replicate(true);
-    model.apply_changes();              // switches three filters off inside
+    model.apply_changes();  // switches three filters off inside
     model.set_trim_samples(true);
     model.set_sample_trim_counts(2, 1);
     model.set_trim_headers(true);

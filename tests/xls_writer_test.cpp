@@ -46,8 +46,8 @@ constexpr std::uint16_t kDbCell = 0x00D7;
 constexpr std::uint16_t kWindow2 = 0x023E;
 
 std::uint16_t u16_at(std::string_view b, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(b.at(at)) |
-                                      static_cast<unsigned char>(b.at(at + 1)) << 8);
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(b.at(at)) | static_cast<unsigned char>(b.at(at + 1))
+                                                                                 << 8);
 }
 
 std::uint32_t u32_at(std::string_view b, std::size_t at) {
@@ -346,7 +346,11 @@ TEST(XlsRowBlocks, IndexAndDbcellsLeadToEveryRowAndItsFirstCell) {
         {"32 rows", 3, row_range(0, 32), 0, 32, {row_range(0, 32)}},
         {"33 rows", 3, row_range(0, 33), 0, 33, {row_range(0, 32), {32}}},
         {"70 rows", 3, row_range(0, 70), 0, 70, {row_range(0, 32), row_range(32, 64), row_range(64, 70)}},
-        {"blocks start at the first row with a cell", 3, row_range(5, 41), 5, 41,
+        {"blocks start at the first row with a cell",
+         3,
+         row_range(5, 41),
+         5,
+         41,
          {row_range(5, 37), row_range(37, 41)}},
         {"a block of empty rows", 3, {0, 1, 2, 70, 71}, 0, 72, {{0, 1, 2}, {}, {70, 71}}},
         {"256 columns", 256, row_range(0, 3), 0, 3, {row_range(0, 3)}},

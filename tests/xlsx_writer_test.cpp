@@ -54,7 +54,7 @@ TEST(XlsxNumbers, ANumberCellIsWrittenAsItsOwnDecimal) {
         {"1e0005", ",", "1e5"},
         {"12345678901234567890", ",", "12345678901234567890"},  // more digits than a double keeps
         {"0,1000000000000000055511151231257827", ",", "0.1000000000000000055511151231257827"},
-        {"0,0001e312", ",", "0.0001e312"},                      // 1e308: the last power of ten a double holds
+        {"0,0001e312", ",", "0.0001e312"},                          // 1e308: the last power of ten a double holds
         {"1,7976931348623157e308", ",", "1.7976931348623157e308"},  // the largest double
         {"-1e-400", ",", "-0"},  // below the smallest double: the zero every reader makes of it
         {"1e-99999999999999999999", ",", "0"},
@@ -87,8 +87,25 @@ TEST(XlsxNumbers, ANumberCellIsWrittenAsItsOwnDecimal) {
 // Which cells are numbers is the project's one rule (excel_cell_number);
 // the text written must read back as its value.
 TEST(XlsxNumbers, TheSameCellsAreNumbersAsTheNumberRuleSays) {
-    const std::vector<std::string> tokens = {" ", "+", "-", "0", "1", "7", "9", ",", ".", "e", "E", "x",
-                                             "307", "308", "309", "324", "325", "00", "99999999999999"};
+    const std::vector<std::string> tokens = {" ",
+                                             "+",
+                                             "-",
+                                             "0",
+                                             "1",
+                                             "7",
+                                             "9",
+                                             ",",
+                                             ".",
+                                             "e",
+                                             "E",
+                                             "x",
+                                             "307",
+                                             "308",
+                                             "309",
+                                             "324",
+                                             "325",
+                                             "00",
+                                             "99999999999999"};
     std::mt19937 random(20240613);
     for (int i = 0; i < 300000; ++i) {
         std::string cell;
@@ -107,7 +124,8 @@ TEST(XlsxNumbers, TheSameCellsAreNumbersAsTheNumberRuleSays) {
         const double read = std::strtod(written.c_str(), &end);
         ASSERT_EQ(*end, '\0') << '"' << cell << "\" written as " << written;
         // The number rule rounds through extended precision, so it may be one unit in the last place apart.
-        ASSERT_TRUE(read == *value || std::nextafter(read, HUGE_VAL) == *value || std::nextafter(read, -HUGE_VAL) == *value)
+        ASSERT_TRUE(read == *value || std::nextafter(read, HUGE_VAL) == *value ||
+                    std::nextafter(read, -HUGE_VAL) == *value)
             << '"' << cell << "\" written as " << written << " reads " << read << ", the rule says " << *value;
         ASSERT_EQ(std::signbit(read), std::signbit(*value)) << '"' << cell << '"';
     }
@@ -126,14 +144,18 @@ TEST(XlsxWorkbook, NumbersKeepEveryDigitAndReadBackAsTheirValue) {
     save_matrix_to_excel(m, kExcelSheetName, path, ExcelVariant::Excel2007, ",");
 
     const std::string sheet = sheet_of(path);
-    for (const char* element : {"<c r=\"A1\"><v>12345678901234567890</v></c>", "<c r=\"B1\"><v>2.50</v></c>",
-                                "<c r=\"C1\"><v>0.5</v></c>", "<c r=\"D1\"><v>1.5e-3</v></c>",
-                                "<c r=\"E1\"><v>-0</v></c>"})
+    for (const char* element :
+         {"<c r=\"A1\"><v>12345678901234567890</v></c>", "<c r=\"B1\"><v>2.50</v></c>", "<c r=\"C1\"><v>0.5</v></c>",
+          "<c r=\"D1\"><v>1.5e-3</v></c>", "<c r=\"E1\"><v>-0</v></c>"})
         EXPECT_NE(sheet.find(element), std::string::npos) << element << " not in\n" << sheet;
 
     ExpectedSheet expected;
-    expected.cells = {number_cell(0, 0, 12345678901234567890.0), number_cell(0, 1, 2.5), number_cell(0, 2, 0.5),
-                      number_cell(0, 3, 0.0015), number_cell(0, 4, 0.0), text_cell(0, 5, "1e400")};
+    expected.cells = {number_cell(0, 0, 12345678901234567890.0),
+                      number_cell(0, 1, 2.5),
+                      number_cell(0, 2, 0.5),
+                      number_cell(0, 3, 0.0015),
+                      number_cell(0, 4, 0.0),
+                      text_cell(0, 5, "1e400")};
     const auto read = testing::read_back(path, expected, scratch);
     EXPECT_EQ(read.status, 0) << read.report;
 }

@@ -4,19 +4,20 @@
 // stream inflated by zlib (which must end exactly where the entry does) and
 // its CRC and size compared with what the directory says.
 
+#include <zlib.h>
 #include <cstdint>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <zlib.h>
 
 namespace tabulome::testing {
 
 inline std::uint32_t read_le(std::string_view bytes, std::size_t at, int width) {
     if (at + static_cast<std::size_t>(width) > bytes.size()) throw std::runtime_error("zip: read past the end");
     std::uint32_t v = 0;
-    for (int i = width - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    for (int i = width - 1; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
     return v;
 }
 
@@ -32,7 +33,8 @@ inline std::string inflate_raw(std::string_view packed, std::size_t expected_siz
     const std::size_t produced = out.size() - stream.avail_out;
     const bool used_all = stream.avail_in == 0;
     inflateEnd(&stream);
-    if (status != Z_STREAM_END) throw std::runtime_error("zip: the deflate stream does not end: " + std::to_string(status));
+    if (status != Z_STREAM_END)
+        throw std::runtime_error("zip: the deflate stream does not end: " + std::to_string(status));
     if (!used_all) throw std::runtime_error("zip: bytes after the end of the deflate stream");
     out.resize(produced);
     return out;

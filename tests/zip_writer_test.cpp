@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <fcntl.h>
+#include <unistd.h>
+#include <cstdint>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -74,7 +74,8 @@ std::string zip_of(const Entries& entries, unsigned threads, std::size_t slice) 
 TEST(ZipWriter, PiecesJoinIntoOneStreamWhateverTheThreadsAndTheWrites) {
     // Sizes around the piece boundaries: an entry that ends exactly on one
     // has an empty last piece; the noise fills several pieces with stored blocks.
-    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, kPiece - 1, kPiece, kPiece + 1, 3 * kPiece + 12345}) {
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{1}, kPiece - 1, kPiece, kPiece + 1, 3 * kPiece + 12345}) {
         const Entries entries = {
             {"small.xml", "<a/>"},
             {"xl/worksheets/sheet1.xml", sheet_like(size)},

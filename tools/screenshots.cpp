@@ -104,13 +104,17 @@ int main(int argc, char** argv) {
     // The example's conditions differ in their first six characters: that
     // feature, selected with the mouse, groups the replicates.
     control<QLineEdit>(window, "replicate_ident_select")->setSelection(0, 6);
-    QTest::mouseClick(control<QLineEdit>(window, "replicate_ident_select"), Qt::LeftButton, Qt::NoModifier, QPoint(3, 5));
+    QTest::mouseClick(control<QLineEdit>(window, "replicate_ident_select"), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(3, 5));
     control<QLineEdit>(window, "replicate_ident_select")->setSelection(0, 6);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(3, 5), control<QLineEdit>(window, "replicate_ident_select")->mapToGlobal(QPointF(3, 5)),
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(3, 5),
+                        control<QLineEdit>(window, "replicate_ident_select")->mapToGlobal(QPointF(3, 5)),
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(control<QLineEdit>(window, "replicate_ident_select"), &release);
     // The rare identifiers, met last, stand at the right end: most of them go.
-    control<QTableView>(window, "output_list")->horizontalScrollBar()->setValue(control<QTableView>(window, "output_list")->horizontalScrollBar()->maximum());
+    control<QTableView>(window, "output_list")
+        ->horizontalScrollBar()
+        ->setValue(control<QTableView>(window, "output_list")->horizontalScrollBar()->maximum());
     QTest::qWait(50);
     ok = save(window, out.filePath(QStringLiteral("lower-page-filters.png"))) && ok;
     // The overview of the same state: the samples in their groups' colours.

@@ -7,8 +7,8 @@
 
 #include "core/cell_number.h"
 #include "core/identifier_rule.h"
-#include "core/utf8_characters.h"
 #include "core/name_trimming.h"
+#include "core/utf8_characters.h"
 
 namespace tabulome::cli {
 
@@ -85,8 +85,8 @@ NumberOption number_value(const std::string& flag, const std::string& text) {
 NumberOption number_within(const std::string& flag, const std::string& text, int low, int high) {
     NumberOption number = number_value(flag, text);
     if (number.value < low || number.value > high)
-        throw UsageError("option " + flag + " needs a number from " + std::to_string(low) + " to " + std::to_string(high) +
-                         ", not \"" + text + "\"");
+        throw UsageError("option " + flag + " needs a number from " + std::to_string(low) + " to " +
+                         std::to_string(high) + ", not \"" + text + "\"");
     return number;
 }
 
@@ -213,8 +213,7 @@ CliOptions parse_cli_options(std::span<const std::string> args) {
             // Quoting in the CSV rests on a delimiter that no quote or line break can be mistaken for.
             if (options.delimiter.empty() || options.delimiter.find_first_of("\r\n\"") != std::string::npos)
                 throw UsageError("option --delimiter needs a non-empty text without CR, LF or a double quote");
-        }
-        else if (arg == "--threshold") options.filters.threshold = number_value(arg, value());
+        } else if (arg == "--threshold") options.filters.threshold = number_value(arg, value());
         else if (arg == "--threshold-percent") options.filters.threshold_percent = number_within(arg, value(), 0, 100);
         else if (arg == "--rep-threshold") options.filters.rep_threshold = number_value(arg, value());
         else if (arg == "--rep-count") options.filters.rep_count = number_from(arg, value(), 0);
@@ -239,8 +238,7 @@ CliOptions parse_cli_options(std::span<const std::string> args) {
         }
     }
     check_filter_options(options.filters);
-    if (options.paths.empty() && !options.help && !options.version)
-        throw UsageError("no input file or folder given");
+    if (options.paths.empty() && !options.help && !options.version) throw UsageError("no input file or folder given");
     return options;
 }
 
@@ -249,8 +247,7 @@ namespace {
 bool is_position(std::string_view column) {
     std::size_t position = 0;
     const auto* end = column.data() + column.size();
-    return column.starts_with('#') && column.size() > 1 &&
-           std::from_chars(column.data() + 1, end, position).ptr == end;
+    return column.starts_with('#') && column.size() > 1 && std::from_chars(column.data() + 1, end, position).ptr == end;
 }
 
 }  // namespace

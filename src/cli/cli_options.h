@@ -51,7 +51,7 @@ struct CliOptions {
     std::string id_column = "protein.name";
     std::string value_column = "protein.fmolOnColumn";
     std::optional<std::string> sample_column;  // none: a table per sample
-    std::size_t header_line = 1;  // the tables' header line; the lines above it are skipped
+    std::size_t header_line = 1;               // the tables' header line; the lines above it are skipped
     SeparatorOptions separators;
     bool keep_quant_errors = false;
     std::optional<std::string> decimal_separator;  // none: kDefaultDecimalSeparator

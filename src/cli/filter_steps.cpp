@@ -25,7 +25,8 @@ FilterSettings filter_settings(const FilterOptions& options) {
         replicate.requirement.absolute = options.rep_count.has_value();
         if (options.rep_count) replicate.requirement.count = options.rep_count->value;
         if (options.rep_percent) replicate.requirement.percentage = options.rep_percent->value;
-        if (options.rep_feature) replicate.feature = FeatureSelection{options.rep_feature->first, options.rep_feature->second};
+        if (options.rep_feature)
+            replicate.feature = FeatureSelection{options.rep_feature->first, options.rep_feature->second};
     }
     settings.merge = options.merge;
     if (options.trim_samples) settings.sample_trimming = trim_counts(*options.trim_samples);

@@ -1,9 +1,9 @@
 #include "cli/interruption.h"
 
-#include <csignal>
-#include <cstdio>
 #include <pthread.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdio>
 #include <vector>
 
 #include "output/atomic_file.h"
@@ -37,7 +37,8 @@ void catch_interruptions(void (*print_error)(const std::string&)) {
         int signal = 0;
         while (::sigwait(&signals, &signal) != 0) {}
         const std::vector<std::string> unfinished = abandon_unfinished_outputs();
-        print(unfinished.empty() ? std::string("interrupted") : "interrupted; " + joined(unfinished) + " left unchanged");
+        print(unfinished.empty() ? std::string("interrupted")
+                                 : "interrupted; " + joined(unfinished) + " left unchanged");
         std::fflush(stderr);
         ::_exit(128 + signal);
     };

@@ -1,5 +1,6 @@
 // tabulome-cli: the batch form of the road from result tables to a matrix.
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,7 +9,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "cli/cli_options.h"
@@ -101,7 +101,8 @@ int run(const CliOptions& options) {
     }
     for (const std::optional<std::string>& target : {options.output, options.report})
         if (target)
-            if (const auto input = input_overwritten_by(*target, files)) throw UsageError(overwrite_input_message(*input));
+            if (const auto input = input_overwritten_by(*target, files))
+                throw UsageError(overwrite_input_message(*input));
     if (options.output && options.report && same_file(*options.output, *options.report))
         throw UsageError("--report and --output name the same file " + *options.report);
     if (report) report->take_tables(files.size());

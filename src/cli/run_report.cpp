@@ -78,19 +78,23 @@ void RunReport::prepare(const OutputMatrix& matrix, std::string_view decimal_sep
     columns.push_back({"the conversion", std::to_string(converted_identifiers_)});
     if (f.filters_any()) {
         if (f.threshold)
-            columns.push_back({"the absolute threshold on its own", std::to_string(identifiers_of(counts_.threshold_kept))});
+            columns.push_back(
+                {"the absolute threshold on its own", std::to_string(identifiers_of(counts_.threshold_kept))});
         if (f.rep_threshold)
-            columns.push_back({"the replicate threshold on its own", std::to_string(identifiers_of(counts_.replicate_kept))});
+            columns.push_back(
+                {"the replicate threshold on its own", std::to_string(identifiers_of(counts_.replicate_kept))});
         if (f.merge)
-            columns.push_back({"merging identical columns on its own", std::to_string(identifiers_of(counts_.homologs_kept))});
+            columns.push_back(
+                {"merging identical columns on its own", std::to_string(identifiers_of(counts_.homologs_kept))});
         columns.push_back({"the filters together", std::to_string(identifiers_of(counts_.kept))});
     }
     columns.push_back({"the whole run (the final matrix)", std::to_string(identifiers_of(matrix.column_count()))});
     if (options_.output) {
         const ExportFormat& format = export_format_for_file_name(*options_.output);
         if (!column_cut_warning(format, matrix.column_count()).empty())
-            columns.push_back({"the ." + std::string(format.ending) + " workbook (" + std::string(format.column_cut_by) +
-                                   " keeps the first " + std::to_string(format.max_columns) + " columns)",
+            columns.push_back({"the ." + std::string(format.ending) + " workbook (" +
+                                   std::string(format.column_cut_by) + " keeps the first " +
+                                   std::to_string(format.max_columns) + " columns)",
                                std::to_string(identifiers_of(format.max_columns))});
     }
 
@@ -108,8 +112,9 @@ void RunReport::prepare(const OutputMatrix& matrix, std::string_view decimal_sep
     std::string replicate = "off";
     if (f.rep_threshold) {
         replicate = setting_text("T", f.rep_threshold, NumericField::replicate_threshold) + ", ";
-        replicate += f.rep_count ? "R = " + f.rep_count->text + " members of a group"
-                                 : setting_text("P", f.rep_percent, NumericField::replicate_percentage, " % of a group");
+        replicate += f.rep_count
+                         ? "R = " + f.rep_count->text + " members of a group"
+                         : setting_text("P", f.rep_percent, NumericField::replicate_percentage, " % of a group");
     }
     p.push_back({"Replicate threshold", replicate});
     p.push_back({"Replicate defining feature", "start " + std::to_string(feature_.start) + ", length " +
@@ -121,8 +126,8 @@ void RunReport::prepare(const OutputMatrix& matrix, std::string_view decimal_sep
     p.push_back({"Matrix written to", options_.output.value_or("standard output")});
 
     const OverviewSettings settings = overview_settings(f);
-    summary.curves.threshold =
-        "absolute threshold, " + setting_text("x", f.threshold, NumericField::threshold) + (f.threshold ? "" : ", filter off");
+    summary.curves.threshold = "absolute threshold, " + setting_text("x", f.threshold, NumericField::threshold) +
+                               (f.threshold ? "" : ", filter off");
     summary.curves.replicate = "replicate threshold, " +
                                setting_text("T", f.rep_threshold, NumericField::replicate_threshold) +
                                (f.rep_threshold ? "" : ", filter off");

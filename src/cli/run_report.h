@@ -10,10 +10,10 @@
 #include "cli/cli_options.h"
 #include "core/output_matrix.h"
 #include "core/quantification_errors.h"
-#include "output/atomic_file.h"
 #include "filters/preview_refresh.h"
 #include "filters/replicate_groups.h"
 #include "filters/study_overview.h"
+#include "output/atomic_file.h"
 
 namespace tabulome::cli {
 

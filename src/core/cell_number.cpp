@@ -1,11 +1,11 @@
 #include "core/cell_number.h"
 
+#include <locale.h>
 #include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <locale.h>
 #include <string>
 
 namespace tabulome {
@@ -92,14 +92,10 @@ std::optional<long double> value_of(const NumberParts& parts) {
         exponent -= static_cast<int>(fraction.size());
         long double value = static_cast<long double>(mantissa);
         bool exact = true;
-        if (mantissa == 0)
-            exponent = 0;
-        else if (exponent > 0 && exponent <= kExactPowers)
-            value *= exact_power_of_ten(exponent);
-        else if (exponent < 0 && -exponent <= kExactPowers)
-            value /= exact_power_of_ten(-exponent);
-        else if (exponent != 0)
-            exact = false;
+        if (mantissa == 0) exponent = 0;
+        else if (exponent > 0 && exponent <= kExactPowers) value *= exact_power_of_ten(exponent);
+        else if (exponent < 0 && -exponent <= kExactPowers) value /= exact_power_of_ten(-exponent);
+        else if (exponent != 0) exact = false;
         if (exact) return parts.negative ? -value : value;
     }
 

@@ -1,17 +1,17 @@
 #include "core/conversion.h"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <functional>
 #include <unordered_map>
 #include <utility>
-#include <sys/mman.h>
-#include <sys/stat.h>
 
 #include "core/cell_number.h"
 #include "core/identifier_index.h"
@@ -90,10 +90,9 @@ void check_matrix_fits(std::size_t samples, std::size_t identifiers, std::size_t
     const long double cells = static_cast<long double>(samples + 1) * (kFirstIdentifierColumn + identifiers);
     const long double needed = cells * sizeof(std::uint64_t) + text_bytes;
     if (needed <= static_cast<long double>(limit)) return;
-    throw MemoryLimitError("the matrix of " + std::to_string(samples) + " samples × " +
-                           std::to_string(identifiers) + " identifiers needs " +
-                           byte_count_text(static_cast<std::uint64_t>(needed)) + "; this process can have " +
-                           byte_count_text(limit));
+    throw MemoryLimitError("the matrix of " + std::to_string(samples) + " samples × " + std::to_string(identifiers) +
+                           " identifiers needs " + byte_count_text(static_cast<std::uint64_t>(needed)) +
+                           "; this process can have " + byte_count_text(limit));
 }
 
 std::uint64_t input_bytes(const std::vector<std::string>& files) {
@@ -115,8 +114,7 @@ void reserve_text_room(StringGrid& matrix, std::uint64_t bytes, std::uint64_t li
     if (limit == 0) limit = process_memory_limit();
     try {
         matrix.reserve_text(static_cast<std::size_t>(std::min(bytes / 8, limit / 16)));
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 }
 
 template <class Placements>
@@ -126,8 +124,7 @@ void reserve_room(StringGrid& matrix, Placements& placements, std::uint64_t byte
     constexpr std::size_t kItem = sizeof(typename Placements::Item);
     try {
         placements.reserve(static_cast<std::size_t>(std::min(bytes / 48 * kItem, limit / 16) / kItem));
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 }
 
 // A value waiting for its row to be built: its column (identifier number)
@@ -202,8 +199,7 @@ public:
             names_told_ != path) {
             for (const std::size_t p : positions_) {
                 const std::string_view here = p < table.header.size() ? std::string_view(table.header[p]) : "";
-                const std::string_view first =
-                    p < first_header_->size() ? std::string_view((*first_header_)[p]) : "";
+                const std::string_view first = p < first_header_->size() ? std::string_view((*first_header_)[p]) : "";
                 if (here != first) {
                     names_.push_back(other_name_at_position_message(path, p, here, first_path_, first));
                     names_told_ = path;  // one warning per table
@@ -324,7 +320,7 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
     // mostly come together, what lies before the rows still to be built goes
     // back to the system as the matrix is built.
     PlacementLog<Placement> placements;
-    PlacementLog<std::uint32_t> next_of;  // the row's next placement, or kEndOfRow
+    PlacementLog<std::uint32_t> next_of;           // the row's next placement, or kEndOfRow
     std::vector<std::uint32_t> first_of, last_of;  // per row
     reserve_room(matrix, placements, input_bytes(request.files), request.memory_limit);
     next_of.reserve(placements.capacity());
@@ -361,8 +357,9 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
                 if (last_row == 0 || sample != last_sample) {
                     auto entry = row_of_sample.find(sample);
                     if (entry == row_of_sample.end()) {
-                        entry = row_of_sample.emplace(std::string(sample), static_cast<std::uint32_t>(samples.size() + 1))
-                                    .first;
+                        entry =
+                            row_of_sample.emplace(std::string(sample), static_cast<std::uint32_t>(samples.size() + 1))
+                                .first;
                         samples.emplace_back(sample);
                         first_of.push_back(kEndOfRow);
                         last_of.push_back(kEndOfRow);
@@ -444,8 +441,7 @@ std::string empty_identifiers_message(const std::string& path, std::size_t count
 }
 
 std::string records_without_sample_message(const std::string& path, std::size_t count) {
-    return path + ": " + std::to_string(count) + (count == 1 ? " record" : " records") +
-           " without a sample skipped";
+    return path + ": " + std::to_string(count) + (count == 1 ? " record" : " records") + " without a sample skipped";
 }
 
 OutputMatrix convert_files(const ConversionRequest& request, ProgressObserver& observer, StringGrid* read_buffer) {

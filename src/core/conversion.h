@@ -87,13 +87,11 @@ std::string empty_file_message(std::string_view sample_name);
 
 // Builds the matrix. Later records of a file overwrite earlier ones for the
 // same identifier; a file without records gets the empty-file message (or,
-// when its lines end in CR only, cr_only_lines_message) and "0" everywhere. Throws FileError when a file cannot be read, and
-// MemoryLimitError, naming samples × identifiers and the bytes needed, before
-// a matrix is built that the memory cannot hold; nothing else is changed then.
-// When `read_buffer` is given it receives the last file's lines, split into
-// the cells of the record rule. With a sample column, a record whose sample
-// field is empty is skipped (one warning per table), a table without records
-// adds no row, and no sample at all throws NoSamplesError.
+// when its lines end in CR only, cr_only_lines_message) and "0" everywhere. Throws FileError when a file cannot be
+// read, and MemoryLimitError, naming samples × identifiers and the bytes needed, before a matrix is built that the
+// memory cannot hold; nothing else is changed then. When `read_buffer` is given it receives the last file's lines,
+// split into the cells of the record rule. With a sample column, a record whose sample field is empty is skipped (one
+// warning per table), a table without records adds no row, and no sample at all throws NoSamplesError.
 OutputMatrix convert_files(const ConversionRequest& request, ProgressObserver& observer,
                            StringGrid* read_buffer = nullptr);
 

@@ -45,7 +45,8 @@ public:
             }
             if (i >= 2 * kAhead && i - 2 * kAhead < count) {
                 const Slot slot = slots_[hashes[(i - 2 * kAhead) % kRing] & mask_];
-                if (slot.number_plus_one != 0) __builtin_prefetch(key_text_.data() + keys_[slot.number_plus_one - 1].offset);
+                if (slot.number_plus_one != 0)
+                    __builtin_prefetch(key_text_.data() + keys_[slot.number_plus_one - 1].offset);
             }
             if (i >= 3 * kAhead) {
                 const std::size_t k = i - 3 * kAhead;

@@ -1,14 +1,14 @@
 #include "core/input_file_search.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 #include "core/identifier_rule.h"
@@ -111,7 +111,7 @@ std::vector<Entry> list_folder(const std::string& folder, std::set<FolderIdentit
             if (errno != ENOENT && errno != ELOOP && errno != ENOTDIR && error == 0) error = errno;
             continue;
         }
-        const Entry::Kind kind = S_ISREG(entry.st_mode) ? Entry::file
+        const Entry::Kind kind = S_ISREG(entry.st_mode)   ? Entry::file
                                  : S_ISDIR(entry.st_mode) ? Entry::folder
                                                           : Entry::special;
         entries.push_back({std::string(name), kind});

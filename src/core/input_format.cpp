@@ -1,8 +1,8 @@
 #include "core/input_format.h"
 
-#include <algorithm>
 #include <zlib.h>
 #include <zstd.h>
+#include <algorithm>
 
 #include "core/file_error.h"
 #include "core/memory_limit.h"
@@ -22,8 +22,8 @@ void make_room(const TableFile& file, Bytes& text, std::size_t used) {
     if (used < text.size()) return;
     const std::uint64_t limit = process_memory_limit();
     if (used >= limit)
-        throw FileError(file.path(), "unpacks to more than this process can have in memory (" +
-                                         byte_count_text(limit) + ")");
+        throw FileError(file.path(),
+                        "unpacks to more than this process can have in memory (" + byte_count_text(limit) + ")");
     const std::size_t grown = std::max<std::size_t>(used + used / 2, 1u << 16);
     text.resize(static_cast<std::size_t>(std::min<std::uint64_t>(grown, limit)));
 }

@@ -5,10 +5,10 @@
 // filling a large matrix by a factor of several hundred; small blocks use the
 // ordinary heap.
 
+#include <sys/mman.h>
 #include <cstddef>
 #include <new>
 #include <utility>
-#include <sys/mman.h>
 
 namespace tabulome {
 
@@ -37,7 +37,9 @@ public:
     }
 
     template <class U>
-    bool operator==(const LargeBlockAllocator<U>&) const noexcept { return true; }
+    bool operator==(const LargeBlockAllocator<U>&) const noexcept {
+        return true;
+    }
 
 private:
     static constexpr std::size_t kMapThreshold = 4u << 20;

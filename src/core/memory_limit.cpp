@@ -2,13 +2,13 @@
 
 #include <malloc.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <string_view>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace tabulome {
 

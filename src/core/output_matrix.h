@@ -30,7 +30,8 @@ inline constexpr std::size_t kHeaderRow = 0;
 // "400 samples × 12000 columns", for messages about the matrix's size.
 inline std::string matrix_size_text(const OutputMatrix& matrix) {
     const std::size_t samples = matrix.row_count() > 0 ? matrix.row_count() - 1 : 0;
-    const std::size_t columns = matrix.column_count() > kFirstIdentifierColumn ? matrix.column_count() - kFirstIdentifierColumn : 0;
+    const std::size_t columns =
+        matrix.column_count() > kFirstIdentifierColumn ? matrix.column_count() - kFirstIdentifierColumn : 0;
     return std::to_string(samples) + " samples × " + std::to_string(columns) + " columns";
 }
 

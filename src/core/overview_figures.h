@@ -26,18 +26,18 @@ struct BoxFigures {
 
 // One sample, one matrix row below the header, in matrix order.
 struct SampleFigures {
-    std::string name;         // the sample column's text
-    std::int32_t group = 0;   // replicate group; below 1: in no group
-    std::size_t positive = 0; // identifier cells that read as a number > 0
+    std::string name;                       // the sample column's text
+    std::int32_t group = 0;                 // replicate group; below 1: in no group
+    std::size_t positive = 0;               // identifier cells that read as a number > 0
     std::optional<double> median_positive;  // median of those numbers
     std::optional<BoxFigures> log_box;      // of log10 of those numbers
 };
 
 // Identifier columns kept against a percentage 0, 1, ..., 100.
 struct FilterCurve {
-    std::vector<std::size_t> kept;   // 101 entries; empty when the curve cannot be drawn
-    std::optional<double> marked;    // the percentage now in the filter's field
-    std::string missing_reason;      // why `kept` is empty (a field that is not a number, no groups)
+    std::vector<std::size_t> kept;  // 101 entries; empty when the curve cannot be drawn
+    std::optional<double> marked;   // the percentage now in the filter's field
+    std::string missing_reason;     // why `kept` is empty (a field that is not a number, no groups)
 };
 
 // Pearson correlation of log10 values between samples, over the identifiers

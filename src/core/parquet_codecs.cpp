@@ -1,11 +1,11 @@
 #include "core/parquet_codecs.h"
 
-#include <climits>
-#include <cstring>
 #include <lz4.h>
 #include <snappy-c.h>
 #include <zlib.h>
 #include <zstd.h>
+#include <climits>
+#include <cstring>
 
 #include "core/parquet_format.h"
 #include "core/thrift_compact.h"
@@ -30,8 +30,8 @@ void gunzip(std::string_view packed, char* into, std::size_t size) {
     const std::size_t produced = size - z.avail_out;
     inflateEnd(&z);
     if (status == Z_MEM_ERROR) throw std::bad_alloc();
-    if (status != Z_STREAM_END) broken(kGzip, status == Z_BUF_ERROR ? "it unpacks to more or less than its page's size"
-                                                                    : "unreadable stream");
+    if (status != Z_STREAM_END)
+        broken(kGzip, status == Z_BUF_ERROR ? "it unpacks to more or less than its page's size" : "unreadable stream");
     if (produced != size) broken(kGzip, "it unpacks to less than its page's size");
 }
 
@@ -43,15 +43,24 @@ bool codec_supported(int codec) {
 
 std::string codec_name(int codec) {
     switch (codec) {
-    case kUncompressed: return "UNCOMPRESSED";
-    case kSnappy: return "SNAPPY";
-    case kGzip: return "GZIP";
-    case kLzo: return "LZO";
-    case kBrotli: return "BROTLI";
-    case kLz4: return "LZ4";
-    case kZstd: return "ZSTD";
-    case kLz4Raw: return "LZ4_RAW";
-    default: return "codec " + std::to_string(codec);
+    case kUncompressed:
+        return "UNCOMPRESSED";
+    case kSnappy:
+        return "SNAPPY";
+    case kGzip:
+        return "GZIP";
+    case kLzo:
+        return "LZO";
+    case kBrotli:
+        return "BROTLI";
+    case kLz4:
+        return "LZ4";
+    case kZstd:
+        return "ZSTD";
+    case kLz4Raw:
+        return "LZ4_RAW";
+    default:
+        return "codec " + std::to_string(codec);
     }
 }
 
@@ -87,7 +96,9 @@ void unpack_page(int codec, std::string_view packed, char* into, std::size_t siz
         if (produced < 0 || static_cast<std::size_t>(produced) != size) broken(codec, "unreadable stream");
         return;
     }
-    default: throw ParquetUnsupported("its pages are packed with " + codec_name(codec) + ", which this program does not read");
+    default:
+        throw ParquetUnsupported("its pages are packed with " + codec_name(codec) +
+                                 ", which this program does not read");
     }
 }
 

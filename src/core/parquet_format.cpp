@@ -44,12 +44,9 @@ void read_logical_type(ThriftReader& in, SchemaElement& element) {
         in.begin_struct();
         Field inner;
         while (in.next_field(inner)) {
-            if (field.id == kLogicalDecimal && inner.id == 1)
-                element.logical_scale = read_int32(in, inner);
-            else if (field.id == kLogicalInteger && inner.id == 2)
-                element.logical_signed = in.read_bool(inner.type);
-            else
-                in.skip(inner.type);
+            if (field.id == kLogicalDecimal && inner.id == 1) element.logical_scale = read_int32(in, inner);
+            else if (field.id == kLogicalInteger && inner.id == 2) element.logical_signed = in.read_bool(inner.type);
+            else in.skip(inner.type);
         }
         in.end_struct();
     }
@@ -60,22 +57,37 @@ void read_schema_element(ThriftReader& in, SchemaElement& element) {
     Field field;
     while (in.next_field(field)) {
         switch (field.id) {
-        case 1: element.type = read_int32(in, field); break;
-        case 2: element.type_length = read_int32(in, field); break;
-        case 3: element.repetition = read_int32(in, field); break;
+        case 1:
+            element.type = read_int32(in, field);
+            break;
+        case 2:
+            element.type_length = read_int32(in, field);
+            break;
+        case 3:
+            element.repetition = read_int32(in, field);
+            break;
         case 4:
             if (field.type != ThriftType::binary) damaged("a name of another type");
             element.name = in.read_binary();
             break;
-        case 5: element.num_children = read_int32(in, field); break;
-        case 6: element.converted_type = read_int32(in, field); break;
-        case 7: element.scale = read_int32(in, field); break;
-        case 8: element.precision = read_int32(in, field); break;
+        case 5:
+            element.num_children = read_int32(in, field);
+            break;
+        case 6:
+            element.converted_type = read_int32(in, field);
+            break;
+        case 7:
+            element.scale = read_int32(in, field);
+            break;
+        case 8:
+            element.precision = read_int32(in, field);
+            break;
         case 10:
             if (field.type != ThriftType::structure) damaged("a logical type of another type");
             read_logical_type(in, element);
             break;
-        default: in.skip(field.type);
+        default:
+            in.skip(field.type);
         }
     }
 }
@@ -85,13 +97,26 @@ void read_column_meta(ThriftReader& in, ColumnChunk& chunk) {
     Field field;
     while (in.next_field(field)) {
         switch (field.id) {
-        case 1: chunk.type = read_int32(in, field); break;
-        case 4: chunk.codec = read_int32(in, field); break;
-        case 5: chunk.num_values = in.read_integer(field.type); break;
-        case 7: chunk.total_compressed_size = in.read_integer(field.type); break;
-        case 9: chunk.data_page_offset = in.read_integer(field.type); break;
-        case 11: chunk.dictionary_page_offset = in.read_integer(field.type); break;
-        default: in.skip(field.type);
+        case 1:
+            chunk.type = read_int32(in, field);
+            break;
+        case 4:
+            chunk.codec = read_int32(in, field);
+            break;
+        case 5:
+            chunk.num_values = in.read_integer(field.type);
+            break;
+        case 7:
+            chunk.total_compressed_size = in.read_integer(field.type);
+            break;
+        case 9:
+            chunk.data_page_offset = in.read_integer(field.type);
+            break;
+        case 11:
+            chunk.dictionary_page_offset = in.read_integer(field.type);
+            break;
+        default:
+            in.skip(field.type);
         }
     }
 }
@@ -131,10 +156,17 @@ FileMetaData decode_file_metadata(std::string_view bytes) {
     Field field;
     while (in.next_field(field)) {
         switch (field.id) {
-        case 2: read_struct_list(in, field, [&](ThriftReader& r) { read_schema_element(r, meta.schema.emplace_back()); }); break;
-        case 3: meta.num_rows = in.read_integer(field.type); break;
-        case 4: read_struct_list(in, field, [&](ThriftReader& r) { read_row_group(r, meta.row_groups.emplace_back()); }); break;
-        default: in.skip(field.type);
+        case 2:
+            read_struct_list(in, field, [&](ThriftReader& r) { read_schema_element(r, meta.schema.emplace_back()); });
+            break;
+        case 3:
+            meta.num_rows = in.read_integer(field.type);
+            break;
+        case 4:
+            read_struct_list(in, field, [&](ThriftReader& r) { read_row_group(r, meta.row_groups.emplace_back()); });
+            break;
+        default:
+            in.skip(field.type);
         }
     }
     in.end_struct();

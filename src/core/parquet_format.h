@@ -12,21 +12,49 @@
 namespace tabulome::parquet {
 
 enum PhysicalType : int {
-    kBoolean = 0, kInt32 = 1, kInt64 = 2, kInt96 = 3, kFloat = 4, kDouble = 5, kByteArray = 6, kFixedLenByteArray = 7,
+    kBoolean = 0,
+    kInt32 = 1,
+    kInt64 = 2,
+    kInt96 = 3,
+    kFloat = 4,
+    kDouble = 5,
+    kByteArray = 6,
+    kFixedLenByteArray = 7,
 };
 enum Repetition : int { kRequired = 0, kOptional = 1, kRepeated = 2 };
 enum Codec : int { kUncompressed = 0, kSnappy = 1, kGzip = 2, kLzo = 3, kBrotli = 4, kLz4 = 5, kZstd = 6, kLz4Raw = 7 };
 enum Encoding : int {
-    kPlain = 0, kPlainDictionary = 2, kRle = 3, kBitPacked = 4, kDeltaBinaryPacked = 5, kDeltaLengthByteArray = 6,
-    kDeltaByteArray = 7, kRleDictionary = 8, kByteStreamSplit = 9,
+    kPlain = 0,
+    kPlainDictionary = 2,
+    kRle = 3,
+    kBitPacked = 4,
+    kDeltaBinaryPacked = 5,
+    kDeltaLengthByteArray = 6,
+    kDeltaByteArray = 7,
+    kRleDictionary = 8,
+    kByteStreamSplit = 9,
 };
 enum PageType : int { kDataPage = 0, kIndexPage = 1, kDictionaryPage = 2, kDataPageV2 = 3 };
 // The old annotations (converted types) the reader tells apart.
-enum ConvertedType : int { kUtf8 = 0, kMap = 1, kMapKeyValue = 2, kList = 3, kDecimal = 5, kUint8 = 11, kUint16 = 12,
-                           kUint32 = 13, kUint64 = 14 };
+enum ConvertedType : int {
+    kUtf8 = 0,
+    kMap = 1,
+    kMapKeyValue = 2,
+    kList = 3,
+    kDecimal = 5,
+    kUint8 = 11,
+    kUint16 = 12,
+    kUint32 = 13,
+    kUint64 = 14
+};
 // The new annotations (logical types), by their field in the union.
-enum LogicalType : int { kLogicalString = 1, kLogicalMap = 2, kLogicalList = 3, kLogicalDecimal = 5,
-                         kLogicalInteger = 10 };
+enum LogicalType : int {
+    kLogicalString = 1,
+    kLogicalMap = 2,
+    kLogicalList = 3,
+    kLogicalDecimal = 5,
+    kLogicalInteger = 10
+};
 
 struct SchemaElement {
     std::string name;

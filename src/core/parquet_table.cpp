@@ -1,15 +1,15 @@
 #include "core/parquet_table.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/file_error.h"
 #include "core/parquet_codecs.h"
@@ -239,7 +239,8 @@ char* put_unsigned128(char* p, unsigned __int128 magnitude, bool negative, int s
 
 char* put_decimal(char* p, __int128 value, int scale) {
     const bool negative = value < 0;
-    const auto magnitude = negative ? ~static_cast<unsigned __int128>(value) + 1 : static_cast<unsigned __int128>(value);
+    const auto magnitude =
+        negative ? ~static_cast<unsigned __int128>(value) + 1 : static_cast<unsigned __int128>(value);
     return put_unsigned128(p, magnitude, negative, scale);
 }
 
@@ -298,7 +299,8 @@ char* put_fixed(char* p, const ParquetTable::Column& column, const char* raw) {
             return put_decimal(p, v, column.scale);
         }
         return put_decimal(p, big_endian_decimal(raw, static_cast<std::size_t>(column.type_length)), column.scale);
-    default: return p;
+    default:
+        return p;
     }
 }
 
@@ -306,11 +308,15 @@ char* put_fixed(char* p, const ParquetTable::Column& column, const char* raw) {
 std::size_t fixed_width(const ParquetTable::Column& column) {
     switch (column.physical_type) {
     case kInt32:
-    case kFloat: return 4;
+    case kFloat:
+        return 4;
     case kInt64:
-    case kDouble: return 8;
-    case kFixedLenByteArray: return static_cast<std::size_t>(column.type_length);
-    default: return 0;
+    case kDouble:
+        return 8;
+    case kFixedLenByteArray:
+        return static_cast<std::size_t>(column.type_length);
+    default:
+        return 0;
     }
 }
 
@@ -322,8 +328,13 @@ class ColumnCursor {
 public:
     ColumnCursor(const ParquetTable::Column& column, const ParquetTable::Group::Chunk& chunk, std::uint64_t rows,
                  int fd)
-        : column_(column), fd_(fd), at_(chunk.start), end_(chunk.start + chunk.size), codec_(chunk.codec),
-          rows_left_(rows), arena_(new char[kBatch * kMaxNumberText]) {}
+        : column_(column),
+          fd_(fd),
+          at_(chunk.start),
+          end_(chunk.start + chunk.size),
+          codec_(chunk.codec),
+          rows_left_(rows),
+          arena_(new char[kBatch * kMaxNumberText]) {}
 
     // Values left in the current page, after reading pages until one has some.
     std::size_t available() {
@@ -374,17 +385,26 @@ private:
         case kRle:  // booleans
             for (std::size_t i = 0; i < count; ++i) out[i] = indexes_.next() ? kTrue : kFalse;
             return;
-        case kPlain: decode_plain(count, out, arena); return;
+        case kPlain:
+            decode_plain(count, out, arena);
+            return;
         case kDeltaBinaryPacked:
             if (ints_at_ + count > ints_.size()) damaged("a page's values run short");
             for (std::size_t i = 0; i < count; ++i) {
                 const std::int64_t v = ints_[ints_at_++];
                 char* end;
                 switch (column_.kind) {
-                case TextKind::uint32: end = std::to_chars(arena, arena + kMaxNumberText, static_cast<std::uint32_t>(v)).ptr; break;
-                case TextKind::uint64: end = std::to_chars(arena, arena + kMaxNumberText, static_cast<std::uint64_t>(v)).ptr; break;
-                case TextKind::decimal: end = put_decimal(arena, v, column_.scale); break;
-                default: end = std::to_chars(arena, arena + kMaxNumberText, v).ptr;
+                case TextKind::uint32:
+                    end = std::to_chars(arena, arena + kMaxNumberText, static_cast<std::uint32_t>(v)).ptr;
+                    break;
+                case TextKind::uint64:
+                    end = std::to_chars(arena, arena + kMaxNumberText, static_cast<std::uint64_t>(v)).ptr;
+                    break;
+                case TextKind::decimal:
+                    end = put_decimal(arena, v, column_.scale);
+                    break;
+                default:
+                    end = std::to_chars(arena, arena + kMaxNumberText, v).ptr;
                 }
                 out[i] = std::string_view(arena, static_cast<std::size_t>(end - arena));
                 arena = end;
@@ -416,7 +436,8 @@ private:
             }
             return;
         }
-        default: damaged("unsupported encoding");
+        default:
+            damaged("unsupported encoding");
         }
     }
 
@@ -538,8 +559,8 @@ private:
             }
         } else {
             const std::int64_t level_bytes = page.definition_levels_size + page.repetition_levels_size;
-            if (page.definition_levels_size < 0 || page.repetition_levels_size < 0 || level_bytes > page.compressed_size ||
-                level_bytes > page.uncompressed_size)
+            if (page.definition_levels_size < 0 || page.repetition_levels_size < 0 ||
+                level_bytes > page.compressed_size || level_bytes > page.uncompressed_size)
                 damaged("a page's levels run past its end");
             levels = body + page.repetition_levels_size;
             levels_end = levels + page.definition_levels_size;
@@ -572,10 +593,12 @@ private:
         value_end_ = end;
         bool_bit_ = 0;
         switch (encoding) {
-        case kPlain: return;
+        case kPlain:
+            return;
         case kPlainDictionary:
         case kRleDictionary: {
-            if (!has_dictionary_) damaged("column " + quoted(column_.name) + " has dictionary indexes but no dictionary");
+            if (!has_dictionary_)
+                damaged("column " + quoted(column_.name) + " has dictionary indexes but no dictionary");
             if (data == end) {
                 if (present > 0) damaged("a page's dictionary indexes run short");
                 indexes_.reset(data, end, 0);
@@ -587,7 +610,8 @@ private:
             return;
         }
         case kRle:
-            if (column_.physical_type != kBoolean || end - data < 4 || load_u32(data) > static_cast<std::size_t>(end - data - 4))
+            if (column_.physical_type != kBoolean || end - data < 4 ||
+                load_u32(data) > static_cast<std::size_t>(end - data - 4))
                 damaged("a page's run-length values are damaged");
             indexes_.reset(data + 4, data + 4 + load_u32(data), 1);
             return;
@@ -604,15 +628,16 @@ private:
             return;
         case kByteStreamSplit: {
             const std::size_t width = fixed_width(column_);
-            if (width == 0 || width > 16 || column_.kind == TextKind::bytes || present > static_cast<std::size_t>(end - data) / width)
+            if (width == 0 || width > 16 || column_.kind == TextKind::bytes ||
+                present > static_cast<std::size_t>(end - data) / width)
                 damaged("a page's byte-stream-split values are damaged");
             split_count_ = present;
             split_at_ = 0;
             return;
         }
         default:
-            throw ParquetUnsupported("column " + quoted(column_.name) + " has values in encoding " + std::to_string(encoding) +
-                                ", which this program does not read");
+            throw ParquetUnsupported("column " + quoted(column_.name) + " has values in encoding " +
+                                     std::to_string(encoding) + ", which this program does not read");
         }
     }
 
@@ -673,17 +698,24 @@ TextKind kind_of(const SchemaElement& e, int& scale) {
     const bool is_unsigned = (e.logical_type == kLogicalInteger && !e.logical_signed) || e.converted_type == kUint8 ||
                              e.converted_type == kUint16 || e.converted_type == kUint32 || e.converted_type == kUint64;
     switch (e.type) {
-    case kBoolean: return TextKind::boolean;
-    case kInt32: return decimal ? TextKind::decimal : is_unsigned ? TextKind::uint32 : TextKind::int32;
-    case kInt64: return decimal ? TextKind::decimal : is_unsigned ? TextKind::uint64 : TextKind::int64;
-    case kFloat: return TextKind::float32;
-    case kDouble: return TextKind::float64;
-    case kByteArray: return decimal ? TextKind::decimal : TextKind::bytes;
+    case kBoolean:
+        return TextKind::boolean;
+    case kInt32:
+        return decimal ? TextKind::decimal : is_unsigned ? TextKind::uint32 : TextKind::int32;
+    case kInt64:
+        return decimal ? TextKind::decimal : is_unsigned ? TextKind::uint64 : TextKind::int64;
+    case kFloat:
+        return TextKind::float32;
+    case kDouble:
+        return TextKind::float64;
+    case kByteArray:
+        return decimal ? TextKind::decimal : TextKind::bytes;
     case kFixedLenByteArray:
         if (e.type_length <= 0) return TextKind::unsupported;
         if (decimal) return e.type_length <= 16 ? TextKind::decimal : TextKind::unsupported;
         return TextKind::bytes;
-    default: return TextKind::unsupported;
+    default:
+        return TextKind::unsupported;
     }
 }
 
@@ -779,13 +811,16 @@ ParquetTable::ParquetTable(std::string path) : path_(std::move(path)) {
                     Group::Chunk chunk;
                     chunk.codec = c.codec;
                     chunk.values = c.num_values;
-                    const std::int64_t start = c.dictionary_page_offset >= 4 && c.dictionary_page_offset < c.data_page_offset
-                                                   ? c.dictionary_page_offset
-                                                   : c.data_page_offset;
+                    const std::int64_t start =
+                        c.dictionary_page_offset >= 4 && c.dictionary_page_offset < c.data_page_offset
+                            ? c.dictionary_page_offset
+                            : c.data_page_offset;
                     if (!c.has_meta || start < 4 || c.total_compressed_size < 0 ||
                         static_cast<std::uint64_t>(start) > data_end ||
-                        static_cast<std::uint64_t>(c.total_compressed_size) > data_end - static_cast<std::uint64_t>(start))
-                        damaged("a column chunk of row group " + std::to_string(g + 1) + " lies outside the file's data");
+                        static_cast<std::uint64_t>(c.total_compressed_size) >
+                            data_end - static_cast<std::uint64_t>(start))
+                        damaged("a column chunk of row group " + std::to_string(g + 1) +
+                                " lies outside the file's data");
                     chunk.start = static_cast<std::uint64_t>(start);
                     chunk.size = static_cast<std::uint64_t>(c.total_compressed_size);
                     group.chunks.push_back(chunk);
@@ -837,8 +872,8 @@ void ParquetTable::read_row_group(std::size_t group_index, std::span<const std::
             const Column& column = columns_[c];
             const Group::Chunk& chunk = group.chunks.at(column.chunk);
             if (!codec_supported(chunk.codec))
-                throw ParquetUnsupported("column " + quoted(column.name) + " is packed with " + codec_name(chunk.codec) +
-                                    ", which this program does not read");
+                throw ParquetUnsupported("column " + quoted(column.name) + " is packed with " +
+                                         codec_name(chunk.codec) + ", which this program does not read");
             cursors.push_back(std::make_unique<ColumnCursor>(column, chunk, group.rows, fd_));
         }
         std::vector<std::string_view> row(chosen.size());

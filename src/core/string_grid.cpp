@@ -187,7 +187,7 @@ StringGrid StringGrid::without_columns(const std::vector<bool>& remove) const {
     out.columns_ = std::max<std::size_t>(kept.size(), 1);
     out.rows_ = rows_;
     out.cells_ = decltype(cells_)(out.columns_ * rows_);  // undefined cells, each written below
-    out.arena_.reserve(arena_.size());  // room only: untouched pages cost nothing
+    out.arena_.reserve(arena_.size());                    // room only: untouched pages cost nothing
     Cell* to = out.cells_.data();
     for (std::size_t r = 0; r < rows_; ++r) {
         const Cell* row = row_cells(r);

@@ -2,12 +2,12 @@
 // A grid of texts, C columns by R rows. This is the store of the output matrix
 // and of its read buffer and backup.
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <new>
-#include <stdexcept>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>

@@ -1,10 +1,10 @@
 #include "core/table_reader.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -163,7 +163,8 @@ void parse_table(const std::string& path, const TableLayout& layout, bool keep_l
             offset = to_u32(copied_from + table.copied.size());
             const std::size_t start = table.copied.size();
             table.copied.append(field);
-            if (decimal) std::replace(table.copied.begin() + static_cast<std::ptrdiff_t>(start), table.copied.end(), '.', ',');
+            if (decimal)
+                std::replace(table.copied.begin() + static_cast<std::ptrdiff_t>(start), table.copied.end(), '.', ',');
             to_u32(copied_from + table.copied.size());
         }
     };
@@ -172,9 +173,8 @@ void parse_table(const std::string& path, const TableLayout& layout, bool keep_l
         const std::size_t l = table.line_count++;
         const bool header = has_header && l <= header_index;  // the header and the lines above it
         if (has_header && l == header_index) take_header(std::string_view(line.data(), line.size()));
-        const auto cells =
-            keep_lines ? splitter.split(line, std::max(layout.column_count, needed))
-                       : splitter.split(line, header ? 0 : needed, header ? 0 : passed_over);
+        const auto cells = keep_lines ? splitter.split(line, std::max(layout.column_count, needed))
+                                      : splitter.split(line, header ? 0 : needed, header ? 0 : passed_over);
         if (keep_lines) {
             if (l >= table.lines.row_count()) table.lines.set_row_count(l + 1);
             table.lines.fill_row(l, cells);

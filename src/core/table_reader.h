@@ -49,7 +49,7 @@ struct ParsedTable {
         std::uint32_t offset, length;
     };
     std::vector<Field> samples;
-    std::size_t reader = 0;  // which reader's numbers `key` holds
+    std::size_t reader = 0;      // which reader's numbers `key` holds
     std::size_t file_index = 0;  // the table's index among the files
     bool last_part = true;       // the table ends here (a long one may come in pieces)
     std::size_t line_count = 0;
@@ -64,9 +64,7 @@ struct ParsedTable {
 
     std::string_view identifier(const Record& r) const { return text(r.identifier_offset, r.identifier_length); }
     std::string_view value(const Record& r) const { return text(r.value_offset, r.value_length); }
-    std::string_view sample(std::size_t record) const {
-        return text(samples[record].offset, samples[record].length);
-    }
+    std::string_view sample(std::size_t record) const { return text(samples[record].offset, samples[record].length); }
 
 private:
     friend class TableReader;

@@ -1,14 +1,14 @@
 #include "core/text_file.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/input_format.h"
 #include "core/memory_limit.h"
@@ -224,8 +224,8 @@ std::string read_first_line(const std::string& path) {
             }
             // Packed or UTF-16 text, and a file that is no table, are told
             // apart only by reading it whole.
-            if (offset == 0 && (packing_of(part) != Packing::none || starts_with_utf16_mark(part) ||
-                                foreign_format(part)))
+            if (offset == 0 &&
+                (packing_of(part) != Packing::none || starts_with_utf16_mark(part) || foreign_format(part)))
                 break;
             if (part.find('\0') != std::string_view::npos) refuse_binary_table(path, part);
             if (!line_done) {

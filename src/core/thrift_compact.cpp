@@ -56,11 +56,14 @@ bool ThriftReader::next_field(Field& field) {
 
 std::int64_t ThriftReader::read_integer(ThriftType type) {
     switch (type) {
-    case ThriftType::byte: return static_cast<std::int8_t>(read_byte());
+    case ThriftType::byte:
+        return static_cast<std::int8_t>(read_byte());
     case ThriftType::i16:
     case ThriftType::i32:
-    case ThriftType::i64: return unzigzag(read_varint());
-    default: garbage("a number of another type");
+    case ThriftType::i64:
+        return unzigzag(read_varint());
+    default:
+        garbage("a number of another type");
     }
 }
 
@@ -98,16 +101,23 @@ void ThriftReader::skip_value(ThriftType type, int depth) {
     if (depth > kMaxDepth) garbage("values nest too deep");
     switch (type) {
     case ThriftType::bool_true:
-    case ThriftType::bool_false: return;
-    case ThriftType::byte: read_byte(); return;
+    case ThriftType::bool_false:
+        return;
+    case ThriftType::byte:
+        read_byte();
+        return;
     case ThriftType::i16:
     case ThriftType::i32:
-    case ThriftType::i64: read_varint(); return;
+    case ThriftType::i64:
+        read_varint();
+        return;
     case ThriftType::dbl:
         if (bytes_.size() - at_ < 8) garbage("it ends in the middle of a value");
         at_ += 8;
         return;
-    case ThriftType::binary: read_binary(); return;
+    case ThriftType::binary:
+        read_binary();
+        return;
     case ThriftType::list:
     case ThriftType::set: {
         const ListHeader list = read_list();
@@ -139,7 +149,8 @@ void ThriftReader::skip_value(ThriftType type, int depth) {
         end_struct();
         return;
     }
-    default: garbage("unknown value type");
+    default:
+        garbage("unknown value type");
     }
 }
 

@@ -27,8 +27,19 @@ public:
 
 // The compact protocol's type codes.
 enum class ThriftType : std::uint8_t {
-    stop = 0, bool_true = 1, bool_false = 2, byte = 3, i16 = 4, i32 = 5, i64 = 6, dbl = 7, binary = 8,
-    list = 9, set = 10, map = 11, structure = 12,
+    stop = 0,
+    bool_true = 1,
+    bool_false = 2,
+    byte = 3,
+    i16 = 4,
+    i32 = 5,
+    i64 = 6,
+    dbl = 7,
+    binary = 8,
+    list = 9,
+    set = 10,
+    map = 11,
+    structure = 12,
 };
 
 class ThriftReader {

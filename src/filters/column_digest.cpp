@@ -47,8 +47,8 @@ std::uint64_t cell_hash(std::string_view text) {
     return h ^ (h >> 29);
 }
 
-constexpr double kInversePowers[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,  1e-9, 1e-10,
-                                     1e-11, 1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19};
+constexpr double kInversePowers[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,  1e-9,
+                                     1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19};
 
 // The common cell, digits with an optional sign and fraction and at most 19
 // digits in all, which the number rule always takes as a number; its float
@@ -101,9 +101,8 @@ ColumnDigest::ColumnDigest(const OutputMatrix& matrix, std::string_view decimal_
     const std::size_t middle = 1 + samples_ / 2;
     std::vector<std::uint32_t> later_first(columns_, static_cast<std::uint32_t>(samples_ + 1));
     std::vector<std::uint64_t> later_hashes(columns_, 0);
-    std::thread helper([&] {
-        read_rows(matrix, decimal_separator, middle, samples_ + 1, later_first.data(), later_hashes.data());
-    });
+    std::thread helper(
+        [&] { read_rows(matrix, decimal_separator, middle, samples_ + 1, later_first.data(), later_hashes.data()); });
     read_rows(matrix, decimal_separator, 1, middle, first_non_number_.data(), hashes_.data());
     helper.join();
     const std::uint64_t shift = power_of_step(samples_ + 1 - middle);

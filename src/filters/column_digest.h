@@ -70,8 +70,8 @@ public:
     ColumnDigest with_columns(const std::vector<std::uint32_t>& kept) const;
 
 private:
-    void read_rows(const OutputMatrix& matrix, std::string_view decimal_separator, std::size_t first,
-                   std::size_t last, std::uint32_t* first_non_number, std::uint64_t* hashes);
+    void read_rows(const OutputMatrix& matrix, std::string_view decimal_separator, std::size_t first, std::size_t last,
+                   std::uint32_t* first_non_number, std::uint64_t* hashes);
 
     std::size_t columns_ = 0;
     std::size_t samples_ = 0;

@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/name_trimming.h"
 #include "core/utf8_characters.h"
 #include "filters/column_deletion.h"
 #include "filters/column_marks.h"
 #include "filters/identical_columns.h"
 #include "filters/preview_refresh.h"
 #include "filters/threshold_filter.h"
-#include "core/name_trimming.h"
 
 namespace tabulome {
 
@@ -54,8 +54,10 @@ std::int32_t check_settings(const OutputMatrix& matrix, const FilterSettings& se
                                   std::to_string(feature.length) + " lies outside the first sample name \"" +
                                   std::string(first) + "\".");
     }
-    if (settings.sample_trimming) check_trim_counts(*settings.sample_trimming, FilterSetting::sample_trimming, "sample names");
-    if (settings.header_trimming) check_trim_counts(*settings.header_trimming, FilterSetting::header_trimming, "column headers");
+    if (settings.sample_trimming)
+        check_trim_counts(*settings.sample_trimming, FilterSetting::sample_trimming, "sample names");
+    if (settings.header_trimming)
+        check_trim_counts(*settings.header_trimming, FilterSetting::header_trimming, "column headers");
     return allowed;
 }
 
@@ -73,7 +75,8 @@ void trim_cell(OutputMatrix& matrix, std::size_t column, std::size_t row, TrimCo
 
 }  // namespace
 
-std::vector<Replicate> pipeline_replicate_groups(const OutputMatrix& matrix, const std::optional<FeatureSelection>& feature,
+std::vector<Replicate> pipeline_replicate_groups(const OutputMatrix& matrix,
+                                                 const std::optional<FeatureSelection>& feature,
                                                  FeatureSelection* used) {
     // Row 0's entry stands for the header row, as in the working model.
     std::vector<std::string> names(matrix.row_count());
@@ -92,7 +95,8 @@ std::vector<Replicate> pipeline_replicate_groups(const OutputMatrix& matrix, con
 }
 
 OutputMatrix run_filter_pipeline(OutputMatrix matrix, const FilterSettings& settings,
-                                 std::string_view decimal_separator, ProgressObserver& observer, PreviewCounts* counts) {
+                                 std::string_view decimal_separator, ProgressObserver& observer,
+                                 PreviewCounts* counts) {
     const std::int32_t allowed = check_settings(matrix, settings);
 
     // Every filter marks on the converted matrix; none sees another's work.
@@ -102,8 +106,8 @@ OutputMatrix run_filter_pipeline(OutputMatrix matrix, const FilterSettings& sett
     std::optional<ColumnDigest> digest;
     if (settings.threshold || settings.replicate || settings.merge) digest.emplace(matrix, decimal_separator);
     if (settings.threshold)
-        build_threshold_list(matrix, *digest, settings.threshold->threshold, allowed, decimal_separator, marks.threshold_marks,
-                             observer);
+        build_threshold_list(matrix, *digest, settings.threshold->threshold, allowed, decimal_separator,
+                             marks.threshold_marks, observer);
     if (settings.replicate)
         mark_replicates(matrix, *digest, *settings.replicate, decimal_separator, marks.replicate_marks, observer);
     if (settings.merge) find_identical_columns(matrix, *digest, marks.duplicate_links, observer);

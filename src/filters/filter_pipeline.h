@@ -25,8 +25,8 @@ struct ThresholdSettings {
 };
 
 struct ReplicateSettings {
-    ReplicateRequirement requirement;        // T, and R or P
-    std::optional<FeatureSelection> feature; // none: the automatic selection
+    ReplicateRequirement requirement;         // T, and R or P
+    std::optional<FeatureSelection> feature;  // none: the automatic selection
 };
 
 // Characters hidden at the front and the back, each 0 to kMaxTrimCount.
@@ -73,7 +73,8 @@ OutputMatrix run_filter_pipeline(OutputMatrix matrix, const FilterSettings& sett
 // The replicate groups the pipeline forms on the converted matrix: one entry
 // per row (entry 0 for the header row), by `feature` when given, else by the
 // automatic selection, which `used` (may be null) receives.
-std::vector<Replicate> pipeline_replicate_groups(const OutputMatrix& matrix, const std::optional<FeatureSelection>& feature,
+std::vector<Replicate> pipeline_replicate_groups(const OutputMatrix& matrix,
+                                                 const std::optional<FeatureSelection>& feature,
                                                  FeatureSelection* used = nullptr);
 
 }  // namespace tabulome

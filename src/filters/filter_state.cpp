@@ -26,14 +26,15 @@ void FilterState::refresh_percentage_hint() {
 void FilterState::record_applied_filters(std::string_view selected_feature) {
     if (controls_.use_threshold) {
         if (parameters_.threshold_text.empty()) parameters_.threshold_text = "absthr";
-        parameters_.threshold_text += "_" + controls_.field(NumericField::threshold) + "-" +
-                                      controls_.field(NumericField::threshold_percentage);
+        parameters_.threshold_text +=
+            "_" + controls_.field(NumericField::threshold) + "-" + controls_.field(NumericField::threshold_percentage);
     }
     if (controls_.use_replicate) {
         if (parameters_.replicate_text.empty()) parameters_.replicate_text = "repthr";
         parameters_.replicate_text += "_" + controls_.field(NumericField::replicate_threshold) + "-";
-        parameters_.replicate_text += controls_.absolute_mode ? controls_.field(NumericField::replicate_count) + "abs"
-                                                              : controls_.field(NumericField::replicate_percentage) + "perc";
+        parameters_.replicate_text += controls_.absolute_mode
+                                          ? controls_.field(NumericField::replicate_count) + "abs"
+                                          : controls_.field(NumericField::replicate_percentage) + "perc";
         parameters_.replicate_text += "-" + std::string(selected_feature);
     }
     if (controls_.merge) parameters_.merge_text = "merged";

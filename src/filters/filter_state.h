@@ -25,11 +25,12 @@ struct FilterControls {
     bool use_threshold = false;
     bool use_replicate = false;
     bool merge = false;
-    bool absolute_mode = false;   // replicate threshold: absolute count, else percentage
-    bool auto_selection = true;   // replicate defining feature chosen automatically
-    std::array<std::string, kNumericFieldCount> fields{std::string(kNumericFieldDefaults[0]), std::string(kNumericFieldDefaults[1]),
-                                                       std::string(kNumericFieldDefaults[2]), std::string(kNumericFieldDefaults[3]),
-                                                       std::string(kNumericFieldDefaults[4])};
+    bool absolute_mode = false;  // replicate threshold: absolute count, else percentage
+    bool auto_selection = true;  // replicate defining feature chosen automatically
+    std::array<std::string, kNumericFieldCount> fields{
+        std::string(kNumericFieldDefaults[0]), std::string(kNumericFieldDefaults[1]),
+        std::string(kNumericFieldDefaults[2]), std::string(kNumericFieldDefaults[3]),
+        std::string(kNumericFieldDefaults[4])};
     const std::string& field(NumericField f) const { return fields[static_cast<std::size_t>(f)]; }
 };
 

@@ -80,7 +80,8 @@ void join_duplicate_headers(OutputMatrix& matrix, const std::vector<HomologLink>
             const std::string_view header = matrix.cell(c, kHeaderRow);
             const std::size_t own = character_count(header);
             std::size_t& length = joined_characters[t];
-            if (debug_mode && length + own > 200) observer.information(std::string(kLongHeaderMessage) + std::to_string(length + own));
+            if (debug_mode && length + own > 200)
+                observer.information(std::string(kLongHeaderMessage) + std::to_string(length + own));
             entry->second += kJoinedHeaderSeparator;
             entry->second += header;
             length += 3 + own;

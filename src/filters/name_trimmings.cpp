@@ -24,8 +24,7 @@ void NameTrimmings::show_sample_names(OutputMatrix& matrix) const {
             matrix.set_cell(kSampleColumn, r,
                             trim_name(sample_names_[r], static_cast<std::size_t>(samples_.front_shown),
                                       static_cast<std::size_t>(samples_.back_shown)));
-        else
-            matrix.set_cell(kSampleColumn, r, sample_names_[r]);
+        else matrix.set_cell(kSampleColumn, r, sample_names_[r]);
     }
 }
 
@@ -35,8 +34,7 @@ void NameTrimmings::show_headers(OutputMatrix& matrix) const {
             matrix.set_cell(c, kHeaderRow,
                             trim_name(untrimmed_headers_[c], static_cast<std::size_t>(headers_.front_shown),
                                       static_cast<std::size_t>(headers_.back_shown)));
-        else
-            matrix.set_cell(c, kHeaderRow, untrimmed_headers_[c]);
+        else matrix.set_cell(c, kHeaderRow, untrimmed_headers_[c]);
     }
 }
 

@@ -13,9 +13,9 @@ namespace tabulome {
 
 struct Trimming {
     bool on = false;
-    int front = 0;         // the up-down controls' values
+    int front = 0;  // the up-down controls' values
     int back = 0;
-    int front_shown = 0;   // the labels beside them, which the trimming uses
+    int front_shown = 0;  // the labels beside them, which the trimming uses
     int back_shown = 0;
 };
 

@@ -17,8 +17,8 @@ struct CheckedFilters {
 };
 
 struct PreviewCounts {
-    std::size_t kept = 0;              // clear delete marks: the "after filter operations" figure
-    std::size_t threshold_kept = 0;    // clear threshold marks, checked or not
+    std::size_t kept = 0;            // clear delete marks: the "after filter operations" figure
+    std::size_t threshold_kept = 0;  // clear threshold marks, checked or not
     std::size_t replicate_kept = 0;
     std::size_t homologs_kept = 0;
 };

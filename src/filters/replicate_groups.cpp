@@ -38,7 +38,8 @@ FeatureSelection auto_select_replicate_feature(const std::vector<std::string_vie
     }
     if (shortest == 0) return {};
     auto all_agree = [&](std::size_t position) {
-        return std::all_of(names.begin(), names.end(), [&](const auto& n) { return n[position] == names[0][position]; });
+        return std::all_of(names.begin(), names.end(),
+                           [&](const auto& n) { return n[position] == names[0][position]; });
     };
     std::size_t d = 0;  // 0-based here
     while (d < shortest && all_agree(d)) ++d;

@@ -36,7 +36,8 @@ ReplicateMembers replicate_members(const std::vector<Replicate>& replicates, std
     members.sizes = group_sizes(replicates, highest);
     members.rows.resize(members.sizes.size());
     for (std::size_t i = 1; i < rows; ++i)
-        if (replicates[i].group_index >= 1) members.rows[static_cast<std::size_t>(replicates[i].group_index)].push_back(i);
+        if (replicates[i].group_index >= 1)
+            members.rows[static_cast<std::size_t>(replicates[i].group_index)].push_back(i);
     return members;
 }
 

@@ -20,10 +20,10 @@
 namespace tabulome {
 
 struct ReplicateRequirement {
-    long double threshold = 10;     // T: a member counts when its value is strictly greater
-    bool absolute = false;          // absolute mode: `count` members; otherwise `percentage` of the group
-    long double count = 2;          // R, compared as a real number: 2.5 needs 3 members
-    long double percentage = 66;    // P
+    long double threshold = 10;   // T: a member counts when its value is strictly greater
+    bool absolute = false;        // absolute mode: `count` members; otherwise `percentage` of the group
+    long double count = 2;        // R, compared as a real number: 2.5 needs 3 members
+    long double percentage = 66;  // P
 };
 
 // Members needed in a group of `size` in percentage mode: P × size / 100,

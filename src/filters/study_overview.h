@@ -19,10 +19,10 @@ namespace tabulome {
 // What the curves are drawn for: the filters' fields as numbers, none where
 // the field does not read as a number.
 struct OverviewSettings {
-    std::optional<long double> threshold;            // the absolute threshold x
-    std::optional<long double> threshold_percentage; // y, marked on its curve
-    std::optional<long double> replicate_threshold;  // T
-    std::optional<long double> replicate_percentage; // P, marked when the mode is a percentage
+    std::optional<long double> threshold;             // the absolute threshold x
+    std::optional<long double> threshold_percentage;  // y, marked on its curve
+    std::optional<long double> replicate_threshold;   // T
+    std::optional<long double> replicate_percentage;  // P, marked when the mode is a percentage
 };
 
 // Raised through the computations when `cancel` is set, so a newer request

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <numeric>
-#include <utility>
 #include <stdexcept>
+#include <utility>
 
 #include "core/column_gather.h"
 #include "core/identifier_rule.h"
@@ -148,15 +148,16 @@ bool WorkingModel::build_threshold_list() {
     // settle, or an allowed count beyond 32 bits, leaves the list as it was.
     long double threshold = 0;
     long double percentage = 0;
-    if (!require_number(NumericField::threshold, threshold) || !require_number(NumericField::threshold_percentage, percentage))
+    if (!require_number(NumericField::threshold, threshold) ||
+        !require_number(NumericField::threshold_percentage, percentage))
         return false;
     const auto allowed = allowed_below_count(percentage, matrix_.row_count() - 1);
     if (!allowed) {
         observer_.failure(percentage_out_of_range_message(controls().field(NumericField::threshold_percentage)));
         return false;
     }
-    tabulome::build_threshold_list(matrix_, digest(), threshold, *allowed, decimal_separator(), filters_.marks().threshold_marks,
-                                   observer_);
+    tabulome::build_threshold_list(matrix_, digest(), threshold, *allowed, decimal_separator(),
+                                   filters_.marks().threshold_marks, observer_);
     return true;
 }
 
@@ -366,16 +367,17 @@ void WorkingModel::apply_changes() {
     } else {
         if (controls().merge)
             join_duplicate_headers(matrix_, marks().duplicate_links, debug_mode_, observer_, untrimmed);
-        filters_.deletion_states() = delete_marked_columns(
-            matrix_, filters_.marks(), observer_, untrimmed, [&](const std::vector<bool>& remove) {
-                matrix_.remove_columns(remove);
-                follow_removal(remove);
-            });
+        filters_.deletion_states() = delete_marked_columns(matrix_, filters_.marks(), observer_, untrimmed,
+                                                           [&](const std::vector<bool>& remove) {
+                                                               matrix_.remove_columns(remove);
+                                                               follow_removal(remove);
+                                                           });
     }
     // Switching the replicate filter off below counts its marks again only
     // when it was on; otherwise they stay cleared, and count again when next
     // needed.
-    if (replicate_marks_basis_ && controls().use_replicate) filters_.marks().replicate_marks = std::move(replicate_marks);
+    if (replicate_marks_basis_ && controls().use_replicate)
+        filters_.marks().replicate_marks = std::move(replicate_marks);
     else replicate_marks_basis_.reset();
     trace_ = deletion_trace(filters_.deletion_states());
     restart_filters();
@@ -399,8 +401,8 @@ void WorkingModel::apply_on_shared_backup(std::vector<std::string>* untrimmed, c
         }
         join_duplicate_headers(matrix_, links, debug_mode_, observer_, untrimmed);
     }
-    filters_.deletion_states() = delete_marked_columns(
-        matrix_, filters_.marks(), observer_, untrimmed, [&](const std::vector<bool>& remove) {
+    filters_.deletion_states() =
+        delete_marked_columns(matrix_, filters_.marks(), observer_, untrimmed, [&](const std::vector<bool>& remove) {
             OutputMatrix filtered = matrix_.without_columns(remove);
             for (const auto& [column, header] : own_headers) matrix_.set_cell(column, kHeaderRow, header);
             backup_ = std::move(matrix_);

@@ -1,18 +1,18 @@
 #include "output/atomic_file.h"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <limits.h>
-#include <atomic>
 #include <mutex>
 #include <optional>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tabulome {
 
@@ -68,8 +68,8 @@ std::optional<int> named_descriptor(std::string_view path) {
 }
 
 struct Resolved {
-    std::string path;         // the last link's target, or the path itself
-    std::optional<int> fd;    // a descriptor named on the way
+    std::string path;       // the last link's target, or the path itself
+    std::optional<int> fd;  // a descriptor named on the way
 };
 
 // Follows symbolic links of the last component, so that a link stays a link
@@ -201,8 +201,8 @@ void AtomicFile::open_temporary(const std::string& replaced) {
     if (fd_ < 0) {
         if (error == ENOENT) throw FileError(target_, "the folder " + folder_ + " does not exist");
         if (error == EACCES || error == EPERM)
-            throw FileError(target_, std::string(replacing ? "cannot replace it" : "cannot create it") + ", the folder " +
-                                         folder_ + " is not writable");
+            throw FileError(target_, std::string(replacing ? "cannot replace it" : "cannot create it") +
+                                         ", the folder " + folder_ + " is not writable");
         throw FileError(target_, std::strerror(error));
     }
     if (replacing) {

@@ -11,12 +11,12 @@
 // output) cannot be replaced; it is written straight into. A symbolic link
 // stays: the file it points to is the one replaced.
 
+#include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 #include "core/file_error.h"
@@ -112,10 +112,10 @@ private:
     void put_in_place();
     friend std::vector<std::string> abandon_unfinished_outputs();
 
-    std::string target_;    // as the caller named it, for messages
-    std::string replaced_;  // the file the temporary file is renamed onto
-    std::string folder_;    // replaced_'s folder
-    std::string temporary_; // the temporary file's name; empty while it has none
+    std::string target_;     // as the caller named it, for messages
+    std::string replaced_;   // the file the temporary file is renamed onto
+    std::string folder_;     // replaced_'s folder
+    std::string temporary_;  // the temporary file's name; empty while it has none
     int fd_ = -1;
     bool direct_ = false;
     bool unnamed_ = false;  // created with O_TMPFILE: no name until linked

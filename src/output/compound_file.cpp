@@ -36,19 +36,19 @@ std::string header(const CompoundFileLayout& layout) {
     std::string h;
     h.reserve(kSectorSize);
     h.append("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    h.append(16, '\0');          // class id
-    put_u16(h, 0x003E);          // minor version
-    put_u16(h, 0x0003);          // major version 3: 512-byte sectors
-    put_u16(h, 0xFFFE);          // little-endian
-    put_u16(h, 9);               // sector size 2^9
-    put_u16(h, 6);               // mini sector size 2^6
-    h.append(6, '\0');           // reserved
-    put_u32(h, 0);               // directory sector count: always 0 in version 3
+    h.append(16, '\0');  // class id
+    put_u16(h, 0x003E);  // minor version
+    put_u16(h, 0x0003);  // major version 3: 512-byte sectors
+    put_u16(h, 0xFFFE);  // little-endian
+    put_u16(h, 9);       // sector size 2^9
+    put_u16(h, 6);       // mini sector size 2^6
+    h.append(6, '\0');   // reserved
+    put_u32(h, 0);       // directory sector count: always 0 in version 3
     put_u32(h, layout.fat_sectors);
     put_u32(h, layout.directory_sector);
-    put_u32(h, 0);               // transaction signature
+    put_u32(h, 0);                                                  // transaction signature
     put_u32(h, static_cast<std::uint32_t>(kMinRegularStreamSize));  // mini stream cutoff
-    put_u32(h, kEndOfChain);     // no mini FAT
+    put_u32(h, kEndOfChain);                                        // no mini FAT
     put_u32(h, 0);
     put_u32(h, layout.difat_sectors ? layout.first_difat_sector : kEndOfChain);
     put_u32(h, layout.difat_sectors);
@@ -103,7 +103,9 @@ CompoundFileLayout compound_file_layout(std::uint64_t stream_size) {
     const std::uint32_t data_sectors = layout.stream_sectors + 1;
     for (std::uint32_t fat = 1;; ++fat) {
         const std::uint32_t difat =
-            fat <= kHeaderDifatEntries ? 0 : (fat - kHeaderDifatEntries + kDifatEntriesPerSector - 1) / kDifatEntriesPerSector;
+            fat <= kHeaderDifatEntries
+                ? 0
+                : (fat - kHeaderDifatEntries + kDifatEntriesPerSector - 1) / kDifatEntriesPerSector;
         if (static_cast<std::uint64_t>(fat) * kEntriesPerSector >= data_sectors + fat + difat) {
             layout.fat_sectors = fat;
             layout.difat_sectors = difat;
@@ -111,8 +113,8 @@ CompoundFileLayout compound_file_layout(std::uint64_t stream_size) {
         }
     }
     layout.first_difat_sector = layout.first_fat_sector + layout.fat_sectors;
-    layout.file_size = static_cast<std::uint64_t>(kSectorSize) *
-                       (1 + data_sectors + layout.fat_sectors + layout.difat_sectors);
+    layout.file_size =
+        static_cast<std::uint64_t>(kSectorSize) * (1 + data_sectors + layout.fat_sectors + layout.difat_sectors);
     return layout;
 }
 
@@ -128,7 +130,8 @@ void write_compound_file(FdWriter& out, std::u16string_view stream_name, std::ui
         throw std::logic_error("the stream came out " + std::to_string(stream.count()) + " bytes long instead of " +
                                std::to_string(stream_size));
     const std::string zeros(kSectorSize, '\0');
-    for (std::uint64_t left = static_cast<std::uint64_t>(layout.stream_sectors) * kSectorSize - stream_size; left > 0;) {
+    for (std::uint64_t left = static_cast<std::uint64_t>(layout.stream_sectors) * kSectorSize - stream_size;
+         left > 0;) {
         const std::uint64_t n = std::min<std::uint64_t>(left, kSectorSize);
         out.append(std::string_view(zeros.data(), n));
         left -= n;

@@ -1,8 +1,8 @@
 #include "output/csv_export.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
-#include <algorithm>
 #include <exception>
 #include <memory>
 #include <mutex>

@@ -74,18 +74,19 @@ void add_summary(std::string& page, const ReportSummary& summary, const Overview
 }
 
 void add_samples(std::string& page, const OverviewFigures& figures) {
-    page += "<h2>Samples</h2>\n<div class=\"samples\"><table class=\"samples\">\n"
-            "<tr><th>#</th><th>Sample</th><th>Replicate group</th><th>Identifiers &gt; 0</th>"
-            "<th>Median of the positive values</th></tr>\n";
+    page +=
+        "<h2>Samples</h2>\n<div class=\"samples\"><table class=\"samples\">\n"
+        "<tr><th>#</th><th>Sample</th><th>Replicate group</th><th>Identifiers &gt; 0</th>"
+        "<th>Median of the positive values</th></tr>\n";
     for (std::size_t i = 0; i < figures.samples.size(); ++i) {
         const SampleFigures& sample = figures.samples[i];
-        page += "<tr><td class=\"number\">" + std::to_string(i + 1) + "</td><td>" + xml_escaped(sample.name) + "</td><td>";
+        page +=
+            "<tr><td class=\"number\">" + std::to_string(i + 1) + "</td><td>" + xml_escaped(sample.name) + "</td><td>";
         if (sample.group >= 1)
             page += "<span class=\"swatch\" style=\"background: " +
                     colour_text(group_colour(figures.group_entries, sample.group)) + "\"></span>" +
                     std::to_string(sample.group);
-        else
-            page += "none";
+        else page += "none";
         page += "</td><td class=\"number\">" + std::to_string(sample.positive) + "</td><td class=\"number\">" +
                 (sample.median_positive ? significant_text(*sample.median_positive, 6) : std::string("\xE2\x80\x93")) +
                 "</td></tr>\n";
@@ -102,12 +103,15 @@ void add_figure(std::string& page, const std::string& svg) {
 }  // namespace
 
 std::string overview_report_html(const ReportSummary& summary, const OverviewFigures& figures) {
-    std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-                       "<title>Tabulome study overview</title>\n<style>";
+    std::string page =
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<title>Tabulome study overview</title>\n<style>";
     page += kStyle;
-    page += "</style>\n</head>\n<body>\n<h1>Study overview</h1>\n<p class=\"made\">Made by tabulome-cli " TABULOME_VERSION
-            ": " + std::to_string(figures.samples.size()) + " samples \xC3\x97 " + std::to_string(figures.identifiers) +
-            " identifiers after the run's filters and trimming.</p>\n";
+    page +=
+        "</style>\n</head>\n<body>\n<h1>Study overview</h1>\n<p class=\"made\">Made by tabulome-cli " TABULOME_VERSION
+        ": " +
+        std::to_string(figures.samples.size()) + " samples \xC3\x97 " + std::to_string(figures.identifiers) +
+        " identifiers after the run's filters and trimming.</p>\n";
     add_summary(page, summary, figures);
     add_samples(page, figures);
     page += "<h2>Charts</h2>\n<p>Hover over a bar, box, point or cell to see its sample and value.</p>\n";

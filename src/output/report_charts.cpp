@@ -84,7 +84,9 @@ void draw_group_labels(SvgCanvas& svg, const std::vector<std::int32_t>& groups, 
 constexpr Plot kSamplePlot{72, 56, kWidth - 12, 244};
 constexpr double kSampleChartHeight = 272;
 
-double sample_band(std::size_t samples) { return kSamplePlot.width() / static_cast<double>(std::max<std::size_t>(samples, 1)); }
+double sample_band(std::size_t samples) {
+    return kSamplePlot.width() / static_cast<double>(std::max<std::size_t>(samples, 1));
+}
 
 // A fifth of the band between neighbours while that leaves room to see it.
 double sample_gap(double band) { return band >= 4 ? band * 0.2 : 0; }
@@ -169,7 +171,8 @@ std::string distribution_svg(const OverviewFigures& figures, const CurveCaptions
                             significant_text(sample.median_positive.value_or(std::pow(10.0, box.median)), 4) +
                             "; log10: median " + decimal_text(box.median, 3) + ", quartiles " +
                             decimal_text(box.first_quartile, 3) + " to " + decimal_text(box.third_quartile, 3) +
-                            ", whiskers " + decimal_text(box.low_whisker, 3) + " to " + decimal_text(box.high_whisker, 3);
+                            ", whiskers " + decimal_text(box.low_whisker, 3) + " to " +
+                            decimal_text(box.high_whisker, 3);
         if (box.outliers) hover += "; " + std::to_string(box.outliers) + (box.outliers == 1 ? " outlier" : " outliers");
         const Rgb fill = group_colour(figures.group_entries, sample.group);
         svg.begin_group(hover);
@@ -225,8 +228,8 @@ std::string filter_curves_svg(const OverviewFigures& figures, const CurveCaption
         svg.line(plot.left, legend_y - 4, plot.left + 24, legend_y - 4, line.colour, 2.5);
         std::string legend = line.caption;
         if (line.curve.kept.empty())
-            legend += " \xE2\x80\x94 not drawn: " + (line.curve.missing_reason.empty() ? std::string("no figures")
-                                                                                    : line.curve.missing_reason);
+            legend += " \xE2\x80\x94 not drawn: " +
+                      (line.curve.missing_reason.empty() ? std::string("no figures") : line.curve.missing_reason);
         svg.text(plot.left + 30, legend_y, legend);
         if (line.curve.kept.empty()) continue;
 
@@ -236,8 +239,8 @@ std::string filter_curves_svg(const OverviewFigures& figures, const CurveCaption
         svg.polyline(points, line.colour, 2);
         for (std::size_t p = 0; p < points.size(); ++p)
             svg.circle(points[p].first, points[p].second, 3, "transparent",
-                       std::string(line.name) + " at " + std::to_string(p) + " %: " +
-                           std::to_string(line.curve.kept[p]) + " columns kept");
+                       std::string(line.name) + " at " + std::to_string(p) +
+                           " %: " + std::to_string(line.curve.kept[p]) + " columns kept");
 
         if (!line.curve.marked || !(*line.curve.marked >= 0 && *line.curve.marked <= 100)) continue;
         const double marked = *line.curve.marked;
@@ -255,8 +258,8 @@ std::string filter_curves_svg(const OverviewFigures& figures, const CurveCaption
         // The label goes to the half of the plot the curve leaves free there.
         const std::size_t near = std::min(whole, line.curve.kept.size() - 1);
         const bool curve_high = y(static_cast<double>(line.curve.kept[near])) < (plot.top + plot.bottom) / 2;
-        const double label_y = curve_high ? plot.bottom - 8 - static_cast<double>(s) * 14
-                                          : plot.top + 12 + static_cast<double>(s) * 14;
+        const double label_y =
+            curve_high ? plot.bottom - 8 - static_cast<double>(s) * 14 : plot.top + 12 + static_cast<double>(s) * 14;
         const bool to_the_left = mx > plot.right - 120;
         svg.text(to_the_left ? mx - 5 : mx + 5, label_y, label, to_the_left ? TextAnchor::end : TextAnchor::start);
     }
@@ -314,10 +317,10 @@ std::string correlation_svg(const OverviewFigures& figures, const CurveCaptions&
         std::size_t end = d + 1;
         if (per_bin > 1)
             while (end < n && groups[end] == groups[d]) ++end;
-        const std::string hover =
-            end == d + 1 ? name_of(d) + " (" + group_name(groups[d]) + "), sample " + std::to_string(d + 1)
-                         : group_name(groups[d]) + ": samples " + std::to_string(d + 1) + " to " + std::to_string(end) +
-                               " (" + name_of(d) + " to " + name_of(end - 1) + ")";
+        const std::string hover = end == d + 1
+                                      ? name_of(d) + " (" + group_name(groups[d]) + "), sample " + std::to_string(d + 1)
+                                      : group_name(groups[d]) + ": samples " + std::to_string(d + 1) + " to " +
+                                            std::to_string(end) + " (" + name_of(d) + " to " + name_of(end - 1) + ")";
         const std::string colour = colour_of(figures, groups[d]);
         const double at = static_cast<double>(d) * edge;
         const double length = static_cast<double>(end - d) * edge + (end < n ? 0.3 : 0);
@@ -362,8 +365,8 @@ std::string correlation_svg(const OverviewFigures& figures, const CurveCaptions&
                                : std::string("no pair with r"));
             }
             svg.rect(kMapLeft + static_cast<double>(b) * cell, kMapTop + static_cast<double>(a) * cell,
-                     b + 1 < bins ? drawn : cell, a + 1 < bins ? drawn : cell, colour_text(correlation_colour(value, floor)),
-                     hover);
+                     b + 1 < bins ? drawn : cell, a + 1 < bins ? drawn : cell,
+                     colour_text(correlation_colour(value, floor)), hover);
         }
     }
     if (per_bin > 1)

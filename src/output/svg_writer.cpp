@@ -29,12 +29,28 @@ std::string xml_escaped(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const char ch = text[i];
         switch (ch) {
-        case '&': out += "&amp;"; ++i; continue;
-        case '<': out += "&lt;"; ++i; continue;
-        case '>': out += "&gt;"; ++i; continue;
-        case '"': out += "&quot;"; ++i; continue;
-        case '\'': out += "&#39;"; ++i; continue;
-        default: break;
+        case '&':
+            out += "&amp;";
+            ++i;
+            continue;
+        case '<':
+            out += "&lt;";
+            ++i;
+            continue;
+        case '>':
+            out += "&gt;";
+            ++i;
+            continue;
+        case '"':
+            out += "&quot;";
+            ++i;
+            continue;
+        case '\'':
+            out += "&#39;";
+            ++i;
+            continue;
+        default:
+            break;
         }
         const std::size_t length = utf8_sequence_length(text, i);
         const std::string_view sequence = text.substr(i, length);
@@ -125,8 +141,8 @@ void SvgCanvas::line(double x1, double y1, double x2, double y2, std::string_vie
 
 void SvgCanvas::polyline(const std::vector<std::pair<double, double>>& points, std::string_view stroke,
                          double stroke_width) {
-    out_ += "<polyline fill=\"none\" stroke=\"" + xml_escaped(stroke) + "\" stroke-width=\"" + coordinate(stroke_width) +
-            "\" points=\"";
+    out_ += "<polyline fill=\"none\" stroke=\"" + xml_escaped(stroke) + "\" stroke-width=\"" +
+            coordinate(stroke_width) + "\" points=\"";
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (i) out_ += ' ';
         out_ += coordinate(points[i].first) + "," + coordinate(points[i].second);
@@ -144,7 +160,8 @@ void SvgCanvas::circle(double cx, double cy, double radius, std::string_view fil
 void SvgCanvas::text(double x, double y, std::string_view text, TextAnchor anchor, double size, double rotation,
                      bool bold) {
     out_ += "<text x=\"" + coordinate(x) + "\" y=\"" + coordinate(y) + "\" font-size=\"" + coordinate(size) + "\"";
-    if (anchor != TextAnchor::start) out_ += anchor == TextAnchor::middle ? " text-anchor=\"middle\"" : " text-anchor=\"end\"";
+    if (anchor != TextAnchor::start)
+        out_ += anchor == TextAnchor::middle ? " text-anchor=\"middle\"" : " text-anchor=\"end\"";
     if (rotation != 0)
         out_ += " transform=\"rotate(" + coordinate(rotation) + " " + coordinate(x) + " " + coordinate(y) + ")\"";
     if (bold) out_ += " font-weight=\"bold\"";

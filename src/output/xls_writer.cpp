@@ -153,7 +153,7 @@ std::string bof(std::uint16_t substream) {
     put_u16(d, 0x0DBB);  // build
     put_u16(d, 0x07CC);  // build year
     put_u32(d, kBofWindows);
-    put_u32(d, 6);       // lowest BIFF version that reads every record
+    put_u32(d, 6);  // lowest BIFF version that reads every record
     return d;
 }
 
@@ -183,7 +183,7 @@ std::string xf(bool style) {
     put_u8(d, 0);                         // every attribute valid (style) or taken from the style (cell)
     put_u32(d, 0);                        // no borders
     put_u32(d, 0);
-    put_u16(d, 64 | (65 << 7));           // no fill: system foreground and background colours
+    put_u16(d, 64 | (65 << 7));  // no fill: system foreground and background colours
     return d;
 }
 
@@ -206,8 +206,8 @@ public:
         // The length and flags stay in one record with the first character.
         if (space() < 3 + (text.characters ? unit : 0)) start_record(kContinue);
         if (strings_ % bucket_size_ == 0) {
-            buckets_.push_back({static_cast<std::uint32_t>(out_.size()),
-                                static_cast<std::uint16_t>(out_.size() - record_start_)});
+            buckets_.push_back(
+                {static_cast<std::uint32_t>(out_.size()), static_cast<std::uint16_t>(out_.size() - record_start_)});
         }
         ++strings_;
         std::string head;
@@ -226,7 +226,7 @@ public:
             // Never part a surrogate pair: a reader decodes each record's part alone.
             if (text.wide && fit * unit < rest.size()) {
                 const auto last = static_cast<std::uint16_t>(static_cast<unsigned char>(rest[fit * 2 - 2]) |
-                                                            static_cast<unsigned char>(rest[fit * 2 - 1]) << 8);
+                                                             static_cast<unsigned char>(rest[fit * 2 - 1]) << 8);
                 if (last >= 0xD800 && last <= 0xDBFF) --fit;
                 if (fit == 0) {
                     start_continuation(text.wide);
@@ -335,7 +335,8 @@ SheetPlan plan_sheet(const OutputMatrix& matrix, const std::string& path, std::s
             row.cell_bytes += kLabelSstSize;
             check_excel_text_length(cell, r, column, path);
             ++plan.text_cells;
-            const auto [it, added] = plan.string_index.try_emplace(cell, static_cast<std::uint32_t>(plan.strings.size()));
+            const auto [it, added] =
+                plan.string_index.try_emplace(cell, static_cast<std::uint32_t>(plan.strings.size()));
             if (added) plan.strings.push_back(cell);
             plan.text_cell_entries.push_back(it->second);
         });
@@ -351,9 +352,9 @@ std::string workbook_globals(const SheetPlan& plan, std::string_view sheet_name,
     put_record(g, kCodePage, codepage);
 
     std::string window;
-    put_u16(window, 0);       // position
+    put_u16(window, 0);  // position
     put_u16(window, 0);
-    put_u16(window, 12000);   // size in twips
+    put_u16(window, 12000);  // size in twips
     put_u16(window, 8000);
     put_u16(window, 0x0038);  // scroll bars and sheet tabs shown
     put_u16(window, 0);       // active sheet
@@ -413,8 +414,8 @@ std::pair<std::size_t, std::size_t> block_rows(const SheetPlan& plan, std::size_
 SheetLayout layout_sheet(const SheetPlan& plan, std::uint64_t start) {
     SheetLayout layout;
     const std::size_t blocks = plan.block_count();
-    std::uint64_t at = start + kBofSize + index_size(blocks) + 3 * kFlagRecordSize + kGutsSize +
-                       kDefaultRowHeightSize + 3 * kFlagRecordSize;
+    std::uint64_t at = start + kBofSize + index_size(blocks) + 3 * kFlagRecordSize + kGutsSize + kDefaultRowHeightSize +
+                       3 * kFlagRecordSize;
     layout.defcolwidth_at = at;
     at += kFlagRecordSize + kDimensionsSize;
     layout.dbcell_at.reserve(blocks);
@@ -567,7 +568,7 @@ void write_sheet(CountingWriter& out, const OutputMatrix& matrix, const SheetPla
     put_u16(window, 0);       // left column
     put_u16(window, 64);      // grid colour: automatic
     put_u16(window, 0);
-    put_u16(window, 0);       // zoom: default
+    put_u16(window, 0);  // zoom: default
     put_u16(window, 0);
     put_u16(window, 0);
     put_u16(window, 0);
@@ -591,8 +592,8 @@ void write_xls_workbook(const OutputMatrix& matrix, std::string_view sheet_name,
     check_excel_sheet_name(sheet_name, path);
     if (matrix.row_count() > kExcel97MaxRows)
         throw FileError(path, "the matrix has " + std::to_string(matrix.row_count()) +
-                                  " rows; an Excel 97-2003 worksheet holds at most " +
-                                  std::to_string(kExcel97MaxRows) + " (save as .xlsx instead)");
+                                  " rows; an Excel 97-2003 worksheet holds at most " + std::to_string(kExcel97MaxRows) +
+                                  " (save as .xlsx instead)");
     if (matrix.column_count() > kExcel97MaxColumns)
         throw FileError(path, "the matrix has " + std::to_string(matrix.column_count()) +
                                   " columns; an Excel 97-2003 worksheet holds at most " +

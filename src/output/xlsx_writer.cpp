@@ -153,15 +153,24 @@ void append_valid_text(std::string& out, std::string_view text) {
         const char ch = text[i];
         const auto byte = static_cast<unsigned char>(ch);
         switch (ch) {
-            case '&': out += "&amp;"; continue;
-            case '<': out += "&lt;"; continue;
-            case '>': out += "&gt;"; continue;
-            case '"': out += "&quot;"; continue;
-            case '_':
-                if (starts_escape(text, i)) out += "_x005F";
-                out.push_back('_');
-                continue;
-            default: break;
+        case '&':
+            out += "&amp;";
+            continue;
+        case '<':
+            out += "&lt;";
+            continue;
+        case '>':
+            out += "&gt;";
+            continue;
+        case '"':
+            out += "&quot;";
+            continue;
+        case '_':
+            if (starts_escape(text, i)) out += "_x005F";
+            out.push_back('_');
+            continue;
+        default:
+            break;
         }
         if (byte < 0x20 && ch != '\t' && ch != '\n') {
             append_escape(out, byte);  // carriage returns too: XML readers turn them into line feeds
@@ -301,8 +310,9 @@ void write_sheet(ZipWriter& zip, const OutputMatrix& matrix, SheetExtent extent,
         }
     }
     if (progress) progress(matrix.row_count(), matrix.row_count());
-    xml.append("</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
-               "footer=\"0.3\"/></worksheet>");
+    xml.append(
+        "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+        "footer=\"0.3\"/></worksheet>");
     xml.flush();
 }
 
@@ -315,8 +325,7 @@ SheetExtent check_fits_a_worksheet(const OutputMatrix& matrix, const std::string
                                   " rows; an Excel worksheet holds at most " + std::to_string(kExcel2007MaxRows));
     if (matrix.column_count() > kExcel2007MaxColumns)
         throw FileError(path, "the matrix has " + std::to_string(matrix.column_count()) +
-                                  " columns; an Excel worksheet holds at most " +
-                                  std::to_string(kExcel2007MaxColumns));
+                                  " columns; an Excel worksheet holds at most " + std::to_string(kExcel2007MaxColumns));
     SheetExtent extent;
     for (std::size_t r = 0; r < matrix.row_count(); ++r) {
         std::size_t c = 0;
@@ -380,18 +389,19 @@ void write_xlsx(const OutputMatrix& matrix, SheetExtent extent, std::string_view
              "</Types>");
     add_part(zip, "_rels/.rels",
              "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-             "<Relationship Id=\"rId1\" Type=\"" + relationships +
-                 "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+             "<Relationship Id=\"rId1\" Type=\"" +
+                 relationships + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
     add_part(zip, "xl/workbook.xml",
              "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + relationships +
                  "\"><bookViews><workbookView/></bookViews><sheets><sheet name=\"" + xml_attribute(sheet_name) +
                  "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
     add_part(zip, "xl/_rels/workbook.xml.rels",
              "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-             "<Relationship Id=\"rId1\" Type=\"" + relationships +
+             "<Relationship Id=\"rId1\" Type=\"" +
+                 relationships +
                  "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-                 "<Relationship Id=\"rId2\" Type=\"" + relationships +
-                 "/styles\" Target=\"styles.xml\"/></Relationships>");
+                 "<Relationship Id=\"rId2\" Type=\"" +
+                 relationships + "/styles\" Target=\"styles.xml\"/></Relationships>");
     add_part(zip, "xl/styles.xml",
              "<styleSheet xmlns=\"" + main +
                  "\"><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"

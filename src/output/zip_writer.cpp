@@ -1,18 +1,18 @@
 #include "output/zip_writer.h"
 
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
+#include <zlib.h>
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <functional>
-#include <isa-l/crc.h>
-#include <isa-l/igzip_lib.h>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
-#include <zlib.h>
 
 namespace tabulome {
 
@@ -22,7 +22,7 @@ constexpr std::uint32_t kLocalHeader = 0x04034b50;
 constexpr std::uint32_t kDataDescriptor = 0x08074b50;
 constexpr std::uint32_t kCentralHeader = 0x02014b50;
 constexpr std::uint32_t kEndOfDirectory = 0x06054b50;
-constexpr std::uint16_t kVersion = 20;         // 2.0: deflate
+constexpr std::uint16_t kVersion = 20;          // 2.0: deflate
 constexpr std::uint16_t kSizesFollow = 1 << 3;  // CRC and sizes in the data descriptor
 constexpr std::uint16_t kDeflate = 8;
 // 1980-01-01 00:00, the earliest time the format holds: the same matrix
@@ -63,8 +63,11 @@ public:
     using Sink = std::function<void(std::string_view packed, std::uint32_t crc, std::size_t size)>;
 
     PieceDeflater(unsigned threads, std::string label, Sink sink)
-        : threads_(threads), label_(std::move(label)), sink_(std::move(sink)),
-          ring_(threads == 1 ? 1 : 2 * threads), level_buffer_(ISAL_DEF_LVL1_DEFAULT) {}
+        : threads_(threads),
+          label_(std::move(label)),
+          sink_(std::move(sink)),
+          ring_(threads == 1 ? 1 : 2 * threads),
+          level_buffer_(ISAL_DEF_LVL1_DEFAULT) {}
 
     ~PieceDeflater() {
         {
@@ -127,8 +130,8 @@ private:
             if (isal_deflate_stateless(&stream) != COMP_OK)
                 throw FileError(label_, "the compressor failed on a piece of the workbook");
             piece.packed = stream.total_out;
-            piece.crc = crc32_gzip_refl(0, reinterpret_cast<const unsigned char*>(piece.input.data()),
-                                        piece.input.size());
+            piece.crc =
+                crc32_gzip_refl(0, reinterpret_cast<const unsigned char*>(piece.input.data()), piece.input.size());
         } catch (...) {
             piece.error = std::current_exception();
         }
@@ -241,8 +244,7 @@ unsigned deflating_threads(unsigned asked) {
 
 }  // namespace
 
-ZipWriter::ZipWriter(FdWriter& out, std::string label, unsigned threads)
-    : out_(out), label_(std::move(label)) {
+ZipWriter::ZipWriter(FdWriter& out, std::string label, unsigned threads) : out_(out), label_(std::move(label)) {
     deflater_ = std::make_unique<PieceDeflater>(
         deflating_threads(threads), label_, [this](std::string_view packed, std::uint32_t crc, std::size_t size) {
             Entry& entry = entries_.back();

@@ -70,8 +70,8 @@ QCategoryAxis* sample_axis(const OverviewFigures& figures, const std::vector<std
         for (std::size_t begin = 0; begin < order.size();) {
             const std::int32_t group = figures.samples[order[begin]].group;
             std::size_t end = begin + 1;
-            while (end < order.size() && (figures.samples[order[end]].group == group ||
-                                          (group < 1 && figures.samples[order[end]].group < 1)))
+            while (end < order.size() &&
+                   (figures.samples[order[end]].group == group || (group < 1 && figures.samples[order[end]].group < 1)))
                 ++end;
             axis->append(group >= 1 ? QString::number(group) : QStringLiteral("none"), static_cast<double>(end) - 0.5);
             begin = end;
@@ -189,7 +189,9 @@ BuiltChart identifier_bars(const ChartInputs& inputs, const QFont& font) {
         for (std::size_t i = begin; i < end; ++i) {
             const auto height = static_cast<double>(figures->samples[order[i]].positive);
             const auto at = static_cast<double>(i);
-            outline->append({{at - kBarHalfWidth, 0}, {at - kBarHalfWidth, height}, {at + kBarHalfWidth, height},
+            outline->append({{at - kBarHalfWidth, 0},
+                             {at - kBarHalfWidth, height},
+                             {at + kBarHalfWidth, height},
                              {at + kBarHalfWidth, 0}});
         }
         auto* bars = new QAreaSeries(outline);
@@ -258,8 +260,10 @@ BuiltChart value_boxes(const ChartInputs& inputs, const QFont& font) {
         const BoxFigures& b = *s.log_box;
         text += QStringLiteral("\nmedian %1 (log10 %2)")
                     .arg(number_text(s.median_positive.value_or(std::pow(10.0, b.median)), 4), number_text(b.median));
-        text += QStringLiteral("\nquartiles %1 to %2 (log10)").arg(number_text(b.first_quartile), number_text(b.third_quartile));
-        text += QStringLiteral("\nwhiskers %1 to %2 (log10)").arg(number_text(b.low_whisker), number_text(b.high_whisker));
+        text += QStringLiteral("\nquartiles %1 to %2 (log10)")
+                    .arg(number_text(b.first_quartile), number_text(b.third_quartile));
+        text +=
+            QStringLiteral("\nwhiskers %1 to %2 (log10)").arg(number_text(b.low_whisker), number_text(b.high_whisker));
         if (b.outliers) text += QStringLiteral("\n%1 values beyond the whiskers").arg(b.outliers);
         return text;
     };
@@ -329,8 +333,10 @@ BuiltChart filter_curves(const ChartInputs& inputs, const QFont& font) {
         if (p < 0 || p > 100) return {};
         const auto at = static_cast<std::size_t>(p);
         QString text = QStringLiteral("%1 %").arg(at);
-        if (at < threshold.kept.size()) text += QStringLiteral("\nabsolute threshold: %1 columns kept").arg(threshold.kept[at]);
-        if (at < replicate.kept.size()) text += QStringLiteral("\nreplicate threshold: %1 columns kept").arg(replicate.kept[at]);
+        if (at < threshold.kept.size())
+            text += QStringLiteral("\nabsolute threshold: %1 columns kept").arg(threshold.kept[at]);
+        if (at < replicate.kept.size())
+            text += QStringLiteral("\nreplicate threshold: %1 columns kept").arg(replicate.kept[at]);
         return text;
     };
     return {chart, hover};

@@ -15,7 +15,8 @@ void apply_font(QWidget* widget) {
     const QVariant pixels = widget->property("fontPixelSize");
     if (!pixels.isValid()) return;
     QFont font = widget->font();
-    const QStringList families = widget->property("fontFamilies").toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList families =
+        widget->property("fontFamilies").toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
     const QStringList installed = QFontDatabase::families();
     for (const QString& family : families) {
         if (installed.contains(family) || &family == &families.back()) {

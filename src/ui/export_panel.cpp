@@ -10,9 +10,9 @@
 #include "output/excel_export.h"
 #include "output/export_formats.h"
 #include "ui/guide_frame.h"
-#include "ui_export_panel.h"
 #include "ui/user_dialogs.h"
 #include "ui/widget_helpers.h"
+#include "ui_export_panel.h"
 
 namespace tabulome::ui {
 
@@ -28,12 +28,13 @@ QStringList ExportPanel::tab_order() const {
 
 void ExportPanel::connect_controls() {
     connect(ui_->Export_button, &QPushButton::clicked, this, &ExportPanel::Export_buttonClick);
-    connect(ui_->tab_button, &QPushButton::clicked, this, [this] { ui_->CSV_delimiter->setText(QStringLiteral("\t")); });
+    connect(ui_->tab_button, &QPushButton::clicked, this,
+            [this] { ui_->CSV_delimiter->setText(QStringLiteral("\t")); });
 }
 
 void ExportPanel::set_controls_enabled(bool enabled) {
-    for (QWidget* control : std::initializer_list<QWidget*>{ui_->Export_button, ui_->SaveAs, ui_->CSV_delimiter,
-                                                             ui_->tab_button})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{ui_->Export_button, ui_->SaveAs, ui_->CSV_delimiter, ui_->tab_button})
         control->setEnabled(enabled);
 }
 
@@ -50,8 +51,8 @@ void ExportPanel::Export_buttonClick() {
     ui_->tab_button->setEnabled(false);
     ui_->CSV_delimiter->setEnabled(false);
     const FilterParameters& parameters = context().model.filter_parameters();
-    proposed_name_ = from_utf8(proposed_excel_file_name(parameters.threshold_text, parameters.replicate_text,
-                                                              parameters.merge_text));
+    proposed_name_ = from_utf8(
+        proposed_excel_file_name(parameters.threshold_text, parameters.replicate_text, parameters.merge_text));
     // The format of the radio button checked.
     for (const ExportFormat& format : export_formats()) {
         const auto* button = findChild<QRadioButton*>(QString::fromLatin1(format.control_name));
@@ -66,7 +67,8 @@ QString ExportPanel::save_folder() const {
     // The deepest folder that holds every input table.
     std::string common = folder_of(inputs_.front());
     for (const std::string& input : inputs_)
-        while (common != "/" && common != "." && !(input.starts_with(common) && input.size() > common.size() && input[common.size()] == '/'))
+        while (common != "/" && common != "." &&
+               !(input.starts_with(common) && input.size() > common.size() && input[common.size()] == '/'))
             common = folder_of(common);
     return QFile::decodeName(QByteArray::fromStdString(common));
 }

@@ -24,9 +24,12 @@ constexpr int kPdfResolution = 96;
 
 QString format_suffix(FigureFormat format) {
     switch (format) {
-    case FigureFormat::png: return QStringLiteral("png");
-    case FigureFormat::svg: return QStringLiteral("svg");
-    case FigureFormat::pdf: return QStringLiteral("pdf");
+    case FigureFormat::png:
+        return QStringLiteral("png");
+    case FigureFormat::svg:
+        return QStringLiteral("svg");
+    case FigureFormat::pdf:
+        return QStringLiteral("pdf");
     }
     return {};
 }

@@ -16,10 +16,10 @@
 #include "core/text_decoding.h"
 #include "filters/working_model.h"
 #include "ui/guide_frame.h"
-#include "ui_files_page.h"
 #include "ui/user_dialogs.h"
-#include "ui/window_observer.h"
 #include "ui/widget_helpers.h"
+#include "ui/window_observer.h"
+#include "ui_files_page.h"
 
 namespace tabulome::ui {
 
@@ -66,9 +66,22 @@ FilesPage::FilesPage(QWidget* parent) : Panel(parent), ui_(std::make_unique<Ui::
 FilesPage::~FilesPage() = default;
 
 QStringList FilesPage::tab_order() const {
-    return {"use_diff_sep", "diff_separator", "sep_tab", "replace_header_commas", "Header_comma_replacer",
-            "openPLGS", "PLGS_searchString", "use_standard_folder", "autoselfile", "PLGS_files", "CSV_Spalten",
-            "identifier_first", "value_first", "delete_quant_error", "no_quant_error_mess", "startConv"};
+    return {"use_diff_sep",
+            "diff_separator",
+            "sep_tab",
+            "replace_header_commas",
+            "Header_comma_replacer",
+            "openPLGS",
+            "PLGS_searchString",
+            "use_standard_folder",
+            "autoselfile",
+            "PLGS_files",
+            "CSV_Spalten",
+            "identifier_first",
+            "value_first",
+            "delete_quant_error",
+            "no_quant_error_mess",
+            "startConv"};
 }
 
 void FilesPage::connect_controls() {
@@ -155,9 +168,10 @@ void FilesPage::choose_folder() {
     const QString qtof = QStringLiteral("Z:\\QTOF\\");
     if (!last_folder_.isEmpty()) request.marked = last_folder_;
     else request.marked = QFileInfo(qtof).isDir() && standard_exists ? qtof : QDir::homePath();
-    request.instruction = QStringLiteral("Choose [QTOF-Server]\\QTOF\\[year]\\Expression\\[name]\\PLGS_Output\r"
-                                         "To see all folders disable \"Use folder Z:\\QTOF\\2009\\Expression\" before\r"
-                                         "clicking \"open PLGS folder\".");
+    request.instruction = QStringLiteral(
+        "Choose [QTOF-Server]\\QTOF\\[year]\\Expression\\[name]\\PLGS_Output\r"
+        "To see all folders disable \"Use folder Z:\\QTOF\\2009\\Expression\" before\r"
+        "clicking \"open PLGS folder\".");
     const std::optional<QString> folder = context().dialogs.choose_folder(window(), request);
     if (folder) {
         if (!folder->isEmpty()) last_folder_ = *folder;
@@ -384,7 +398,9 @@ void FilesPage::start_conversion() {
     request.value_position = choice.value_position;
     if (samples >= 0) request.sample_position = static_cast<std::size_t>(samples);
     // The clicked names are found in each table's own header.
-    const auto clicked = [&](std::size_t row) { return ui_->CSV_Spalten->item(static_cast<int>(row))->text().toStdString(); };
+    const auto clicked = [&](std::size_t row) {
+        return ui_->CSV_Spalten->item(static_cast<int>(row))->text().toStdString();
+    };
     request.identifier_name = clicked(choice.identifier_position);
     request.value_name = clicked(choice.value_position);
     if (samples >= 0) request.sample_name = clicked(static_cast<std::size_t>(samples));

@@ -80,9 +80,9 @@ private:
     GuideFrame* column_list_guide_ = nullptr;
     std::vector<QWidget*> column_list_markers_;  // the arrows of beginner mode
     StringGrid buffer_;
-    QString last_folder_;  // where the folder chooser opens next, within this run
+    QString last_folder_;        // where the folder chooser opens next, within this run
     bool listing_hint_ = false;  // the column list shows the hint of a failed listing
-    std::string told_empty_;  // the empty table whose header was last taken from another
+    std::string told_empty_;     // the empty table whose header was last taken from another
     bool converting_ = false;
 };
 

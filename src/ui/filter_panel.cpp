@@ -6,9 +6,9 @@
 #include "filters/working_model.h"
 #include "ui/guide_frame.h"
 #include "ui/tooltip_style.h"
-#include "ui_filter_panel.h"
 #include "ui/user_dialogs.h"
 #include "ui/widget_helpers.h"
+#include "ui_filter_panel.h"
 
 namespace tabulome::ui {
 
@@ -31,9 +31,13 @@ FilterPanel::FilterPanel(QWidget* parent) : Panel(parent), ui_(std::make_unique<
 FilterPanel::~FilterPanel() = default;
 
 QStringList FilterPanel::tab_order() const {
-    return {"use_threshold", "threshold", "th_percentage", "use_ReplThresh", "repThresholdEdit",
-            "rep_thresh_UseAbsolut", "replicate_numberOFreps", "rep_thresh_UsePercent", "replicate_percOFreps",
-            "replicate_ident_select", "repl_auto_selection", "merge_homologous", "Apply_changes", "Reset_all"};
+    return {"use_threshold",          "threshold",
+            "th_percentage",          "use_ReplThresh",
+            "repThresholdEdit",       "rep_thresh_UseAbsolut",
+            "replicate_numberOFreps", "rep_thresh_UsePercent",
+            "replicate_percOFreps",   "replicate_ident_select",
+            "repl_auto_selection",    "merge_homologous",
+            "Apply_changes",          "Reset_all"};
 }
 
 void FilterPanel::connect_controls() {
@@ -86,9 +90,9 @@ void FilterPanel::show_state() {
     set_text_quietly(ui_->replicate_ident_select, model.feature_text());
     const FeatureSelection selection = model.feature_selection();
     if (selection.length > 0)
-        ui_->replicate_ident_select->setSelection(static_cast<int>(selection.start), static_cast<int>(selection.length));
-    else
-        ui_->replicate_ident_select->deselect();
+        ui_->replicate_ident_select->setSelection(static_cast<int>(selection.start),
+                                                  static_cast<int>(selection.length));
+    else ui_->replicate_ident_select->deselect();
     feature_example_label_->setText(from_utf8(model.example_text()));
     feature_example_label_->adjustSize();
 }
@@ -141,9 +145,8 @@ void FilterPanel::connect_numeric_fields() {
             context().model.edit_field(f, text.toStdString());
             settle->start();
         });
-        connect(settle, &QTimer::timeout, this, [this, f] {
-            context().host.run_greyed([&] { context().model.settle_field(f); });
-        });
+        connect(settle, &QTimer::timeout, this,
+                [this, f] { context().host.run_greyed([&] { context().model.settle_field(f); }); });
     }
 }
 
@@ -176,7 +179,9 @@ void FilterPanel::take_feature_selection() {
     const QString text = field->text();
     const int start = std::max(0, field->selectionStart());
     const int length = field->selectionLength();
-    const auto characters = [&](int from, int count) { return static_cast<std::size_t>(text.mid(from, count).toUcs4().size()); };
+    const auto characters = [&](int from, int count) {
+        return static_cast<std::size_t>(text.mid(from, count).toUcs4().size());
+    };
     const FeatureSelection selection{characters(0, start), characters(start, length)};
     context().host.run_greyed([&] { context().model.select_feature(selection); });
 }

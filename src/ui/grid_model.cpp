@@ -30,8 +30,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     const int column = grid_column(index.column());
     const int row = grid_row(index.row());
-    if (role == Qt::DisplayRole)
-        return text(static_cast<std::size_t>(column), static_cast<std::size_t>(row));
+    if (role == Qt::DisplayRole) return text(static_cast<std::size_t>(column), static_cast<std::size_t>(row));
     return roles_ ? roles_(column, row, role) : QVariant();
 }
 

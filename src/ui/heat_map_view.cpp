@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kMargin = 8;
 constexpr int kTitleHeight = 24;
-constexpr int kEdge = 8;         // the group colours' strips
+constexpr int kEdge = 8;  // the group colours' strips
 constexpr int kEdgeGap = 2;
 constexpr int kScaleWidth = 14;
 constexpr int kScaleLabels = 44;
@@ -93,7 +93,8 @@ void HeatMapView::draw(QPainter& painter) const {
     const Layout l = layout();
     painter.setFont(chart_font(font(), 13, true));
     painter.setPen(Qt::black);
-    painter.drawText(l.title, Qt::AlignCenter, QStringLiteral("Correlation between samples (log10 of shared values > 0)"));
+    painter.drawText(l.title, Qt::AlignCenter,
+                     QStringLiteral("Correlation between samples (log10 of shared values > 0)"));
     if (!figures_ || figures_->correlation.order.empty() || l.cells.isEmpty()) return;
 
     // The cells, each a block of whole pixels, also in a drawing saved as SVG or PDF.
@@ -109,8 +110,10 @@ void HeatMapView::draw(QPainter& painter) const {
         const QColor colour = sample_colour(*figures_, order[i]);
         const int from = edge(i);
         const int to = edge(i + 1);
-        painter.fillRect(QRect(l.cells.left() - kEdgeGap - kEdge, l.cells.top() + from, kEdge, std::max(1, to - from)), colour);
-        painter.fillRect(QRect(l.cells.left() + from, l.cells.top() - kEdgeGap - kEdge, std::max(1, to - from), kEdge), colour);
+        painter.fillRect(QRect(l.cells.left() - kEdgeGap - kEdge, l.cells.top() + from, kEdge, std::max(1, to - from)),
+                         colour);
+        painter.fillRect(QRect(l.cells.left() + from, l.cells.top() - kEdgeGap - kEdge, std::max(1, to - from), kEdge),
+                         colour);
     }
     // Thin white lines between the groups.
     painter.setPen(QPen(Qt::white, 1));
@@ -123,9 +126,9 @@ void HeatMapView::draw(QPainter& painter) const {
 
     // The colour scale, 1 at the top.
     for (int y = 0; y < l.scale.height(); ++y)
-        painter.fillRect(QRect(l.scale.left(), l.scale.top() + y, l.scale.width(), 1),
-                         colour_of(correlation_colour(
-                             1.0 - (1.0 - lowest_) * y / std::max(1, l.scale.height() - 1), lowest_)));
+        painter.fillRect(
+            QRect(l.scale.left(), l.scale.top() + y, l.scale.width(), 1),
+            colour_of(correlation_colour(1.0 - (1.0 - lowest_) * y / std::max(1, l.scale.height() - 1), lowest_)));
     painter.setPen(Qt::black);
     painter.setFont(chart_font(font(), 10));
     const QRect labels(l.scale.right() + 4, l.scale.top() - 6, kScaleLabels, l.scale.height() + 12);
@@ -138,7 +141,8 @@ std::optional<std::pair<std::size_t, std::size_t>> HeatMapView::pair_at(QPoint p
     if (!figures_ || figures_->correlation.order.empty() || !l.cells.contains(position)) return std::nullopt;
     const std::vector<std::size_t>& order = figures_->correlation.order;
     const auto cell = [&](int offset, int side) {
-        return std::min(order.size() - 1, static_cast<std::size_t>(offset) * order.size() / static_cast<std::size_t>(side));
+        return std::min(order.size() - 1,
+                        static_cast<std::size_t>(offset) * order.size() / static_cast<std::size_t>(side));
     };
     return std::pair(order[cell(position.y() - l.cells.top(), l.cells.height())],
                      order[cell(position.x() - l.cells.left(), l.cells.width())]);

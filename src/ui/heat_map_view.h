@@ -35,8 +35,8 @@ protected:
 private:
     struct Layout {
         QRect title;
-        QRect cells;   // the square of cells
-        QRect scale;   // the colour scale
+        QRect cells;  // the square of cells
+        QRect scale;  // the colour scale
     };
     Layout layout() const;
 

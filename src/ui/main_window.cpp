@@ -24,10 +24,10 @@
 #include "ui/preview_pane.h"
 #include "ui/tooltip_style.h"
 #include "ui/trim_panel.h"
-#include "ui_main_window.h"
 #include "ui/user_dialogs.h"
 #include "ui/widget_helpers.h"
 #include "ui/window_observer.h"
+#include "ui_main_window.h"
 
 namespace tabulome::ui {
 
@@ -144,7 +144,8 @@ MainWindow::MainWindow(UserDialogs& dialogs, TooltipStyle* style, QWidget* paren
     move(50, 0);
     show_page(0);
     scroll_->horizontalScrollBar()->setValue(0);
-    setWindowTitle(QString::fromLatin1(kProgramTitle) + QLatin1Char(' ') + QString::number(QDate::currentDate().year()));
+    setWindowTitle(QString::fromLatin1(kProgramTitle) + QLatin1Char(' ') +
+                   QString::number(QDate::currentDate().year()));
 
     // The idle handler: a zero-time timer fires once the event queue has been
     // worked off, that is when the application is idle again.
@@ -163,8 +164,8 @@ MainWindow::~MainWindow() {
 }
 
 std::vector<Panel*> MainWindow::panels() const {
-    return {ui_->files_page, ui_->filter_panel, ui_->column_counts, ui_->export_panel, ui_->trim_panel,
-            ui_->preview_pane};
+    return {ui_->files_page,   ui_->filter_panel, ui_->column_counts,
+            ui_->export_panel, ui_->trim_panel,   ui_->preview_pane};
 }
 
 void MainWindow::set_tab_order() {

@@ -99,16 +99,19 @@ void OverviewController::request() {
             FilterCurve threshold = threshold_curve(matrix, digest, settings, separator);
             FilterCurve replicate = replicate_curve(matrix, digest, replicates, settings, separator);
             QMetaObject::invokeMethod(
-                this, [this, number, threshold, replicate, settings] { take_curves(number, threshold, replicate, settings); },
+                this,
+                [this, number, threshold, replicate, settings] { take_curves(number, threshold, replicate, settings); },
                 Qt::QueuedConnection);
             if (cancel_) return;
             auto figures = std::make_shared<const OverviewFigures>(
                 study_overview(matrix, digest, replicates, settings, separator, &cancel_));
-            QMetaObject::invokeMethod(this, [this, number, figures] { take_figures(number, figures); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, number, figures] { take_figures(number, figures); }, Qt::QueuedConnection);
         } catch (const OverviewCancelled&) {
         } catch (const std::exception& error) {
             const QString text = from_utf8(error.what());
-            QMetaObject::invokeMethod(this, [this, number, text] { take_failure(number, text); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, number, text] { take_failure(number, text); }, Qt::QueuedConnection);
         }
     });
 }

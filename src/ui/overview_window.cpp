@@ -11,10 +11,10 @@
 
 #include "output/atomic_file.h"
 #include "ui/chart_views.h"
-#include "ui/window_constants.h"
 #include "ui/tooltip_style.h"
 #include "ui/user_dialogs.h"
 #include "ui/widget_helpers.h"
+#include "ui/window_constants.h"
 
 namespace tabulome::ui {
 
@@ -33,8 +33,9 @@ OverviewWindow::OverviewWindow(UserDialogs& dialogs, QWidget* owner) : QWidget(o
     int position = 0;
     for (const WindowChart& chart : window_charts()) {
         ChartPane pane = chart.make_pane();
-        add_figure(pane.view, {QString::fromLatin1(chart.name), QString::fromLatin1(chart.file_stem),
-                               QString::fromLatin1(chart.title), pane.draw},
+        add_figure(pane.view,
+                   {QString::fromLatin1(chart.name), QString::fromLatin1(chart.file_stem),
+                    QString::fromLatin1(chart.title), pane.draw},
                    position / 2, position % 2);
         ++position;
         charts_.push_back({&chart, std::move(pane)});
@@ -85,7 +86,8 @@ bool OverviewWindow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void OverviewWindow::show_curves(const FilterCurve& threshold, const FilterCurve& replicate, const OverviewSettings& settings) {
+void OverviewWindow::show_curves(const FilterCurve& threshold, const FilterCurve& replicate,
+                                 const OverviewSettings& settings) {
     chart_inputs_.threshold = threshold;
     chart_inputs_.replicate = replicate;
     chart_inputs_.settings = settings;
@@ -95,9 +97,10 @@ void OverviewWindow::show_curves(const FilterCurve& threshold, const FilterCurve
 void OverviewWindow::show_figures(const std::shared_ptr<const OverviewFigures>& figures) {
     chart_inputs_.figures = figures;
     redraw(ChartSource::figures);
-    summary_ = figures->samples.empty()
-                   ? QString()
-                   : QStringLiteral("%1 samples, %2 identifier columns").arg(figures->samples.size()).arg(figures->identifiers);
+    summary_ = figures->samples.empty() ? QString()
+                                        : QStringLiteral("%1 samples, %2 identifier columns")
+                                              .arg(figures->samples.size())
+                                              .arg(figures->identifiers);
     status_->setText(summary_);
 }
 

@@ -20,7 +20,8 @@ void PreviewHeader::paintSection(QPainter* painter, const QRect& rect, int logic
     // group colours that colour would vanish, so the text turns white there.
     const bool dark = colour->lightness() < 96;
     painter->setPen(dark ? QColor(Qt::white) : palette().color(QPalette::ButtonText));
-    const QString text = model() ? model()->headerData(logical_index, orientation(), Qt::DisplayRole).toString() : QString();
+    const QString text =
+        model() ? model()->headerData(logical_index, orientation(), Qt::DisplayRole).toString() : QString();
     // Where the standard drawing puts it, so that the text stays in place
     // when the fill comes or goes.
     const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);

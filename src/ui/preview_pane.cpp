@@ -12,9 +12,9 @@
 #include "ui/guide_frame.h"
 #include "ui/preview_painting.h"
 #include "ui/tooltip_style.h"
-#include "ui_preview_pane.h"
 #include "ui/widget_helpers.h"
 #include "ui/window_constants.h"
+#include "ui_preview_pane.h"
 
 namespace tabulome::ui {
 
@@ -136,9 +136,7 @@ void PreviewPane::fit_scroll_bar() {
     ui_->MainScrollBar->setRange(1, std::max(1, rows - visible + 1 + 1));
 }
 
-void PreviewPane::show_state() {
-    ui_->manual_repl_list_active->setVisible(context().model.manual_groups_active());
-}
+void PreviewPane::show_state() { ui_->manual_repl_list_active->setVisible(context().model.manual_groups_active()); }
 
 std::optional<QColor> PreviewPane::header_fill(int column) const {
     const auto& marks = context().model.marks().delete_marks;
@@ -164,10 +162,11 @@ void PreviewPane::cell_painted(int column, int row) {
     const int columns = std::max(1, preview->viewport()->width() / preview->horizontalHeader()->defaultSectionSize());
     const int rows = std::max(1, preview->viewport()->height() / preview->verticalHeader()->defaultSectionSize());
     paint_maximum_ = 2 * columns * rows;
-    paint_status_ = QStringLiteral("Repainting cells...") + QString::number(row) + QLatin1Char(',') + QString::number(column) +
-                    QStringLiteral(" pos:") + QString::number(paint_position_);
+    paint_status_ = QStringLiteral("Repainting cells...") + QString::number(row) + QLatin1Char(',') +
+                    QString::number(column) + QStringLiteral(" pos:") + QString::number(paint_position_);
     if (++paint_position_ >= paint_maximum_) {
-        paint_status_ = QStringLiteral("status: idle_R:") + QString::number(row) + QStringLiteral(" C:") + QString::number(column);
+        paint_status_ =
+            QStringLiteral("status: idle_R:") + QString::number(row) + QStringLiteral(" C:") + QString::number(column);
         paint_position_ = 0;
     }
     if (!paint_report_.isActive()) paint_report_.start();

@@ -1,10 +1,10 @@
 #include "ui/trim_panel.h"
 
-#include "filters/working_model.h"
 #include "core/name_trimming.h"
-#include "ui_trim_panel.h"
+#include "filters/working_model.h"
 #include "ui/up_down.h"
 #include "ui/widget_helpers.h"
+#include "ui_trim_panel.h"
 
 namespace tabulome::ui {
 
@@ -39,8 +39,9 @@ void TrimPanel::connect_controls() {
 }
 
 void TrimPanel::set_controls_enabled(bool enabled) {
-    for (QWidget* control : std::initializer_list<QWidget*>{ui_->trim_sample_name, ui_->trim_col_head, sample_front_trim_,
-                                                             sample_back_trim_, header_front_trim_, header_back_trim_})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{ui_->trim_sample_name, ui_->trim_col_head, sample_front_trim_,
+                                         sample_back_trim_, header_front_trim_, header_back_trim_})
         control->setEnabled(enabled);
 }
 

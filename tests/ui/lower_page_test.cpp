@@ -7,8 +7,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,20 +21,20 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "excel_readback.h"
-#include "output/atomic_file.h"
 #include "fake_dialogs.h"
-#include "window_fixture.h"
+#include "output/atomic_file.h"
 #include "ui/grid_model.h"
 #include "ui/group_column_model.h"
 #include "ui/guide_frame.h"
 #include "ui/main_window.h"
 #include "ui/tooltip_style.h"
 #include "ui/up_down.h"
+#include "window_fixture.h"
 
 using namespace tabulome::ui;
 using tabulome::ui::testing::FakeDialogs;
@@ -168,15 +168,17 @@ private slots:
         QCOMPARE(headers(), (QStringList{"ID", "P1", "P2", "P3"}));
         QCOMPARE(output_model()->data(output_model()->index(0, 3), Qt::DisplayRole).toString(), QStringLiteral("8"));
         QCOMPARE(dialogs->messages.size(), 1);
-        QVERIFY2(dialogs->messages[0].contains(QStringLiteral("t1_final_protein.csv: 1 record without a sample skipped")),
-                 qPrintable(dialogs->messages[0]));
+        QVERIFY2(
+            dialogs->messages[0].contains(QStringLiteral("t1_final_protein.csv: 1 record without a sample skipped")),
+            qPrintable(dialogs->messages[0]));
     }
 
     void a_doomed_header_keeps_its_text_in_place() {
         // The box of the text's pixels in column C's header, as painted.
         QHeaderView* columns = control<QTableView>("output_list")->horizontalHeader();
         const int section = 3;
-        const QRect rect(columns->sectionViewportPosition(section), 0, columns->sectionSize(section), columns->height());
+        const QRect rect(columns->sectionViewportPosition(section), 0, columns->sectionSize(section),
+                         columns->height());
         const auto text_box = [&](bool on_red) {
             const QImage image = columns->viewport()->grab(rect).toImage();
             QRect box;
@@ -195,8 +197,10 @@ private slots:
         QVERIFY2(std::abs(plain.center().x() - marked.center().x()) <= 1 &&
                      std::abs(plain.center().y() - marked.center().y()) <= 1,
                  qPrintable(QStringLiteral("unmarked text at %1,%2, marked at %3,%4")
-                                .arg(plain.center().x()).arg(plain.center().y())
-                                .arg(marked.center().x()).arg(marked.center().y())));
+                                .arg(plain.center().x())
+                                .arg(plain.center().y())
+                                .arg(marked.center().x())
+                                .arg(marked.center().y())));
     }
 
     void filters_mark_red_apply_twice_and_reset() {
@@ -253,8 +257,9 @@ private slots:
 
         // The replicate number instead, chosen with the mouse.
         control<QLineEdit>("replicate_ident_select")->setSelection(4, 1);
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), control<QLineEdit>("replicate_ident_select")->mapToGlobal(QPointF(5, 5)),
-                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5),
+                            control<QLineEdit>("replicate_ident_select")->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(control<QLineEdit>("replicate_ident_select"), &release);
         QTRY_COMPARE(group_cells(), (QStringList{"1", "2", "1", "2", ""}));
         QVERIFY(!control<QCheckBox>("repl_auto_selection")->isChecked());
@@ -264,8 +269,10 @@ private slots:
         // The hint table follows the percentage; 50 % of 3 is 2 members.
         control<QLineEdit>("replicate_percOFreps")->selectAll();
         QTest::keyClicks(control<QLineEdit>("replicate_percOFreps"), QStringLiteral("50"));
-        QVERIFY(control<QLineEdit>("replicate_percOFreps")->toolTip().startsWith(QStringLiteral("# of techn.    50%\n")));
-        QVERIFY(control<QLineEdit>("replicate_percOFreps")->toolTip().contains(QStringLiteral("  3           l      2  ")));
+        QVERIFY(
+            control<QLineEdit>("replicate_percOFreps")->toolTip().startsWith(QStringLiteral("# of techn.    50%\n")));
+        QVERIFY(
+            control<QLineEdit>("replicate_percOFreps")->toolTip().contains(QStringLiteral("  3           l      2  ")));
 
         // Auto selection back on selects the condition again.
         QTest::mouseClick(control<QCheckBox>("repl_auto_selection"), Qt::LeftButton);
@@ -333,7 +340,8 @@ private slots:
     void trimming_names_before_and_after_applying() {
         QTest::mouseClick(control<QCheckBox>("use_ReplThresh"), Qt::LeftButton);
         QTest::mouseClick(control<QCheckBox>("trim_sample_name"), Qt::LeftButton);
-        QVERIFY(control<UpDown>("UpDown4")->isVisibleTo(window.get()) && control<QLabel>("lastchars")->isVisibleTo(window.get()));
+        QVERIFY(control<UpDown>("UpDown4")->isVisibleTo(window.get()) &&
+                control<QLabel>("lastchars")->isVisibleTo(window.get()));
         QVERIFY(!control<QCheckBox>("use_ReplThresh")->isChecked());  // positions in the names move
         click_updown(control<UpDown>("UpDown4"), "down", 1);
         QCOMPARE(control<QLabel>("lastchars")->text(), QStringLiteral("0"));  // not below 0
@@ -342,7 +350,9 @@ private slots:
         // The whole count shows, and the label stops short of the up-down beside it.
         QLabel* last = control<QLabel>("lastchars");
         QVERIFY2(last->fontMetrics().horizontalAdvance(last->text()) <= last->contentsRect().width(),
-                 qPrintable(QStringLiteral("%1 px of text in %2 px").arg(last->fontMetrics().horizontalAdvance(last->text())).arg(last->contentsRect().width())));
+                 qPrintable(QStringLiteral("%1 px of text in %2 px")
+                                .arg(last->fontMetrics().horizontalAdvance(last->text()))
+                                .arg(last->contentsRect().width())));
         QVERIFY(last->geometry().right() < control<UpDown>("UpDown4")->geometry().left());
         QCOMPARE(sample_names(), (QStringList{"s_1r1", "s_1r2", "s_2r1", "s_2r2"}));
         QCOMPARE(control<QLineEdit>("replicate_ident_select")->text(), QStringLiteral("s_1r1"));
@@ -387,11 +397,14 @@ private slots:
         const char* names[] = {"s_1r1", "s_1r2", "s_2r1", "s_2r2"};
         const double values[4][4] = {{20, 20, 1, 20}, {20, 20, 1, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}};
         for (int r = 0; r < 4; ++r) {
-            expected.cells.push_back(tabulome::testing::text_cell(r + 1, 0, std::string(names[r]) + "_final_protein.csv"));
+            expected.cells.push_back(
+                tabulome::testing::text_cell(r + 1, 0, std::string(names[r]) + "_final_protein.csv"));
             expected.cells.push_back(tabulome::testing::number_cell(r + 1, 1, r + 1));
-            for (int c = 0; c < 4; ++c) expected.cells.push_back(tabulome::testing::number_cell(r + 1, c + 2, values[r][c]));
+            for (int c = 0; c < 4; ++c)
+                expected.cells.push_back(tabulome::testing::number_cell(r + 1, c + 2, values[r][c]));
         }
-        for (QRadioButton* format : {control<QRadioButton>("save_as_excel"), control<QRadioButton>("save_as_excel2007")}) {
+        for (QRadioButton* format :
+             {control<QRadioButton>("save_as_excel"), control<QRadioButton>("save_as_excel2007")}) {
             const bool older = format == control<QRadioButton>("save_as_excel");
             const QString file = folder + (older ? QStringLiteral("/m.xls") : QStringLiteral("/m.xlsx"));
             format->setChecked(true);
@@ -438,7 +451,8 @@ private slots:
 
     void saving_a_workbook_greys_the_window_and_shows_how_far_it_got() {
         QDir().mkpath(path(QStringLiteral("out")));
-        for (QRadioButton* format : {control<QRadioButton>("save_as_excel"), control<QRadioButton>("save_as_excel2007")}) {
+        for (QRadioButton* format :
+             {control<QRadioButton>("save_as_excel"), control<QRadioButton>("save_as_excel2007")}) {
             format->setChecked(true);
             dialogs->messages.clear();
             dialogs->save_paths.push_back(path(QStringLiteral("out/m.xlsx")));
@@ -460,7 +474,8 @@ private slots:
     void a_disk_that_fills_during_the_save_gives_no_file_saved() {
         const QString file = path(QStringLiteral("out/m.xlsx"));
         write_file(file, "the old workbook");
-        for (QRadioButton* format : {control<QRadioButton>("save_as_excel"), control<QRadioButton>("save_as_excel2007"), control<QRadioButton>("save_as_csv")}) {
+        for (QRadioButton* format : {control<QRadioButton>("save_as_excel"), control<QRadioButton>("save_as_excel2007"),
+                                     control<QRadioButton>("save_as_csv")}) {
             format->setChecked(true);
             control<GuideFrame>("Image_Export_Preview")->setVisible(true);
             dialogs->messages.clear();
@@ -523,7 +538,8 @@ private slots:
         QApplication::setQuitOnLastWindowClosed(false);
         const QString file = path(QStringLiteral("out/m.xlsx"));
         write_file(file, "the old workbook");
-        for (QRadioButton* format : {control<QRadioButton>("save_as_excel"), control<QRadioButton>("save_as_excel2007"), control<QRadioButton>("save_as_csv")}) {
+        for (QRadioButton* format : {control<QRadioButton>("save_as_excel"), control<QRadioButton>("save_as_excel2007"),
+                                     control<QRadioButton>("save_as_csv")}) {
             window->show();
             format->setChecked(true);
             dialogs->messages.clear();
@@ -558,17 +574,20 @@ private slots:
 
     void no_format_exports_onto_a_table_the_matrix_was_converted_from() {
         QDir().mkpath(path(QStringLiteral("out")));
-        QVERIFY(QFile::link(path(QStringLiteral("study/s_2r1_final_protein.csv")), path(QStringLiteral("out/link.xlsx"))));
+        QVERIFY(
+            QFile::link(path(QStringLiteral("study/s_2r1_final_protein.csv")), path(QStringLiteral("out/link.xlsx"))));
         struct Case {
             QRadioButton* format;
             QString output;  // as the save dialog answers
             QString input;   // as the search listed it
         };
         const Case cases[] = {
-            {control<QRadioButton>("save_as_csv"), path(QStringLiteral("study/s_1r1_final_protein.csv")), path(QStringLiteral("study/s_1r1_final_protein.csv"))},
+            {control<QRadioButton>("save_as_csv"), path(QStringLiteral("study/s_1r1_final_protein.csv")),
+             path(QStringLiteral("study/s_1r1_final_protein.csv"))},
             {control<QRadioButton>("save_as_excel"), path(QStringLiteral("out/../study/s_1r2_final_protein.csv")),
              path(QStringLiteral("study/s_1r2_final_protein.csv"))},
-            {control<QRadioButton>("save_as_excel2007"), path(QStringLiteral("out/link.xlsx")), path(QStringLiteral("study/s_2r1_final_protein.csv"))},
+            {control<QRadioButton>("save_as_excel2007"), path(QStringLiteral("out/link.xlsx")),
+             path(QStringLiteral("study/s_2r1_final_protein.csv"))},
         };
         for (const Case& c : cases) {
             const QByteArray before = read_file(c.input);
@@ -579,10 +598,13 @@ private slots:
             dialogs->save_paths.push_back(c.output);
             QTest::mouseClick(control<QPushButton>("Export_button"), Qt::LeftButton);
             QVERIFY2(dialogs->save_paths.empty(), qPrintable(c.output));
-            QCOMPARE(dialogs->messages, QStringList{QStringLiteral("Refusing to overwrite the input table ") + c.input + QStringLiteral(".")});
+            QCOMPARE(dialogs->messages, QStringList{QStringLiteral("Refusing to overwrite the input table ") + c.input +
+                                                    QStringLiteral(".")});
             QCOMPARE(read_file(c.input), before);
-            QVERIFY2(control<GuideFrame>("Image_Export_Preview")->isVisibleTo(window.get()), "not saved: the frame stays");
-            QVERIFY(control<QPushButton>("tab_button")->isEnabled() && control<QLineEdit>("CSV_delimiter")->isEnabled());
+            QVERIFY2(control<GuideFrame>("Image_Export_Preview")->isVisibleTo(window.get()),
+                     "not saved: the frame stays");
+            QVERIFY(control<QPushButton>("tab_button")->isEnabled() &&
+                    control<QLineEdit>("CSV_delimiter")->isEnabled());
         }
 
         // A new file beside the tables is written as ever.
@@ -616,7 +638,8 @@ private slots:
 
     void hovering_shows_names_in_the_title() {
         const auto move_to = [](QWidget* widget, QPoint at) {
-            QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
             QApplication::sendEvent(widget, &move);
         };
         // Where the mouse's moves really go: the headers' viewports.
@@ -629,7 +652,8 @@ private slots:
         QCOMPARE(window->windowTitle(), QStringLiteral("s_2r1_final_protein.csv"));
         move_to(control<QTableView>("output_list")->viewport(), QPoint(130, 30));
         QCOMPARE(window->windowTitle(), QStringLiteral("Tabulome v1.0"));
-        QCOMPARE(control<QTableView>("output_list")->toolTip(), QStringLiteral("s_2r1_final_protein.csv"));  // the last name stays
+        QCOMPARE(control<QTableView>("output_list")->toolTip(),
+                 QStringLiteral("s_2r1_final_protein.csv"));  // the last name stays
     }
 
     void one_scroll_bar_moves_the_preview_and_the_group_column() {
@@ -647,7 +671,8 @@ private slots:
         const int first = control<QTableView>("output_list")->rowAt(0);
         QCOMPARE(control<QTableView>("Replicate_groups")->rowAt(0), first);
         control<QScrollBar>("MainScrollBar")->setValue(control<QScrollBar>("MainScrollBar")->maximum());
-        QCOMPARE(control<QTableView>("Replicate_groups")->verticalScrollBar()->value(), control<QTableView>("output_list")->verticalScrollBar()->value());
+        QCOMPARE(control<QTableView>("Replicate_groups")->verticalScrollBar()->value(),
+                 control<QTableView>("output_list")->verticalScrollBar()->value());
     }
 };
 

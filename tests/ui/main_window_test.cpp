@@ -2,6 +2,8 @@
 // upper page from the folder search to the conversion, and the workflow
 // around it (greying, guides, beginner mode, help, debug mode).
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDate>
@@ -19,15 +21,13 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "fake_dialogs.h"
 #include "ui/grid_model.h"
 #include "ui/guide_frame.h"
 #include "ui/main_window.h"
 #include "ui/tooltip_style.h"
 #include "ui/user_dialogs.h"
-#include "fake_dialogs.h"
 #include "window_fixture.h"
 
 using namespace tabulome::ui;
@@ -89,14 +89,10 @@ private slots:
             const char* parent;
             QRect place;
         } cases[] = {
-            {"Image_openPLGS", "form_content", {0, 64, 145, 41}},
-            {"openPLGS", "form_content", {8, 72, 129, 25}},
-            {"CSV_Spalten", "form_content", {192, 400, 801, 313}},
-            {"use_threshold", "Panel1", {8, 24, 137, 25}},
-            {"Export_button", "form_content", {768, 766, 75, 37}},
-            {"tab_button", "form_content", {932, 779, 41, 21}},
-            {"UpDown4", "form_content", {504, 923, 17, 25}},
-            {"output_list", "form_content", {80, 962, 905, 568}},
+            {"Image_openPLGS", "form_content", {0, 64, 145, 41}},  {"openPLGS", "form_content", {8, 72, 129, 25}},
+            {"CSV_Spalten", "form_content", {192, 400, 801, 313}}, {"use_threshold", "Panel1", {8, 24, 137, 25}},
+            {"Export_button", "form_content", {768, 766, 75, 37}}, {"tab_button", "form_content", {932, 779, 41, 21}},
+            {"UpDown4", "form_content", {504, 923, 17, 25}},       {"output_list", "form_content", {80, 962, 905, 568}},
         };
         for (const auto& c : cases) {
             QWidget* widget = control<QWidget>(c.name);
@@ -108,18 +104,66 @@ private slots:
     void tab_walks_the_controls_page_by_page_across_the_panels() {
         // The design's order: the window's own controls between the panels'
         // chains; an up-down stands for its two arrows.
-        const QStringList expected = {
-            "HelpBtn1", "Beginner_mode", "use_diff_sep", "diff_separator", "sep_tab", "replace_header_commas",
-            "Header_comma_replacer", "openPLGS", "PLGS_searchString", "use_standard_folder", "autoselfile",
-            "PLGS_files", "CSV_Spalten", "identifier_first", "value_first", "delete_quant_error",
-            "no_quant_error_mess", "startConv", "HelpTXT1", "CloseHelp1", "use_threshold", "threshold",
-            "th_percentage", "use_ReplThresh", "repThresholdEdit", "rep_thresh_UseAbsolut", "replicate_numberOFreps",
-            "rep_thresh_UsePercent", "replicate_percOFreps", "replicate_ident_select", "repl_auto_selection",
-            "merge_homologous", "Apply_changes", "Reset_all", "HelpBtn2", "Export_button", "save_as_csv",
-            "save_as_excel", "save_as_excel2007", "CSV_delimiter", "tab_button", "overview_button",
-            "trim_sample_name", "UpDown3/up", "UpDown3/down", "UpDown4/up", "UpDown4/down", "trim_col_head",
-            "col_fupdown/up", "col_fupdown/down", "col_lupdown/up", "col_lupdown/down", "upButton",
-            "Replicate_groups", "output_list", "HelpTXT2", "CloseHelp2", "buffer_grid", "backup_grid", "Ausgabe"};
+        const QStringList expected = {"HelpBtn1",
+                                      "Beginner_mode",
+                                      "use_diff_sep",
+                                      "diff_separator",
+                                      "sep_tab",
+                                      "replace_header_commas",
+                                      "Header_comma_replacer",
+                                      "openPLGS",
+                                      "PLGS_searchString",
+                                      "use_standard_folder",
+                                      "autoselfile",
+                                      "PLGS_files",
+                                      "CSV_Spalten",
+                                      "identifier_first",
+                                      "value_first",
+                                      "delete_quant_error",
+                                      "no_quant_error_mess",
+                                      "startConv",
+                                      "HelpTXT1",
+                                      "CloseHelp1",
+                                      "use_threshold",
+                                      "threshold",
+                                      "th_percentage",
+                                      "use_ReplThresh",
+                                      "repThresholdEdit",
+                                      "rep_thresh_UseAbsolut",
+                                      "replicate_numberOFreps",
+                                      "rep_thresh_UsePercent",
+                                      "replicate_percOFreps",
+                                      "replicate_ident_select",
+                                      "repl_auto_selection",
+                                      "merge_homologous",
+                                      "Apply_changes",
+                                      "Reset_all",
+                                      "HelpBtn2",
+                                      "Export_button",
+                                      "save_as_csv",
+                                      "save_as_excel",
+                                      "save_as_excel2007",
+                                      "CSV_delimiter",
+                                      "tab_button",
+                                      "overview_button",
+                                      "trim_sample_name",
+                                      "UpDown3/up",
+                                      "UpDown3/down",
+                                      "UpDown4/up",
+                                      "UpDown4/down",
+                                      "trim_col_head",
+                                      "col_fupdown/up",
+                                      "col_fupdown/down",
+                                      "col_lupdown/up",
+                                      "col_lupdown/down",
+                                      "upButton",
+                                      "Replicate_groups",
+                                      "output_list",
+                                      "HelpTXT2",
+                                      "CloseHelp2",
+                                      "buffer_grid",
+                                      "backup_grid",
+                                      "Ausgabe"};
         const auto name_of = [](QWidget* w) {
             const QString name = w->objectName();
             return name == QLatin1String("up") || name == QLatin1String("down")
@@ -141,20 +185,25 @@ private slots:
     void start_up_shows_the_upper_page_with_its_first_guides() {
         const QString year = QString::number(QDate::currentDate().year());
         QCOMPARE(window->windowTitle(), QStringLiteral("Tabulome v1.0 ") + year);
-        QCOMPARE(control<QCheckBox>("use_standard_folder")->text(), QStringLiteral("Use folder Z:\\QTOF\\") + year + QStringLiteral("\\Expression"));
+        QCOMPARE(control<QCheckBox>("use_standard_folder")->text(),
+                 QStringLiteral("Use folder Z:\\QTOF\\") + year + QStringLiteral("\\Expression"));
         QCOMPARE(window->page_position(), 0);
         QCOMPARE(control<QLabel>("numOfFiles")->text(), QStringLiteral("numOfFiles"));
-        for (QWidget* w : std::initializer_list<QWidget*>{control<QPushButton>("startConv"), control<QListWidget>("PLGS_files"), control<QListWidget>("CSV_Spalten"),
-                                                          control<QGroupBox>("item_order"), control<QCheckBox>("use_threshold"), control<QCheckBox>("merge_homologous"),
-                                                          control<QPushButton>("Apply_changes"), control<QPushButton>("Export_button"), control<QGroupBox>("SaveAs"),
-                                                          control<QLineEdit>("replicate_ident_select")})
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 control<QPushButton>("startConv"), control<QListWidget>("PLGS_files"),
+                 control<QListWidget>("CSV_Spalten"), control<QGroupBox>("item_order"),
+                 control<QCheckBox>("use_threshold"), control<QCheckBox>("merge_homologous"),
+                 control<QPushButton>("Apply_changes"), control<QPushButton>("Export_button"),
+                 control<QGroupBox>("SaveAs"), control<QLineEdit>("replicate_ident_select")})
             QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
-        for (QWidget* w : std::initializer_list<QWidget*>{control<QLineEdit>("replicate_percOFreps"), control<QRadioButton>("rep_thresh_UsePercent"),
-                                                          control<QRadioButton>("rep_thresh_UseAbsolut"), control<QPushButton>("openPLGS")})
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 control<QLineEdit>("replicate_percOFreps"), control<QRadioButton>("rep_thresh_UsePercent"),
+                 control<QRadioButton>("rep_thresh_UseAbsolut"), control<QPushButton>("openPLGS")})
             QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
         for (const char* name : {"Image_openPLGS", "Image_search_string", "Image_Apply_changes"})
             QVERIFY2(window->findChild<GuideFrame*>(name)->isVisibleTo(window.get()), name);
-        for (const char* name : {"Image_CSV_Spalten1", "Image_Start_converting", "Image_Filter_operations", "Image_Export_Preview"})
+        for (const char* name :
+             {"Image_CSV_Spalten1", "Image_Start_converting", "Image_Filter_operations", "Image_Export_Preview"})
             QVERIFY2(!window->findChild<GuideFrame*>(name)->isVisibleTo(window.get()), name);
         QCOMPARE(style->wake_up_delay(), 0);
         // The percentage's tooltip is the table of members needed, twelve lines.
@@ -225,8 +274,10 @@ private slots:
                  (QStringList{"protein.Entry", "protein.name", "protein.fmolOnColumn"}));
         QVERIFY(control<QListWidget>("CSV_Spalten")->isEnabled() && control<QGroupBox>("item_order")->isEnabled());
         QVERIFY(control<GuideFrame>("Image_CSV_Spalten1")->isVisibleTo(window.get()));
-        QVERIFY(control<MarkerLabel>("Image_CSV_Spalten2")->isVisibleTo(window.get()) && control<MarkerLabel>("Image_CSV_Spalten3")->isVisibleTo(window.get()));
-        QVERIFY(!control<GuideFrame>("Image_openPLGS")->isVisibleTo(window.get()) && !control<GuideFrame>("Image_search_string")->isVisibleTo(window.get()));
+        QVERIFY(control<MarkerLabel>("Image_CSV_Spalten2")->isVisibleTo(window.get()) &&
+                control<MarkerLabel>("Image_CSV_Spalten3")->isVisibleTo(window.get()));
+        QVERIFY(!control<GuideFrame>("Image_openPLGS")->isVisibleTo(window.get()) &&
+                !control<GuideFrame>("Image_search_string")->isVisibleTo(window.get()));
         QVERIFY(!control<QPushButton>("startConv")->isEnabled());
         QCOMPARE(window->page_position(), 0);
         QVERIFY(dialogs->messages.isEmpty());
@@ -240,7 +291,8 @@ private slots:
         QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
         QCOMPARE(dialogs->messages, QStringList{"No files found."});
         QCOMPARE(control<QLabel>("numOfFiles")->text(), QStringLiteral("0 files found."));
-        QVERIFY(control<GuideFrame>("Image_openPLGS")->isVisibleTo(window.get()) && control<GuideFrame>("Image_search_string")->isVisibleTo(window.get()));
+        QVERIFY(control<GuideFrame>("Image_openPLGS")->isVisibleTo(window.get()) &&
+                control<GuideFrame>("Image_search_string")->isVisibleTo(window.get()));
         QVERIFY2(control<QListWidget>("PLGS_files")->isEnabled(), "stays enabled, and empty");
         QCOMPARE(control<QListWidget>("PLGS_files")->count(), 0);
     }
@@ -252,16 +304,18 @@ private slots:
         QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
         QCOMPARE(item_texts(control<QListWidget>("CSV_Spalten")),
                  (QStringList{"protein.Entry", "protein.name", "protein.fmolOnColumn"}));
-        QCOMPARE(dialogs->messages, QStringList{QStringLiteral("The first table ") + study_path("E/a_final_protein.csv") +
-                                                QStringLiteral(" is empty; the columns are those of ") +
-                                                study_path("E/b_final_protein.csv") + QStringLiteral(".")});
+        QCOMPARE(dialogs->messages,
+                 QStringList{QStringLiteral("The first table ") + study_path("E/a_final_protein.csv") +
+                             QStringLiteral(" is empty; the columns are those of ") +
+                             study_path("E/b_final_protein.csv") + QStringLiteral(".")});
         // Listed again as the separators change: not told again.
         QTest::mouseClick(control<QCheckBox>("replace_header_commas"), Qt::LeftButton);
         QCOMPARE(dialogs->messages.size(), 1);
     }
 
     void a_one_column_header_shows_the_hint_until_the_separator_is_set() {
-        write_file(study_path("semi/s_final_protein.csv"), "protein.Entry;protein.name;protein.fmolOnColumn\r\n1;ALB;2\r\n");
+        write_file(study_path("semi/s_final_protein.csv"),
+                   "protein.Entry;protein.name;protein.fmolOnColumn\r\n1;ALB;2\r\n");
         dialogs->folders.push_back(study_path("semi"));
         QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
         QCOMPARE(item_texts(control<QListWidget>("CSV_Spalten")),
@@ -273,7 +327,8 @@ private slots:
         QVERIFY(!control<QLineEdit>("diff_separator")->isEnabled());
         QTest::mouseClick(control<QCheckBox>("use_diff_sep"), Qt::LeftButton);
         QVERIFY(control<QLineEdit>("diff_separator")->isEnabled() && control<QPushButton>("sep_tab")->isEnabled());
-        QCOMPARE(item_texts(control<QListWidget>("CSV_Spalten")), (QStringList{"protein.Entry", "protein.name", "protein.fmolOnColumn"}));
+        QCOMPARE(item_texts(control<QListWidget>("CSV_Spalten")),
+                 (QStringList{"protein.Entry", "protein.name", "protein.fmolOnColumn"}));
         QVERIFY(control<QListWidget>("CSV_Spalten")->isEnabled());
         // Each keystroke in the separator field lists the header again.
         control<QLineEdit>("diff_separator")->clear();
@@ -297,7 +352,8 @@ private slots:
         QVERIFY(control<QLabel>("Label1")->isVisibleTo(window.get()));
         QCOMPARE(control<QLabel>("Label1")->y(), control<QListWidget>("CSV_Spalten")->y() + 0 * 13);
         QVERIFY(control<GuideFrame>("Image_Start_converting")->isVisibleTo(window.get()));
-        QVERIFY(!control<GuideFrame>("Image_CSV_Spalten1")->isVisibleTo(window.get()) && !control<MarkerLabel>("Image_CSV_Spalten2")->isVisibleTo(window.get()));
+        QVERIFY(!control<GuideFrame>("Image_CSV_Spalten1")->isVisibleTo(window.get()) &&
+                !control<MarkerLabel>("Image_CSV_Spalten2")->isVisibleTo(window.get()));
         QTest::mouseClick(control<QRadioButton>("value_first"), Qt::LeftButton);
         QCOMPARE(control<QLabel>("Label1")->y(), control<QListWidget>("CSV_Spalten")->y() + 2 * 13);
 
@@ -306,7 +362,8 @@ private slots:
         QCOMPARE(selected_count(control<QListWidget>("CSV_Spalten")), 0);
         QVERIFY(!control<QPushButton>("startConv")->isEnabled());
         QVERIFY(!control<QLabel>("Label1")->isVisibleTo(window.get()));
-        QVERIFY(control<GuideFrame>("Image_CSV_Spalten1")->isVisibleTo(window.get()) && !control<GuideFrame>("Image_Start_converting")->isVisibleTo(window.get()));
+        QVERIFY(control<GuideFrame>("Image_CSV_Spalten1")->isVisibleTo(window.get()) &&
+                !control<GuideFrame>("Image_Start_converting")->isVisibleTo(window.get()));
 
         // Two columns again, then no file selected: no start.
         click_item(control<QListWidget>("CSV_Spalten"), 1);
@@ -321,22 +378,28 @@ private slots:
         QTest::mouseClick(control<QPushButton>("startConv"), Qt::LeftButton);
         // The empty file is reported; the sample with -1 is removed with its message.
         QCOMPARE(dialogs->messages,
-                 (QStringList{"File empty_final_protein.csv is empty.",
-                              "Error found in row 3.\rValue less than 0. Deleting Row.\rSample name is b_final_protein.csv"}));
+                 (QStringList{
+                     "File empty_final_protein.csv is empty.",
+                     "Error found in row 3.\rValue less than 0. Deleting Row.\rSample name is b_final_protein.csv"}));
         QCOMPARE(window->page_position(), kPageHeight);
         // Sample, ID, ALB, Keratin (keratin is the same identifier) and MYG.
         QCOMPARE(control<QLabel>("NumOfColsLabel")->text(), QStringLiteral("5"));
         QCOMPARE(output_model()->columnCount(), 4);  // the sample names are the fixed column
         QCOMPARE(output_model()->rowCount(), 3);
         QCOMPARE(output_model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("ALB"));
-        QCOMPARE(output_model()->headerData(2, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("c_FINAL_PROTEIN.CSV"));
+        QCOMPARE(output_model()->headerData(2, Qt::Vertical, Qt::DisplayRole).toString(),
+                 QStringLiteral("c_FINAL_PROTEIN.CSV"));
         QCOMPARE(output_model()->data(output_model()->index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("12,5"));
         QCOMPARE(control<QPushButton>("startConv")->text(), QStringLiteral("Start converting"));
-        QVERIFY(control<QPushButton>("startConv")->isEnabled() && control<QCheckBox>("delete_quant_error")->isEnabled());
-        QVERIFY(control<QCheckBox>("use_threshold")->isEnabled() && control<QPushButton>("Export_button")->isEnabled() && control<QCheckBox>("trim_sample_name")->isEnabled());
+        QVERIFY(control<QPushButton>("startConv")->isEnabled() &&
+                control<QCheckBox>("delete_quant_error")->isEnabled());
+        QVERIFY(control<QCheckBox>("use_threshold")->isEnabled() &&
+                control<QPushButton>("Export_button")->isEnabled() &&
+                control<QCheckBox>("trim_sample_name")->isEnabled());
         QVERIFY(!control<QPushButton>("Apply_changes")->isEnabled() && !control<QPushButton>("Reset_all")->isEnabled());
         QVERIFY(!control<QTableView>("Replicate_groups")->isEnabled());
-        QVERIFY(control<GuideFrame>("Image_Filter_operations")->isVisibleTo(window.get()) && control<GuideFrame>("Image_Export_Preview")->isVisibleTo(window.get()));
+        QVERIFY(control<GuideFrame>("Image_Filter_operations")->isVisibleTo(window.get()) &&
+                control<GuideFrame>("Image_Export_Preview")->isVisibleTo(window.get()));
         QVERIFY(!control<GuideFrame>("Image_Start_converting")->isVisibleTo(window.get()));
         QCOMPARE(control<QLineEdit>("replicate_ident_select")->text(), QStringLiteral("a_final_protein.csv"));
         QCOMPARE(control<QLabel>("numOfColsPreview_label")->text(), QString());
@@ -355,18 +418,21 @@ private slots:
         const QString decoded = QStringLiteral("b") + QChar(0x00E9) + QStringLiteral("_final_protein.csv");
         const QByteArray folder = QFile::encodeName(study_path("latin"));
         write_file(study_path("latin/a_final_protein.csv"), QByteArray(kHeader) + "1,ALB,2\r\n");
-        testing::write_file_at_bytes(folder + "/b\xE9_final_protein.csv", QByteArray(kHeader) + "1,ALB,3\r\n2,MYG,4\r\n");
+        testing::write_file_at_bytes(folder + "/b\xE9_final_protein.csv",
+                                     QByteArray(kHeader) + "1,ALB,3\r\n2,MYG,4\r\n");
 
         dialogs->folders.push_back(study_path("latin"));
         QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
-        QCOMPARE(item_texts(control<QListWidget>("PLGS_files")), (QStringList{study_path("latin/a_final_protein.csv"), study_path("latin/") + decoded}));
+        QCOMPARE(item_texts(control<QListWidget>("PLGS_files")),
+                 (QStringList{study_path("latin/a_final_protein.csv"), study_path("latin/") + decoded}));
         click_item(control<QListWidget>("CSV_Spalten"), 1);
         click_item(control<QListWidget>("CSV_Spalten"), 2);
         QTest::mouseClick(control<QPushButton>("startConv"), Qt::LeftButton);
         QCOMPARE(dialogs->messages, QStringList{});
         QCOMPARE(window->page_position(), kPageHeight);
         QCOMPARE(output_model()->rowCount(), 2);
-        QCOMPARE(output_model()->headerData(0, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("a_final_protein.csv"));
+        QCOMPARE(output_model()->headerData(0, Qt::Vertical, Qt::DisplayRole).toString(),
+                 QStringLiteral("a_final_protein.csv"));
         QCOMPARE(output_model()->headerData(1, Qt::Vertical, Qt::DisplayRole).toString(), decoded);
         // Its MYG value: the table was read.
         QCOMPARE(output_model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("MYG"));
@@ -382,8 +448,8 @@ private slots:
         dialogs->save_paths.push_back(link);
         QTest::mouseClick(control<QPushButton>("Export_button"), Qt::LeftButton);
         QVERIFY(dialogs->save_paths.empty());
-        QCOMPARE(dialogs->messages,
-                 QStringList{QStringLiteral("Refusing to overwrite the input table ") + study_path("latin/") + decoded + QStringLiteral(".")});
+        QCOMPARE(dialogs->messages, QStringList{QStringLiteral("Refusing to overwrite the input table ") +
+                                                study_path("latin/") + decoded + QStringLiteral(".")});
         QCOMPARE(testing::read_file(link), before);
     }
 
@@ -395,10 +461,9 @@ private slots:
         dialogs->messages.clear();
         QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
         // Both named in one box.
-        QCOMPARE(dialogs->messages, QStringList{study_path("A/x_final_protein.csv") +
-                                                QStringLiteral(": not a regular file, skipped\n") +
-                                                study_path("A/y_final_protein.csv") +
-                                                QStringLiteral(": not a regular file, skipped")});
+        QCOMPARE(dialogs->messages,
+                 QStringList{study_path("A/x_final_protein.csv") + QStringLiteral(": not a regular file, skipped\n") +
+                             study_path("A/y_final_protein.csv") + QStringLiteral(": not a regular file, skipped")});
         // Checked before anything opens the listed files, so that a listed FIFO
         // fails here instead of blocking the conversion below.
         QCOMPARE(item_texts(control<QListWidget>("PLGS_files")),
@@ -440,8 +505,9 @@ private slots:
         search_and_choose_columns();
         control<QCheckBox>("no_quant_error_mess")->setChecked(true);
         QTest::mouseClick(control<QPushButton>("startConv"), Qt::LeftButton);
-        QCOMPARE(dialogs->messages, (QStringList{"File empty_final_protein.csv is empty.",
-                                                 "Sample d_final_protein.csv removed: no value in the first identifier column"}));
+        QCOMPARE(dialogs->messages,
+                 (QStringList{"File empty_final_protein.csv is empty.",
+                              "Sample d_final_protein.csv removed: no value in the first identifier column"}));
         QCOMPARE(output_model()->rowCount(), 3);
 
         dialogs->messages.clear();
@@ -467,25 +533,29 @@ private slots:
         QTest::mouseClick(control<QCheckBox>("Beginner_mode"), Qt::LeftButton);
         QCOMPARE(style->wake_up_delay(), 1000);
         QVERIFY(!control<GuideFrame>("Image_openPLGS")->is_opaque());
-        QVERIFY2(control<GuideFrame>("Image_openPLGS")->isVisibleTo(window.get()), "a transparent frame keeps its visibility");
+        QVERIFY2(control<GuideFrame>("Image_openPLGS")->isVisibleTo(window.get()),
+                 "a transparent frame keeps its visibility");
         QVERIFY(!control<MarkerLabel>("Image_CSV_Spalten2")->is_opaque());
         QTest::mouseClick(control<QCheckBox>("Beginner_mode"), Qt::LeftButton);
         QCOMPARE(style->wake_up_delay(), 0);
         QVERIFY(control<GuideFrame>("Image_openPLGS")->is_opaque());
 
         QTest::mouseClick(control<QPushButton>("HelpBtn1"), Qt::LeftButton);
-        QVERIFY(control<QPlainTextEdit>("HelpTXT1")->isVisibleTo(window.get()) && control<QPushButton>("CloseHelp1")->isVisibleTo(window.get()));
+        QVERIFY(control<QPlainTextEdit>("HelpTXT1")->isVisibleTo(window.get()) &&
+                control<QPushButton>("CloseHelp1")->isVisibleTo(window.get()));
         QVERIFY(control<QPlainTextEdit>("HelpTXT1")->toPlainText().startsWith(QStringLiteral("Help (part I)\n")));
         QTest::mouseClick(control<QPushButton>("CloseHelp1"), Qt::LeftButton);
-        QVERIFY(!control<QPlainTextEdit>("HelpTXT1")->isVisibleTo(window.get()) && !control<QPushButton>("CloseHelp1")->isVisibleTo(window.get()));
+        QVERIFY(!control<QPlainTextEdit>("HelpTXT1")->isVisibleTo(window.get()) &&
+                !control<QPushButton>("CloseHelp1")->isVisibleTo(window.get()));
         QTest::mouseClick(control<QPushButton>("HelpBtn2"), Qt::LeftButton);
         QTest::mouseClick(control<QPushButton>("HelpBtn2"), Qt::LeftButton);
         QVERIFY(!control<QPlainTextEdit>("HelpTXT2")->isVisibleTo(window.get()));
         const QStringList lines = control<QPlainTextEdit>("HelpTXT2")->toPlainText().split(QLatin1Char('\n'));
         qsizetype last = -1;
-        for (const char* heading : {"Help (part II)", "Filter operations", "Absolute threshold", "Replication threshold",
-                                    "Merging of identical columns", "Output preview",
-                                    "Trim sample header / Trim column header", "Export preview", "Status bar", "Overview"}) {
+        for (const char* heading :
+             {"Help (part II)", "Filter operations", "Absolute threshold", "Replication threshold",
+              "Merging of identical columns", "Output preview", "Trim sample header / Trim column header",
+              "Export preview", "Status bar", "Overview"}) {
             const qsizetype at = lines.indexOf(QString::fromLatin1(heading));
             QVERIFY2(at > last, heading);
             last = at;
@@ -497,7 +567,8 @@ private slots:
         control<QPushButton>("openPLGS")->setFocus();
         QTest::keyClick(control<QPushButton>("openPLGS"), Qt::Key_D);
         QCOMPARE(dialogs->messages, QStringList{"Debug Mode On"});
-        QVERIFY(control<QPlainTextEdit>("Ausgabe")->isVisibleTo(window.get()) && control<QTableView>("buffer_grid")->isVisibleTo(window.get()) &&
+        QVERIFY(control<QPlainTextEdit>("Ausgabe")->isVisibleTo(window.get()) &&
+                control<QTableView>("buffer_grid")->isVisibleTo(window.get()) &&
                 control<QTableView>("backup_grid")->isVisibleTo(window.get()));
         QCOMPARE(control<QPlainTextEdit>("Ausgabe")->toPlainText(), QStringLiteral("Ausgabe"));
         QTest::mouseDClick(window->findChild<QWidget*>(QStringLiteral("form_content")), Qt::LeftButton, Qt::NoModifier,

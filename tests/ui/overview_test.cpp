@@ -17,8 +17,8 @@
 #include <map>
 #include <memory>
 
-#include "ui/heat_map_view.h"
 #include "ui/chart_views.h"
+#include "ui/heat_map_view.h"
 #include "ui/overview_window.h"
 #include "window_fixture.h"
 
@@ -69,7 +69,9 @@ class OverviewTest : public testing::WindowTest {
 
 private:
     OverviewWindow* overview() const { return window->findChild<OverviewWindow*>(); }
-    QChart* chart(const char* name) const { return overview()->findChild<HoverChartView*>(QString::fromLatin1(name))->chart(); }
+    QChart* chart(const char* name) const {
+        return overview()->findChild<HoverChartView*>(QString::fromLatin1(name))->chart();
+    }
     QList<double> bar_heights() const { return bars_of(chart("identifiers_chart")).heights; }
     int box_count() const {
         auto* boxes = qobject_cast<QBoxPlotSeries*>(chart("values_chart")->series().value(0));
@@ -126,7 +128,8 @@ private slots:
         // no groups exist.
         QCOMPARE(bar_heights(), (QList<double>{4, 3, 1, 1}));
         QCOMPARE(box_count(), 4);
-        QCOMPARE(overview()->findChild<QLabel*>("overview_status")->text(), QStringLiteral("4 samples, 4 identifier columns"));
+        QCOMPARE(overview()->findChild<QLabel*>("overview_status")->text(),
+                 QStringLiteral("4 samples, 4 identifier columns"));
         // The threshold's curve at x = 10: the samples below 10 are A 2, B 2, C 4, D 3; y = 20 % allows
         // round(0.8 × 4) = 3 of them, y = 50 % two; the field's 20 % is marked.
         QLineSeries* curve = line_named(chart("curves_chart"), QStringLiteral("threshold_curve"));
@@ -138,10 +141,11 @@ private slots:
 
         // Hovering names the sample and its value; the heat map the pair.
         auto* bars = overview()->findChild<HoverChartView*>("identifiers_chart");
-        const QPoint first_bar = bars->mapFromScene(chart("identifiers_chart")->mapToScene(
-            chart("identifiers_chart")->mapToPosition(QPointF(0, 2))));
+        const QPoint first_bar = bars->mapFromScene(
+            chart("identifiers_chart")->mapToScene(chart("identifiers_chart")->mapToPosition(QPointF(0, 2))));
         const QString hover = bars->hover_text_at(first_bar);
-        QVERIFY2(hover.contains(QStringLiteral("s_1r1_final_protein.csv")) && hover.contains(QStringLiteral("4 identifiers")),
+        QVERIFY2(hover.contains(QStringLiteral("s_1r1_final_protein.csv")) &&
+                     hover.contains(QStringLiteral("4 identifiers")),
                  qPrintable(hover));
         QTRY_VERIFY(map->pair_at(map->rect().center()).has_value());
         bool found = false;
@@ -220,7 +224,8 @@ private slots:
         QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
         QTest::mouseClick(control<QPushButton>("Apply_changes"), Qt::LeftButton);
         QTRY_COMPARE(bar_heights(), (QList<double>{2, 2, 0, 0}));
-        QTRY_COMPARE(overview()->findChild<QLabel*>("overview_status")->text(), QStringLiteral("4 samples, 2 identifier columns"));
+        QTRY_COMPARE(overview()->findChild<QLabel*>("overview_status")->text(),
+                     QStringLiteral("4 samples, 2 identifier columns"));
 
         // Groups: the bars take the preview's colours (five entries: group 1 is
         // (10, 10, 246), group 2 (10, 10, 10)).
@@ -267,7 +272,8 @@ private slots:
         const QString table = path(QStringLiteral("study/s_1r1_final_protein.csv"));
         const QByteArray before = testing::read_file(table);
         save_as("png", table);
-        QCOMPARE(dialogs->messages, QStringList{QStringLiteral("Refusing to overwrite the input table ") + table + QStringLiteral(".")});
+        QCOMPARE(dialogs->messages,
+                 QStringList{QStringLiteral("Refusing to overwrite the input table ") + table + QStringLiteral(".")});
         QCOMPARE(testing::read_file(table), before);
     }
 };

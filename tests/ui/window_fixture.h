@@ -19,9 +19,9 @@
 #include <QTableView>
 
 #include "fake_dialogs.h"
+#include "ui/filter_panel.h"
 #include "ui/grid_model.h"
 #include "ui/group_column_model.h"
-#include "ui/filter_panel.h"
 #include "ui/main_window.h"
 #include "ui/tooltip_style.h"
 
@@ -91,12 +91,14 @@ protected:
     //   A and B: 20 in condition 1, 0 in condition 2 (B repeats A)
     //   C: 1 everywhere                D: 20 in one sample only
     void write_replicate_study() {
-        const char* values[4][4] = {{"20", "20", "1", "20"}, {"20", "20", "1", "0"}, {"0", "0", "1", "0"}, {"0", "0", "1", "0"}};
+        const char* values[4][4] = {
+            {"20", "20", "1", "20"}, {"20", "20", "1", "0"}, {"0", "0", "1", "0"}, {"0", "0", "1", "0"}};
         const char* names[4] = {"s_1r1", "s_1r2", "s_2r1", "s_2r2"};
         for (int s = 0; s < 4; ++s) {
             QByteArray table = kHeader;
             for (int p = 0; p < 4; ++p)
-                table += QByteArray::number(p) + "," + QByteArray(1, static_cast<char>('A' + p)) + "," + values[s][p] + "\r\n";
+                table += QByteArray::number(p) + "," + QByteArray(1, static_cast<char>('A' + p)) + "," + values[s][p] +
+                         "\r\n";
             write_file(path(QStringLiteral("study/%1_final_protein.csv").arg(QString::fromLatin1(names[s]))), table);
         }
     }
@@ -113,8 +115,10 @@ protected:
         QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
         dialogs->messages.clear();
         for (int row : {1, 2}) {
-            const QRect rect = control<QListWidget>("CSV_Spalten")->visualItemRect(control<QListWidget>("CSV_Spalten")->item(row));
-            QTest::mouseClick(control<QListWidget>("CSV_Spalten")->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+            const QRect rect =
+                control<QListWidget>("CSV_Spalten")->visualItemRect(control<QListWidget>("CSV_Spalten")->item(row));
+            QTest::mouseClick(control<QListWidget>("CSV_Spalten")->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              rect.center());
         }
         QTest::mouseClick(control<QPushButton>("startConv"), Qt::LeftButton);
     }
