@@ -7,6 +7,7 @@
 
 #include "core/file_error.h"
 #include "core/record_splitting.h"
+#include "input_models.h"
 #include "test_support.h"
 
 namespace tabulome {
@@ -44,32 +45,11 @@ TEST(SplitRecord, FieldRule) {
 }
 
 // The field rule written plainly, character by character, to check the fast
-// splitter (which scans eight bytes at a time) against.
-// With spaces as text, the padding goes first: a space whose run of spaces
-// starts or ends the line or touches a comma, with an even number of quotes
-// before it.
-std::string without_padding(const std::string& line) {
-    std::string kept;
-    const std::size_t n = line.size();
-    for (std::size_t k = 0; k < n; ++k) {
-        if (line[k] == ' ') {
-            std::size_t a = k, b = k;
-            while (a > 0 && line[a - 1] == ' ') --a;
-            while (b < n && line[b] == ' ') ++b;
-            const bool even = std::count(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(k), '"') % 2 == 0;
-            if (even && (a == 0 || line[a - 1] == ',' || b == n || line[b] == ',')) continue;
-        }
-        kept += line[k];
-    }
-    return kept;
-}
-
+// splitter (which scans eight bytes at a time) against. With spaces as text,
+// the line is first prepared as the models prepare it (padding dropped, the
+// other spaces as "_").
 Fields reference_split(std::string line, bool spaces_to_underscores) {
-    if (spaces_to_underscores) {
-        line = without_padding(line);
-        for (char& ch : line)
-            if (ch == ' ') ch = '_';
-    }
+    if (spaces_to_underscores) line = fuzz::model_prepared_line(line);
     auto blank = [](char ch) { return ch >= 1 && ch <= 32; };
     Fields fields;
     std::size_t i = 0;
