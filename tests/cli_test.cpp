@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli_options.h"
 #include "cli/terminal_text.h"
+#include "run/command_line.h"
 #include "test_support.h"
 
 namespace tabulome {
@@ -371,12 +371,13 @@ TEST(CliOptions, RangeEdgesAreAccepted) {
                                            "\u066B",
                                            "dir"};
     const cli::CliOptions options = cli::parse_cli_options(args);
-    EXPECT_EQ(options.filters.threshold->value, -1e300L);
-    EXPECT_EQ(options.filters.threshold_percent->value, 100);
-    EXPECT_EQ(options.filters.rep_count->value, 0);
-    EXPECT_EQ(options.decimal_separator, "\u066B");  // the Arabic decimal separator: one character, two bytes
+    EXPECT_EQ(options.run.filters.threshold->threshold, -1e300L);
+    EXPECT_EQ(options.run.filters.threshold->percentage, 100);
+    EXPECT_EQ(options.run.filters.replicate->requirement.count, 0);
+    EXPECT_TRUE(options.run.filters.replicate->requirement.absolute);
+    EXPECT_EQ(options.run.input.decimal_separator, "\u066B");  // the Arabic decimal separator: one character, two bytes
     const std::vector<std::string> lowest = {"--threshold", "1", "--threshold-percent", "0", "dir"};
-    EXPECT_EQ(cli::parse_cli_options(lowest).filters.threshold_percent->value, 0);
+    EXPECT_EQ(cli::parse_cli_options(lowest).run.filters.threshold->percentage, 0);
 }
 
 TEST(CliOptions, EscapesAndDefaults) {
@@ -385,13 +386,60 @@ TEST(CliOptions, EscapesAndDefaults) {
     EXPECT_EQ(cli::unescape_option_text("\\n"), "\\n");
     const std::vector<std::string> args = {"--separator=\\t", "--header-comma-replacer", "", "dir"};
     const cli::CliOptions options = cli::parse_cli_options(args);
-    EXPECT_TRUE(options.separators.use_column_separator);
-    EXPECT_EQ(options.separators.diff_separator, "\t");
-    EXPECT_TRUE(options.separators.replace_header_commas);
-    EXPECT_EQ(options.separators.header_comma_replacer, "");
-    EXPECT_EQ(options.pattern, "*final_protein.csv");
-    EXPECT_EQ(options.delimiter, ";");
-    EXPECT_FALSE(options.output.has_value());
+    EXPECT_TRUE(options.run.input.separators.use_column_separator);
+    EXPECT_EQ(options.run.input.separators.diff_separator, "\t");
+    EXPECT_TRUE(options.run.input.separators.replace_header_commas);
+    EXPECT_EQ(options.run.input.separators.header_comma_replacer, "");
+    EXPECT_EQ(options.run.input.pattern, "*final_protein.csv");
+    EXPECT_EQ(options.run.output.delimiter, ";");
+    EXPECT_FALSE(options.run.output.output.has_value());
+}
+
+// The window writes its settings as a command line, so every setting must
+// come back from its arguments as it went in.
+TEST(CliOptions, EverySettingComesBackFromItsCommandArguments) {
+    std::vector<RunSettings> cases(4);
+    cases[0].input.paths = {"study"};  // all defaults: no option at all
+    RunSettings& every = cases[1];
+    every.input = {.paths = {"a dir", "-odd.csv", "x'y.csv"},
+                   .pattern = "*.tsv",
+                   .id_column = "Protein ID",
+                   .value_column = "#3",
+                   .sample_column = "Run",
+                   .header_line = 3,
+                   .separators = {true, "\t", true, ""},
+                   .keep_quant_errors = true,
+                   .decimal_separator = "."};
+    every.filters.threshold = ThresholdSettings{0.1L, 12.5L};
+    every.filters.replicate = ReplicateSettings{{-3, true, 2.5L, 66}, FeatureSelection{4, 2}};
+    every.filters.merge = true;
+    every.filters.sample_trimming = TrimCounts{0, 18};
+    every.filters.header_trimming = TrimCounts{3, 0};
+    every.output = {"out.xlsx", "page.html", "\\\t;"};
+    cases[2].input.paths = {"s"};
+    cases[2].filters.replicate = ReplicateSettings{{10, false, 2, 50}, std::nullopt};
+    cases[2].input.separators = {true, ";", false, "."};
+    cases[3].input.paths = {"s"};
+    cases[3].filters.threshold = ThresholdSettings{};  // the default percentage is not written
+    for (const RunSettings& settings : cases) {
+        const std::vector<std::string> args = cli::command_arguments(settings);
+        EXPECT_EQ(cli::parse_cli_options(args).run, settings) << cli::shell_command(args);
+    }
+    EXPECT_EQ(cli::command_arguments(cases[0]), std::vector<std::string>{"study"});
+    EXPECT_EQ(cli::command_arguments(cases[3]), (std::vector<std::string>{"--threshold", "10", "s"}));
+}
+
+TEST(CliOptions, TheShellCommandQuotesWhatAShellWouldRead) {
+    const struct {
+        std::vector<std::string> args;
+        std::string command;
+    } cases[] = {
+        {{"--id", "protein.name", "/data/study-1"}, "tabulome-cli --id protein.name /data/study-1"},
+        {{"--delimiter", ""}, "tabulome-cli --delimiter ''"},
+        {{"my folder", "a'b", "$HOME", "*.csv"}, "tabulome-cli 'my folder' 'a'\\''b' '$HOME' '*.csv'"},
+        {{"line\nbreak"}, "tabulome-cli 'line\nbreak'"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cli::shell_command(c.args), c.command);
 }
 
 TEST_F(Cli, EachTablesOwnHeaderPlacesTheColumnsChosenByName) {

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/cli_options.h"
+#include "run/command_line.h"
 #include "test_support.h"
 
 namespace tabulome {

@@ -1,26 +1,21 @@
 #pragma once
-// The filters and trimming of the batch tool: its options turned into the
-// filter pipeline's settings, and the pipeline's refusals into its messages.
+// The filters and trimming of the batch tool: the filter pipeline's refusals
+// turned into its messages.
 
 #include <string_view>
 
-#include "cli/cli_options.h"
 #include "core/output_matrix.h"
 #include "core/progress.h"
 #include "filters/filter_pipeline.h"
 
 namespace tabulome::cli {
 
-// The settings the options ask for; an option not given keeps the default
-// the window's field shows.
-FilterSettings filter_settings(const FilterOptions& options);
-
 // Marks the filters on the converted matrix, applies them together, then
 // trims. Throws UsageError for a feature outside the first sample name, and
 // FilterError for another setting the matrix cannot take (a percentage out
 // of range, say): a batch run must not go on unfiltered. `counts` (may be
 // null) receives the columns the filters keep, as run_filter_pipeline() says.
-OutputMatrix run_filter_steps(OutputMatrix matrix, const FilterOptions& options, std::string_view decimal_separator,
+OutputMatrix run_filter_steps(OutputMatrix matrix, const FilterSettings& settings, std::string_view decimal_separator,
                               ProgressObserver& observer, PreviewCounts* counts = nullptr);
 
 }  // namespace tabulome::cli

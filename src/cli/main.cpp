@@ -11,11 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli_options.h"
 #include "cli/filter_steps.h"
 #include "cli/interruption.h"
 #include "cli/progress_bar.h"
-#include "cli/run_report.h"
 #include "cli/terminal_text.h"
 #include "core/conversion.h"
 #include "core/file_identity.h"
@@ -27,6 +25,8 @@
 #include "output/atomic_file.h"
 #include "output/csv_export.h"
 #include "output/export_formats.h"
+#include "run/command_line.h"
+#include "run/run_report.h"
 
 namespace tabulome::cli {
 namespace {
@@ -66,13 +66,13 @@ private:
 
 std::vector<std::string> collect_files(const CliOptions& options, ProgressObserver& observer) {
     std::vector<std::string> files;
-    for (const std::string& path : options.paths) {
+    for (const std::string& path : options.run.input.paths) {
         std::error_code ec;
         const auto status = std::filesystem::status(path, ec);
         if (ec || !std::filesystem::exists(status)) throw FileError(path, "no such file or folder");
         if (std::filesystem::is_directory(status)) {
             std::vector<std::string> warnings;
-            auto found = search_input_files(path, options.pattern, &warnings);
+            auto found = search_input_files(path, options.run.input.pattern, &warnings);
             for (const std::string& warning : warnings) observer.warning(warning);
             files.insert(files.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
         } else if (std::filesystem::is_regular_file(status)) {
@@ -86,11 +86,13 @@ std::vector<std::string> collect_files(const CliOptions& options, ProgressObserv
 }
 
 int run(const CliOptions& options) {
+    const InputSettings& input = options.run.input;
+    const ExportSettings& out = options.run.output;
     ProgressBar bar(!options.quiet && ::isatty(STDERR_FILENO));
     CliObserver observer(options.quiet, bar);
     std::optional<RunReport> report;
-    if (options.report) {
-        report.emplace(options);
+    if (out.report) {
+        report.emplace(options.run);
         observer.report = &*report;
     }
     g_step = "finding the tables";
@@ -99,18 +101,18 @@ int run(const CliOptions& options) {
         print_error("No files found.");
         return kExitFailure;
     }
-    for (const std::optional<std::string>& target : {options.output, options.report})
+    for (const std::optional<std::string>& target : {out.output, out.report})
         if (target)
             if (const auto input = input_overwritten_by(*target, files))
                 throw UsageError(overwrite_input_message(*input));
-    if (options.output && options.report && same_file(*options.output, *options.report))
-        throw UsageError("--report and --output name the same file " + *options.report);
+    if (out.output && out.report && same_file(*out.output, *out.report))
+        throw UsageError("--report and --output name the same file " + *out.report);
     if (report) report->take_tables(files.size());
 
     g_step = "reading the first table's header";
     // The columns are chosen from the first header, as in the window: that of
     // the first table, or of the first one after it when it is empty.
-    const FirstHeader header = read_first_header(files, options.separators, options.header_line);
+    const FirstHeader header = read_first_header(files, input.separators, input.header_line);
     if (header.file == files.size()) throw std::runtime_error(all_tables_empty_message(files.front()));
     if (header.file > 0) observer.warning(empty_first_table_message(files.front(), files[header.file]));
     const std::string& header_file = files[header.file];
@@ -122,24 +124,24 @@ int run(const CliOptions& options) {
     ConversionRequest request;
     request.files = files;
     request.column_count = names.size();
-    request.identifier_position = resolve_column("--id", options.id_column, names, header_file);
-    request.value_position = resolve_column("--value", options.value_column, names, header_file);
+    request.identifier_position = resolve_column("--id", input.id_column, names, header_file);
+    request.value_position = resolve_column("--value", input.value_column, names, header_file);
     if (request.identifier_position == request.value_position)
         throw UsageError("--id and --value name the same column #" + std::to_string(request.value_position));
-    if (options.sample_column) {
+    if (input.sample_column) {
         // The identifier column may name the samples too; the value column
         // may not, as its decimal separator is rewritten.
-        request.sample_position = resolve_column("--sample-column", *options.sample_column, names, header_file);
+        request.sample_position = resolve_column("--sample-column", *input.sample_column, names, header_file);
         if (*request.sample_position == request.value_position)
             throw UsageError("--sample-column and --value name the same column #" +
                              std::to_string(request.value_position));
     }
-    request.separators = options.separators;
+    request.separators = input.separators;
     // Each table's own header decides where a column chosen by name is.
-    request.identifier_name = column_by_name(options.id_column);
-    request.value_name = column_by_name(options.value_column);
-    if (options.sample_column) request.sample_name = column_by_name(*options.sample_column);
-    request.header_line = options.header_line;
+    request.identifier_name = column_by_name(input.id_column);
+    request.value_name = column_by_name(input.value_column);
+    if (input.sample_column) request.sample_name = column_by_name(*input.sample_column);
+    request.header_line = input.header_line;
 
     g_step = "converting the tables";
     OutputMatrix matrix = convert_files(request, observer);
@@ -147,16 +149,15 @@ int run(const CliOptions& options) {
     observer.converting = false;
     bar.clear();
     if (report) report->take_converted(matrix);
-    // The values were written with decimal commas, whatever the locale.
-    const std::string separator = options.decimal_separator.value_or(std::string(kDefaultDecimalSeparator));
-    if (!options.keep_quant_errors)
+    const std::string& separator = input.decimal_separator;
+    if (!input.keep_quant_errors)
         naming_memory_step("removing failed quantifications from " + matrix_size_text(matrix), [&] {
             delete_quantification_errors(matrix, separator, true, observer, report ? &report->removed() : nullptr);
         });
     if (report) report->take_samples(matrix);
-    if (options.filters.any())
+    if (options.run.filters.any())
         matrix = naming_memory_step("filtering " + matrix_size_text(matrix), [&] {
-            return run_filter_steps(std::move(matrix), options.filters, separator, observer,
+            return run_filter_steps(std::move(matrix), options.run.filters, separator, observer,
                                     report ? &report->filter_counts() : nullptr);
         });
     if (report) report->prepare(matrix, separator);
@@ -169,19 +170,19 @@ int run(const CliOptions& options) {
     // the run before the long part.
     std::optional<AtomicFile> matrix_file;
     std::optional<AtomicFile> report_file;
-    if (options.output) matrix_file.emplace(*options.output);
-    if (report) report_file.emplace(*options.report);
+    if (out.output) matrix_file.emplace(*out.output);
+    if (report) report_file.emplace(*out.report);
     if (matrix_file) {
-        const ExportFormat& format = export_format_for_file_name(*options.output);
+        const ExportFormat& format = export_format_for_file_name(*out.output);
         const std::string warning = column_cut_warning(format, matrix.column_count());
         if (!warning.empty()) {
             observer.information(warning);
             matrix.set_column_count(format.max_columns);
         }
-        format.write(matrix, *matrix_file, {.delimiter = options.delimiter, .decimal_separator = separator}, {});
+        format.write(matrix, *matrix_file, {.delimiter = out.delimiter, .decimal_separator = separator}, {});
     } else {
-        FdWriter out(STDOUT_FILENO, "standard output");
-        write_csv(matrix, options.delimiter, out);
+        FdWriter stdout_writer(STDOUT_FILENO, "standard output");
+        write_csv(matrix, out.delimiter, stdout_writer);
     }
     if (report) report->write(*report_file);
     std::vector<AtomicFile*> outputs;

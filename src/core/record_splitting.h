@@ -21,6 +21,7 @@ struct SeparatorOptions {
     // Commas in the header line are replaced before it is split.
     bool replace_header_commas = false;
     std::string header_comma_replacer = ".";
+    bool operator==(const SeparatorOptions&) const = default;
 };
 
 // Stands in for the commas of a record line while it is split at another

@@ -16,13 +16,6 @@ namespace tabulome {
 
 namespace {
 
-// The shortest text that reads back as the same number.
-std::string number_text(long double value) {
-    char digits[64];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-    return ec == std::errc() ? std::string(digits, end) : std::string("?");
-}
-
 void check_trim_counts(TrimCounts counts, FilterSetting setting, std::string_view names) {
     auto within = [](int count) { return count >= 0 && count <= kMaxTrimCount; };
     if (!within(counts.front) || !within(counts.back))
@@ -39,7 +32,7 @@ std::int32_t check_settings(const OutputMatrix& matrix, const FilterSettings& se
         const auto count = allowed_below_count(settings.threshold->percentage, matrix.row_count() - 1);
         if (!count)
             throw FilterError(FilterSetting::threshold_percentage,
-                              percentage_out_of_range_message(number_text(settings.threshold->percentage)));
+                              percentage_out_of_range_message(setting_number_text(settings.threshold->percentage)));
         allowed = *count;
     }
     if (settings.replicate && settings.replicate->feature && matrix.row_count() > 1) {
@@ -74,6 +67,12 @@ void trim_cell(OutputMatrix& matrix, std::size_t column, std::size_t row, TrimCo
 }
 
 }  // namespace
+
+std::string setting_number_text(long double value) {
+    char digits[64];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    return ec == std::errc() ? std::string(digits, end) : std::string("?");
+}
 
 std::vector<Replicate> pipeline_replicate_groups(const OutputMatrix& matrix,
                                                  const std::optional<FeatureSelection>& feature,

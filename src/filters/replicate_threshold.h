@@ -24,6 +24,7 @@ struct ReplicateRequirement {
     bool absolute = false;        // absolute mode: `count` members; otherwise `percentage` of the group
     long double count = 2;        // R, compared as a real number: 2.5 needs 3 members
     long double percentage = 66;  // P
+    bool operator==(const ReplicateRequirement&) const = default;
 };
 
 // Members needed in a group of `size` in percentage mode: P × size / 100,

@@ -7,19 +7,19 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/cli_options.h"
 #include "core/output_matrix.h"
 #include "core/quantification_errors.h"
 #include "filters/preview_refresh.h"
 #include "filters/replicate_groups.h"
 #include "filters/study_overview.h"
 #include "output/atomic_file.h"
+#include "run/run_settings.h"
 
 namespace tabulome::cli {
 
 class RunReport {
 public:
-    explicit RunReport(const CliOptions& options) : options_(options) {}
+    explicit RunReport(const RunSettings& settings) : settings_(settings) {}
 
     void take_tables(std::size_t count) { tables_read_ = count; }
     // A warning of the run, as the user was (or, quiet, would have been) told.
@@ -42,7 +42,7 @@ public:
     void write(AtomicFile& file) const;
 
 private:
-    const CliOptions& options_;
+    const RunSettings& settings_;
     std::size_t tables_read_ = 0;
     std::vector<std::string> notes_;
     std::size_t converted_identifiers_ = 0;
@@ -53,8 +53,8 @@ private:
     std::string page_;
 };
 
-// The curves' settings: the run's filter options where given, else the
-// window's default field values.
-OverviewSettings overview_settings(const FilterOptions& options);
+// The curves' settings: the run's filters where set, else the window's
+// default field values.
+OverviewSettings overview_settings(const FilterSettings& filters);
 
 }  // namespace tabulome::cli

@@ -1,4 +1,4 @@
-#include "cli/cli_options.h"
+#include "run/command_line.h"
 
 #include <algorithm>
 #include <charconv>
@@ -64,6 +64,26 @@ namespace {
 
 constexpr std::size_t kListedHeaderNames = 50;
 
+// A number option: its value, and its text for messages that quote it.
+struct NumberOption {
+    long double value = 0;
+    std::string text;
+};
+
+// The filters and trimming as given on the command line, before they are
+// checked against each other.
+struct FilterOptions {
+    std::optional<NumberOption> threshold;
+    std::optional<NumberOption> threshold_percent;
+    std::optional<NumberOption> rep_threshold;
+    std::optional<NumberOption> rep_count;
+    std::optional<NumberOption> rep_percent;
+    std::optional<std::pair<std::size_t, std::size_t>> rep_feature;  // start, length
+    bool merge = false;
+    std::optional<TrimCounts> trim_samples;
+    std::optional<TrimCounts> trim_headers;
+};
+
 // A number written with a period, whatever the locale: command lines are
 // shared between machines. The filters count in double precision, so a number
 // beyond its range would turn into infinity there.
@@ -121,16 +141,51 @@ std::pair<std::size_t, std::size_t> pair_value(const std::string& flag, const st
     return {part(std::string_view(text).substr(0, colon)), part(std::string_view(text).substr(colon + 1))};
 }
 
-std::pair<int, int> trim_value(const std::string& flag, const std::string& text) {
+TrimCounts trim_value(const std::string& flag, const std::string& text) {
     const auto [front, back] = pair_value(flag, text, kMaxTrimCount);
     return {static_cast<int>(front), static_cast<int>(back)};
 }
 
-void check_filter_options(const FilterOptions& f) {
+// The settings the options ask for, after checking them against each other;
+// an option not given keeps the default the window's field shows.
+FilterSettings filter_settings(const FilterOptions& f) {
     if (f.threshold_percent && !f.threshold) throw UsageError("--threshold-percent needs --threshold");
     if ((f.rep_count || f.rep_percent || f.rep_feature) && !f.rep_threshold)
         throw UsageError("--rep-count, --rep-percent and --rep-feature need --rep-threshold");
     if (f.rep_count && f.rep_percent) throw UsageError("--rep-count and --rep-percent exclude each other");
+    FilterSettings settings;
+    if (f.threshold) {
+        ThresholdSettings& threshold = settings.threshold.emplace();
+        threshold.threshold = f.threshold->value;
+        if (f.threshold_percent) threshold.percentage = f.threshold_percent->value;
+    }
+    if (f.rep_threshold) {
+        ReplicateSettings& replicate = settings.replicate.emplace();
+        replicate.requirement.threshold = f.rep_threshold->value;
+        replicate.requirement.absolute = f.rep_count.has_value();
+        if (f.rep_count) replicate.requirement.count = f.rep_count->value;
+        if (f.rep_percent) replicate.requirement.percentage = f.rep_percent->value;
+        if (f.rep_feature) replicate.feature = FeatureSelection{f.rep_feature->first, f.rep_feature->second};
+    }
+    settings.merge = f.merge;
+    settings.sample_trimming = f.trim_samples;
+    settings.header_trimming = f.trim_headers;
+    return settings;
+}
+
+// The inverse of unescape_option_text().
+std::string escape_option_text(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\\') out += "\\\\";
+        else if (c == '\t') out += "\\t";
+        else out.push_back(c);
+    }
+    return out;
+}
+
+std::string pair_text(std::size_t first, std::size_t second) {
+    return std::to_string(first) + ":" + std::to_string(second);
 }
 
 }  // namespace
@@ -151,11 +206,14 @@ std::string unescape_option_text(std::string_view text) {
 
 CliOptions parse_cli_options(std::span<const std::string> args) {
     CliOptions options;
+    InputSettings& input = options.run.input;
+    ExportSettings& output = options.run.output;
+    FilterOptions filters;
     bool only_paths = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
         if (only_paths || arg == "-" || !arg.starts_with("-")) {
-            options.paths.push_back(arg);
+            input.paths.push_back(arg);
             continue;
         }
         if (arg == "--") {
@@ -178,52 +236,52 @@ CliOptions parse_cli_options(std::span<const std::string> args) {
             if (inline_value) throw UsageError("option " + arg + " takes no value");
         };
 
-        if (arg == "--pattern") options.pattern = value();
-        else if (arg == "--id") options.id_column = value();
-        else if (arg == "--value") options.value_column = value();
-        else if (arg == "--sample-column") options.sample_column = value();
+        if (arg == "--pattern") input.pattern = value();
+        else if (arg == "--id") input.id_column = value();
+        else if (arg == "--value") input.value_column = value();
+        else if (arg == "--sample-column") input.sample_column = value();
         else if (arg == "--separator") {
-            options.separators.use_column_separator = true;
-            options.separators.diff_separator = unescape_option_text(value());
+            input.separators.use_column_separator = true;
+            input.separators.diff_separator = unescape_option_text(value());
         } else if (arg == "--header-comma-replacer") {
-            options.separators.replace_header_commas = true;
-            options.separators.header_comma_replacer = unescape_option_text(value());
+            input.separators.replace_header_commas = true;
+            input.separators.header_comma_replacer = unescape_option_text(value());
         } else if (arg == "--keep-quant-errors") {
             no_value();
-            options.keep_quant_errors = true;
+            input.keep_quant_errors = true;
         } else if (arg == "--header-line") {
             const std::string text = value();
             std::size_t line = 0;
             const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), line);
             if (ec != std::errc() || ptr != text.data() + text.size() || line == 0)
                 throw UsageError("option --header-line needs a line number from 1, not \"" + text + "\"");
-            options.header_line = line;
+            input.header_line = line;
         } else if (arg == "--decimal-separator") {
-            options.decimal_separator = decimal_separator_value(value());
+            input.decimal_separator = decimal_separator_value(value());
         } else if (arg == "-o" || arg == "--output") {
             std::string path = value();
             if (path.empty()) throw UsageError("option " + arg + " needs a file name");
-            options.output = path;
+            output.output = path;
         } else if (arg == "--report") {
             std::string path = value();
             if (path.empty()) throw UsageError("option " + arg + " needs a file name");
-            options.report = path;
+            output.report = path;
         } else if (arg == "--delimiter") {
-            options.delimiter = unescape_option_text(value());
+            output.delimiter = unescape_option_text(value());
             // Quoting in the CSV rests on a delimiter that no quote or line break can be mistaken for.
-            if (options.delimiter.empty() || options.delimiter.find_first_of("\r\n\"") != std::string::npos)
+            if (output.delimiter.empty() || output.delimiter.find_first_of("\r\n\"") != std::string::npos)
                 throw UsageError("option --delimiter needs a non-empty text without CR, LF or a double quote");
-        } else if (arg == "--threshold") options.filters.threshold = number_value(arg, value());
-        else if (arg == "--threshold-percent") options.filters.threshold_percent = number_within(arg, value(), 0, 100);
-        else if (arg == "--rep-threshold") options.filters.rep_threshold = number_value(arg, value());
-        else if (arg == "--rep-count") options.filters.rep_count = number_from(arg, value(), 0);
-        else if (arg == "--rep-percent") options.filters.rep_percent = number_within(arg, value(), 0, 100);
-        else if (arg == "--rep-feature") options.filters.rep_feature = pair_value(arg, value(), 1u << 20);
+        } else if (arg == "--threshold") filters.threshold = number_value(arg, value());
+        else if (arg == "--threshold-percent") filters.threshold_percent = number_within(arg, value(), 0, 100);
+        else if (arg == "--rep-threshold") filters.rep_threshold = number_value(arg, value());
+        else if (arg == "--rep-count") filters.rep_count = number_from(arg, value(), 0);
+        else if (arg == "--rep-percent") filters.rep_percent = number_within(arg, value(), 0, 100);
+        else if (arg == "--rep-feature") filters.rep_feature = pair_value(arg, value(), 1u << 20);
         else if (arg == "--merge") {
             no_value();
-            options.filters.merge = true;
-        } else if (arg == "--trim-samples") options.filters.trim_samples = trim_value(arg, value());
-        else if (arg == "--trim-headers") options.filters.trim_headers = trim_value(arg, value());
+            filters.merge = true;
+        } else if (arg == "--trim-samples") filters.trim_samples = trim_value(arg, value());
+        else if (arg == "--trim-headers") filters.trim_headers = trim_value(arg, value());
         else if (arg == "-q" || arg == "--quiet") {
             no_value();
             options.quiet = true;
@@ -237,8 +295,8 @@ CliOptions parse_cli_options(std::span<const std::string> args) {
             throw UsageError("unknown option " + arg);
         }
     }
-    check_filter_options(options.filters);
-    if (options.paths.empty() && !options.help && !options.version) throw UsageError("no input file or folder given");
+    options.run.filters = filter_settings(filters);
+    if (input.paths.empty() && !options.help && !options.version) throw UsageError("no input file or folder given");
     return options;
 }
 
@@ -283,6 +341,78 @@ std::size_t resolve_column(std::string_view flag, std::string_view column, const
     if (const auto position = find_column(names, column_name_of(column))) return *position;
     throw UsageError(std::string(flag) + ": no column \"" + std::string(column) + "\" in the header of " +
                      std::string(file) + "; its columns are: " + listing());
+}
+
+}  // namespace tabulome::cli
+
+namespace tabulome::cli {
+
+std::vector<std::string> command_arguments(const RunSettings& settings) {
+    const RunSettings defaults;
+    const InputSettings& in = settings.input;
+    const FilterSettings& f = settings.filters;
+    const ExportSettings& out = settings.output;
+    std::vector<std::string> args;
+    auto add = [&](std::string_view flag, std::string value) {
+        args.emplace_back(flag);
+        args.push_back(std::move(value));
+    };
+    if (in.pattern != defaults.input.pattern) add("--pattern", in.pattern);
+    if (in.id_column != defaults.input.id_column) add("--id", in.id_column);
+    if (in.value_column != defaults.input.value_column) add("--value", in.value_column);
+    if (in.sample_column) add("--sample-column", *in.sample_column);
+    if (in.separators.use_column_separator) add("--separator", escape_option_text(in.separators.diff_separator));
+    if (in.separators.replace_header_commas)
+        add("--header-comma-replacer", escape_option_text(in.separators.header_comma_replacer));
+    if (in.header_line != defaults.input.header_line) add("--header-line", std::to_string(in.header_line));
+    if (in.keep_quant_errors) args.emplace_back("--keep-quant-errors");
+    if (in.decimal_separator != defaults.input.decimal_separator) add("--decimal-separator", in.decimal_separator);
+
+    if (f.threshold) {
+        add("--threshold", setting_number_text(f.threshold->threshold));
+        if (f.threshold->percentage != ThresholdSettings{}.percentage)
+            add("--threshold-percent", setting_number_text(f.threshold->percentage));
+    }
+    if (f.replicate) {
+        const ReplicateRequirement& r = f.replicate->requirement;
+        add("--rep-threshold", setting_number_text(r.threshold));
+        if (r.absolute) add("--rep-count", setting_number_text(r.count));
+        else if (r.percentage != ReplicateRequirement{}.percentage)
+            add("--rep-percent", setting_number_text(r.percentage));
+        if (const auto& feature = f.replicate->feature)
+            add("--rep-feature", pair_text(feature->start, feature->length));
+    }
+    if (f.merge) args.emplace_back("--merge");
+    if (const auto& t = f.sample_trimming) add("--trim-samples", pair_text(t->front, t->back));
+    if (const auto& t = f.header_trimming) add("--trim-headers", pair_text(t->front, t->back));
+
+    if (out.output) add("--output", *out.output);
+    if (out.delimiter != defaults.output.delimiter) add("--delimiter", escape_option_text(out.delimiter));
+    if (out.report) add("--report", *out.report);
+    // A path that looks like an option is read as a path after "--".
+    if (std::any_of(in.paths.begin(), in.paths.end(), [](const std::string& p) { return p.starts_with('-'); }))
+        args.emplace_back("--");
+    args.insert(args.end(), in.paths.begin(), in.paths.end());
+    return args;
+}
+
+std::string shell_command(const std::vector<std::string>& arguments) {
+    static constexpr std::string_view kPlain =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_./:=,+%@";
+    std::string command = "tabulome-cli";
+    for (const std::string& arg : arguments) {
+        command += ' ';
+        if (!arg.empty() && arg.find_first_not_of(kPlain) == std::string::npos) {
+            command += arg;
+            continue;
+        }
+        // Inside single quotes a shell takes every byte as it stands, but the
+        // quote itself, which closes, is escaped and opens again.
+        command += '\'';
+        for (const char c : arg) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        command += '\'';
+    }
+    return command;
 }
 
 }  // namespace tabulome::cli

@@ -1,0 +1,59 @@
+#pragma once
+// The command line of tabulome-cli: read into the settings of a run by the
+// batch tool, and written from them by the window, which shows the command
+// that gives the file it exported.
+
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "run/run_settings.h"
+
+namespace tabulome::cli {
+
+// A wrong command line; main() prints it with the usage hint and exits with 2.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct CliOptions {
+    RunSettings run;
+    bool quiet = false;
+    bool help = false;
+    bool version = false;
+};
+
+std::string usage_text();
+
+// Throws UsageError.
+CliOptions parse_cli_options(std::span<const std::string> args);
+
+// The arguments that parse_cli_options() reads back as `settings`: an option
+// for each setting away from its default, then the paths.
+std::vector<std::string> command_arguments(const RunSettings& settings);
+
+// "tabulome-cli" and the arguments as a POSIX shell reads them: each quoted
+// where it holds anything but plain characters.
+std::string shell_command(const std::vector<std::string>& arguments);
+
+// "\t" stands for a tab and "\\" for a backslash; any other text is taken as
+// it stands.
+std::string unescape_option_text(std::string_view text);
+
+// The name of a column given as a name, read as the headers' names are; none
+// for the "#N" form, which keeps its position in every table.
+std::optional<std::string> column_by_name(std::string_view column);
+
+// The position of a column given as a header name (exact, else under the
+// a-to-z folding) or as "#N" (0-based). Throws UsageError naming the flag and
+// listing the header's names.
+
+std::size_t resolve_column(std::string_view flag, std::string_view column, const std::vector<std::string>& names,
+                           std::string_view file);
+
+}  // namespace tabulome::cli

@@ -1,0 +1,142 @@
+#include "run/run_report.h"
+
+#include "core/cell_number.h"
+#include "core/memory_limit.h"
+#include "filters/column_digest.h"
+#include "filters/filter_pipeline.h"
+#include "output/export_formats.h"
+#include "output/overview_report.h"
+#include "run/command_line.h"
+
+namespace tabulome::cli {
+
+namespace {
+
+std::string trimming_text(const std::optional<TrimCounts>& counts) {
+    if (!counts) return "off";
+    return std::to_string(counts->front) + " characters at the front, " + std::to_string(counts->back) + " at the back";
+}
+
+// "x = 10", marked "(default)" where it is the window's default.
+std::string setting_text(std::string_view symbol, long double value, long double default_value,
+                         std::string_view unit = {}) {
+    std::string text = std::string(symbol) + " = " + setting_number_text(value) + std::string(unit);
+    if (value == default_value) text += " (default)";
+    return text;
+}
+
+std::size_t identifiers_of(std::size_t columns) {
+    return columns > kFirstIdentifierColumn ? columns - kFirstIdentifierColumn : 0;
+}
+
+}  // namespace
+
+OverviewSettings overview_settings(const FilterSettings& filters) {
+    // A filter that is off draws its curve at the window's default settings.
+    const ThresholdSettings threshold = filters.threshold.value_or(ThresholdSettings{});
+    const ReplicateRequirement replicate = filters.replicate ? filters.replicate->requirement : ReplicateRequirement{};
+    OverviewSettings settings;
+    settings.threshold = threshold.threshold;
+    settings.threshold_percentage = threshold.percentage;
+    settings.replicate_threshold = replicate.threshold;
+    // An absolute count has no place on the percentage axis.
+    if (!replicate.absolute) settings.replicate_percentage = replicate.percentage;
+    return settings;
+}
+
+void RunReport::take_converted(const OutputMatrix& matrix) {
+    converted_identifiers_ = identifiers_of(matrix.column_count());
+}
+
+void RunReport::take_samples(const OutputMatrix& matrix) {
+    const std::optional<FeatureSelection> feature =
+        settings_.filters.replicate ? settings_.filters.replicate->feature : std::nullopt;
+    replicates_ = pipeline_replicate_groups(matrix, feature, &feature_);
+}
+
+void RunReport::prepare(const OutputMatrix& matrix, std::string_view decimal_separator) {
+    const InputSettings& in = settings_.input;
+    const FilterSettings& f = settings_.filters;
+    const ThresholdSettings threshold = f.threshold.value_or(ThresholdSettings{});
+    const ReplicateRequirement replicate = f.replicate ? f.replicate->requirement : ReplicateRequirement{};
+    const ThresholdSettings threshold_default;
+    const ReplicateRequirement replicate_default;
+    ReportSummary summary;
+    summary.inputs = in.paths;
+    summary.tables_read = tables_read_;
+    for (const RemovedSample& sample : removed_)
+        summary.removed_samples.push_back({sample.name, std::string(removal_reason_text(sample.reason))});
+    summary.notes = notes_;
+
+    auto& columns = summary.identifier_columns;
+    columns.push_back({"the conversion", std::to_string(converted_identifiers_)});
+    if (f.filters_any()) {
+        if (f.threshold)
+            columns.push_back(
+                {"the absolute threshold on its own", std::to_string(identifiers_of(counts_.threshold_kept))});
+        if (f.replicate)
+            columns.push_back(
+                {"the replicate threshold on its own", std::to_string(identifiers_of(counts_.replicate_kept))});
+        if (f.merge)
+            columns.push_back(
+                {"merging identical columns on its own", std::to_string(identifiers_of(counts_.homologs_kept))});
+        columns.push_back({"the filters together", std::to_string(identifiers_of(counts_.kept))});
+    }
+    columns.push_back({"the whole run (the final matrix)", std::to_string(identifiers_of(matrix.column_count()))});
+    const std::optional<std::string>& output = settings_.output.output;
+    if (output) {
+        const ExportFormat& format = export_format_for_file_name(*output);
+        if (!column_cut_warning(format, matrix.column_count()).empty())
+            columns.push_back({"the ." + std::string(format.ending) + " workbook (" +
+                                   std::string(format.column_cut_by) + " keeps the first " +
+                                   std::to_string(format.max_columns) + " columns)",
+                               std::to_string(identifiers_of(format.max_columns))});
+    }
+
+    auto& p = summary.parameters;
+    p.push_back({"File-name pattern (folders)", in.pattern});
+    p.push_back({"Identifier column", in.id_column});
+    p.push_back({"Value column", in.value_column});
+    p.push_back({"Sample column", in.sample_column.value_or("none: a table per sample")});
+    p.push_back({"Decimal separator for reading cells", std::string(decimal_separator)});
+    p.push_back({"Samples with values below 0", in.keep_quant_errors ? "kept" : "removed"});
+    const std::string x = setting_text("x", threshold.threshold, threshold_default.threshold);
+    p.push_back(
+        {"Absolute threshold",
+         f.threshold ? x + ", " + setting_text("y", threshold.percentage, threshold_default.percentage, " %") : "off"});
+    const std::string t = setting_text("T", replicate.threshold, replicate_default.threshold);
+    std::string replicate_text = "off";
+    if (f.replicate) {
+        replicate_text = t + ", ";
+        replicate_text += replicate.absolute
+                              ? "R = " + setting_number_text(replicate.count) + " members of a group"
+                              : setting_text("P", replicate.percentage, replicate_default.percentage, " % of a group");
+    }
+    p.push_back({"Replicate threshold", replicate_text});
+    const bool feature_given = f.replicate && f.replicate->feature;
+    p.push_back({"Replicate defining feature", "start " + std::to_string(feature_.start) + ", length " +
+                                                   std::to_string(feature_.length) +
+                                                   (feature_given ? "" : " (automatic selection)")});
+    p.push_back({"Merge identical columns", f.merge ? "on" : "off"});
+    p.push_back({"Trim sample names", trimming_text(f.sample_trimming)});
+    p.push_back({"Trim column headers", trimming_text(f.header_trimming)});
+    p.push_back({"Matrix written to", output.value_or("standard output")});
+    // The run as a command line, to make it again.
+    p.push_back({"Command", shell_command(command_arguments(settings_))});
+
+    const OverviewSettings settings = overview_settings(f);
+    summary.curves.threshold = "absolute threshold, " + x + (f.threshold ? "" : ", filter off");
+    summary.curves.replicate = "replicate threshold, " + t + (f.replicate ? "" : ", filter off");
+
+    naming_memory_step("computing the report's charts for " + matrix_size_text(matrix), [&] {
+        const ColumnDigest digest(matrix, decimal_separator);
+        const OverviewFigures figures = study_overview(matrix, digest, replicates_, settings, decimal_separator);
+        page_ = overview_report_html(summary, figures);
+    });
+}
+
+void RunReport::write(AtomicFile& file) const {
+    naming_memory_step("writing the report " + file.target(), [&] { write_overview_report(file, page_); });
+}
+
+}  // namespace tabulome::cli

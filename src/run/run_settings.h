@@ -1,0 +1,51 @@
+#pragma once
+// One run from result tables to a file, as both front ends describe it: the
+// batch tool reads it from its command line, the window gathers it from its
+// controls and can write it as that command line (command_line.h). The
+// defaults of every setting live here and in the filter settings it holds.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/record_splitting.h"
+#include "filters/filter_pipeline.h"
+
+namespace tabulome {
+
+// The conversion writes every value with decimal commas: they are read so.
+inline constexpr std::string_view kDefaultDecimalSeparator = ",";
+
+struct InputSettings {
+    // Folders searched for `pattern`, or tables named one by one; their order
+    // is the order of the samples.
+    std::vector<std::string> paths;
+    std::string pattern = "*final_protein.csv";
+    // Columns by header name, or "#N" (0-based) for a position.
+    std::string id_column = "protein.name";
+    std::string value_column = "protein.fmolOnColumn";
+    std::optional<std::string> sample_column;  // none: a table per sample
+    std::size_t header_line = 1;               // the lines above it are skipped
+    SeparatorOptions separators;
+    bool keep_quant_errors = false;  // samples with values below 0 stay
+    std::string decimal_separator = std::string(kDefaultDecimalSeparator);
+    bool operator==(const InputSettings&) const = default;
+};
+
+struct ExportSettings {
+    std::optional<std::string> output;  // none: CSV on standard output
+    std::optional<std::string> report;  // the HTML overview's file, if asked for
+    std::string delimiter = ";";        // between the cells of a CSV
+    bool operator==(const ExportSettings&) const = default;
+};
+
+struct RunSettings {
+    InputSettings input;
+    FilterSettings filters;
+    ExportSettings output;
+    bool operator==(const RunSettings&) const = default;
+};
+
+}  // namespace tabulome
