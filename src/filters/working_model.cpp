@@ -83,6 +83,8 @@ void WorkingModel::take_conversion(OutputMatrix matrix) {
     if (matrix_.row_count() > 1) replicates_.show_feature_text(matrix_.cell(kSampleColumn, 1));
     filters_.kept_count().reset();
     replicates_.take_matrix();
+    applied_settings_ = FilterSettings{};
+    applied_as_one_run_ = true;
 }
 
 const ColumnDigest& WorkingModel::digest() {
@@ -349,6 +351,7 @@ void WorkingModel::settle_field(NumericField field) {
 void WorkingModel::apply_changes() {
     const StateChange change(*this);
     filters_.record_applied_filters(replicates_.selected_feature());
+    note_applied_filters();
     refresh_preview();
     observer_.status("Applying filters...");
     std::vector<std::string>* untrimmed = &trimmings_.untrimmed_headers();
@@ -381,6 +384,49 @@ void WorkingModel::apply_changes() {
     else replicate_marks_basis_.reset();
     trace_ = deletion_trace(filters_.deletion_states());
     restart_filters();
+}
+
+void WorkingModel::note_applied_filters() {
+    // Marks stand only for fields that read as numbers, so these do.
+    const auto number = [&](NumericField field) { return field_number(field).value_or(0); };
+    FilterSettings step;
+    if (controls().use_threshold)
+        step.threshold = ThresholdSettings{number(NumericField::threshold), number(NumericField::threshold_percentage)};
+    if (controls().use_replicate) {
+        if (replicates_.manual()) applied_as_one_run_ = false;
+        // The groups came from the feature in the names as shown; the
+        // pipeline reads it in the untrimmed names.
+        const FeatureSelection shown = replicates_.selection();
+        const FeatureSelection untrimmed{shown.start + static_cast<std::size_t>(trimmings_.hidden_front()),
+                                         shown.length};
+        step.replicate =
+            ReplicateSettings{{number(NumericField::replicate_threshold), controls().absolute_mode,
+                               number(NumericField::replicate_count), number(NumericField::replicate_percentage)},
+                              untrimmed};
+    }
+    // Each filter keeps a column by its own cells, so filters applied one
+    // after another delete what they delete applied together; the same
+    // filter again with other settings has no such form.
+    const auto join = [&](auto& applied, const auto& now) {
+        if (!now) return;
+        if (applied && *applied != *now) applied_as_one_run_ = false;
+        applied = now;
+    };
+    join(applied_settings_.threshold, step.threshold);
+    join(applied_settings_.replicate, step.replicate);
+    applied_settings_.merge = applied_settings_.merge || controls().merge;
+}
+
+std::optional<FilterSettings> WorkingModel::run_filter_settings() const {
+    if (!applied_as_one_run_) return std::nullopt;
+    FilterSettings settings = applied_settings_;
+    const auto counts = [](const Trimming& trimming) -> std::optional<TrimCounts> {
+        if (!trimming.on) return std::nullopt;
+        return TrimCounts{trimming.front_shown, trimming.back_shown};
+    };
+    settings.sample_trimming = counts(sample_trimming());
+    settings.header_trimming = counts(header_trimming());
+    return settings;
 }
 
 void WorkingModel::apply_on_shared_backup(std::vector<std::string>* untrimmed, const ColumnRemoval& follow_removal) {
@@ -446,6 +492,8 @@ void WorkingModel::reset_all() {
     const StateChange change(*this);
     if (!keep_backup_) throw std::logic_error("reset without a backup");
     filters_.forget_applied_filters();
+    applied_settings_ = FilterSettings{};
+    applied_as_one_run_ = true;
     if (!backup_shared_) {
         matrix_ = std::move(backup_);
         backup_ = OutputMatrix();

@@ -27,6 +27,7 @@
 #include "filters/column_deletion.h"
 #include "filters/column_digest.h"
 #include "filters/column_marks.h"
+#include "filters/filter_pipeline.h"
 #include "filters/filter_state.h"
 #include "filters/name_trimmings.h"
 #include "filters/preview_refresh.h"
@@ -112,6 +113,11 @@ public:
     const OutputMatrix& backup() const { return backup_shared_ ? matrix_ : backup_; }
     const ColumnMarks& marks() const { return filters_.marks(); }
     const FilterParameters& filter_parameters() const { return filters_.applied_filters(); }
+    // The filters applied since the conversion and the trimming that stands,
+    // as one run of the filter pipeline applies them to the converted
+    // matrix; none when the steps taken have no such form (a filter applied
+    // again with other settings, replicate groups typed by hand).
+    std::optional<FilterSettings> run_filter_settings() const;
     const FilterControls& controls() const { return filters_.controls(); }
     const std::vector<Replicate>& replicates() const { return replicates_.replicates(); }
     // The untrimmed header of every current column (joined for a merged one).
@@ -156,6 +162,8 @@ private:
     void replicate_switched(Origin origin);
     void auto_select_feature();
     bool require_number(NumericField field, long double& value);
+    // The filters about to be applied join those applied since the conversion.
+    void note_applied_filters();
     // The first sample name as shown goes into the feature field.
     void show_first_sample_name();
     // The backup becomes a copy of its own, before the matrix changes.
@@ -198,6 +206,8 @@ private:
     };
     std::optional<ReplicateMarksBasis> replicate_marks_basis_;
     FilterState filters_;
+    FilterSettings applied_settings_;
+    bool applied_as_one_run_ = true;
     ReplicateSelection replicates_;
     NameTrimmings trimmings_;
     std::string trace_;

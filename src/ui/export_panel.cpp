@@ -1,14 +1,17 @@
 #include "ui/export_panel.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QRadioButton>
 
 #include "filters/working_model.h"
 #include "output/atomic_file.h"
 #include "output/excel_export.h"
 #include "output/export_formats.h"
+#include "run/command_line.h"
 #include "ui/guide_frame.h"
 #include "ui/user_dialogs.h"
 #include "ui/widget_helpers.h"
@@ -23,18 +26,20 @@ ExportPanel::ExportPanel(QWidget* parent) : Panel(parent), ui_(std::make_unique<
 ExportPanel::~ExportPanel() = default;
 
 QStringList ExportPanel::tab_order() const {
-    return {"Export_button", "save_as_csv", "save_as_excel", "save_as_excel2007", "CSV_delimiter", "tab_button"};
+    return {"Export_button",     "Copy_command",  "save_as_csv", "save_as_excel",
+            "save_as_excel2007", "CSV_delimiter", "tab_button"};
 }
 
 void ExportPanel::connect_controls() {
     connect(ui_->Export_button, &QPushButton::clicked, this, &ExportPanel::Export_buttonClick);
+    connect(ui_->Copy_command, &QPushButton::clicked, this, &ExportPanel::copy_command);
     connect(ui_->tab_button, &QPushButton::clicked, this,
             [this] { ui_->CSV_delimiter->setText(QStringLiteral("\t")); });
 }
 
 void ExportPanel::set_controls_enabled(bool enabled) {
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{ui_->Export_button, ui_->SaveAs, ui_->CSV_delimiter, ui_->tab_button})
+    for (QWidget* control : std::initializer_list<QWidget*>{ui_->Export_button, ui_->Copy_command, ui_->SaveAs,
+                                                            ui_->CSV_delimiter, ui_->tab_button})
         control->setEnabled(enabled);
 }
 
@@ -75,6 +80,42 @@ QString ExportPanel::save_folder() const {
 
 void ExportPanel::remember_export(const std::string& output) {
     last_export_folder_ = QFile::decodeName(QByteArray::fromStdString(folder_of(output)));
+    last_export_ = output;
+}
+
+const ExportFormat& ExportPanel::checked_format() const {
+    for (const ExportFormat& format : export_formats()) {
+        const auto* button = findChild<QRadioButton*>(QString::fromLatin1(format.control_name));
+        if (button && button->isChecked()) return format;
+    }
+    return export_formats().front();
+}
+
+std::string ExportPanel::command_output() const {
+    const ExportFormat& format = checked_format();
+    // The batch tool picks the format by the file's ending.
+    if (!last_export_.empty() && &export_format_for_file_name(last_export_) == &format) return last_export_;
+    const FilterParameters& parameters = context().model.filter_parameters();
+    std::string name =
+        proposed_excel_file_name(parameters.threshold_text, parameters.replicate_text, parameters.merge_text);
+    name += "." + std::string(format.ending);
+    const std::string folder = QFile::encodeName(save_folder()).toStdString();
+    return folder.empty() ? name : folder + "/" + name;
+}
+
+void ExportPanel::copy_command() {
+    const std::optional<FilterSettings> filters = context().model.run_filter_settings();
+    if (!filters) {
+        context().dialogs.message(window(), from_utf8(kNoCommandMessage));
+        return;
+    }
+    RunSettings settings;
+    settings.input = input_;
+    settings.filters = *filters;
+    settings.output.output = command_output();
+    settings.output.delimiter = ui_->CSV_delimiter->text().toStdString();
+    QGuiApplication::clipboard()->setText(from_utf8(cli::shell_command(cli::command_arguments(settings))));
+    context().host.set_status(QStringLiteral("Command copied to the clipboard."));
 }
 
 std::optional<std::string> ExportPanel::choose_output(SaveRequest request) {

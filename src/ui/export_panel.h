@@ -9,10 +9,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "output/atomic_file.h"
 #include "output/row_progress.h"
+#include "run/run_settings.h"
 #include "ui/panel.h"
 
 namespace Ui {
@@ -27,14 +29,22 @@ namespace tabulome::ui {
 
 struct SaveRequest;
 
+inline constexpr std::string_view kNoCommandMessage =
+    "The filters were applied in steps that one command cannot repeat: a filter applied again with other "
+    "settings, or replicate groups typed by hand. Use \"Reset all\" and apply the filters once to copy the command.";
+
 class ExportPanel : public Panel {
     Q_OBJECT
 public:
     explicit ExportPanel(QWidget* parent = nullptr);
     ~ExportPanel() override;
     void set_controls_enabled(bool enabled) override;
-    // The tables the matrix shown was converted from, as bytes.
-    void set_inputs(std::vector<std::string> files) { inputs_ = std::move(files); }
+    // The tables the matrix shown was converted from, as bytes, and the
+    // conversion as the batch tool would run it.
+    void set_inputs(std::vector<std::string> files, InputSettings input) {
+        inputs_ = std::move(files);
+        input_ = std::move(input);
+    }
     // The window closes: an export being written stops without replacing
     // its file and leaves no temporary file.
     void cancel_export() { cancelled_ = true; }
@@ -43,6 +53,12 @@ private:
     QStringList tab_order() const override;
     void connect_controls() override;
     void Export_buttonClick();
+    // "Copy as command": the batch tool's command that writes the file of
+    // the format checked, with the settings as they stand.
+    void copy_command();
+    // The file the command writes: the last one exported in that format,
+    // else the name the save dialog would propose.
+    std::string command_output() const;
     // Saves the matrix in `format`, after its save dialog.
     void export_branch(const ExportFormat& format);
     // The file the save dialog was given, as the file system's bytes; nothing
@@ -52,6 +68,7 @@ private:
     // any the folder that holds the input tables.
     QString save_folder() const;
     void remember_export(const std::string& output);
+    const ExportFormat& checked_format() const;
     // Writes `output` through `write` into its temporary file, the bar
     // showing how far it got and the window painting meanwhile, and puts it
     // in place unless the window was closed meanwhile: then false. Throws
@@ -63,6 +80,8 @@ private:
     std::vector<std::string> inputs_;
     QString proposed_name_;
     QString last_export_folder_;  // within this run only
+    std::string last_export_;     // within this run only
+    InputSettings input_;
     bool cancelled_ = false;
 };
 

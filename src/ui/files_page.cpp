@@ -15,6 +15,7 @@
 #include "core/quantification_errors.h"
 #include "core/text_decoding.h"
 #include "filters/working_model.h"
+#include "run/command_line.h"
 #include "ui/guide_frame.h"
 #include "ui/user_dialogs.h"
 #include "ui/widget_helpers.h"
@@ -125,6 +126,31 @@ SeparatorOptions FilesPage::separator_options() const {
     return options;
 }
 
+InputSettings FilesPage::input_settings(const ConversionRequest& request) const {
+    InputSettings input;
+    // The folder searched again finds the same tables in the same order
+    // when all were converted; otherwise each is named.
+    const int listed = ui_->PLGS_files->count();
+    if (!listed_folder_.empty() && static_cast<int>(request.files.size()) == listed) {
+        input.paths = {listed_folder_};
+        input.pattern = ui_->PLGS_searchString->text().toStdString();
+    } else {
+        input.paths = request.files;
+    }
+    // A clicked name is found by its name in every table, as on the command line.
+    const auto column = [&](std::size_t position, const std::optional<std::string>& name) {
+        return name && !cli::column_by_name(*name).has_value() ? "#" + std::to_string(position) : name.value_or("");
+    };
+    input.id_column = column(request.identifier_position, request.identifier_name);
+    input.value_column = column(request.value_position, request.value_name);
+    if (request.sample_position) input.sample_column = column(*request.sample_position, request.sample_name);
+    input.header_line = request.header_line;
+    input.separators = request.separators;
+    input.keep_quant_errors = !ui_->delete_quant_error->isChecked();
+    input.decimal_separator = context().model.decimal_separator();
+    return input;
+}
+
 void FilesPage::show_conversion_status(const QString& text) {
     // The quantification error removal uses the Start button's caption as its status line.
     ui_->startConv->setText(text);
@@ -193,6 +219,7 @@ void FilesPage::list_files(const std::string& folder) {
     std::vector<std::string> files;
     std::vector<std::string> warnings;
     if (!folder.empty()) files = search_input_files(folder, ui_->PLGS_searchString->text().toStdString(), &warnings);
+    listed_folder_ = folder;
     // Folders not searched and names that are no table, in one box.
     for (const std::string& warning : warnings) context().observer.warning(warning);
     context().observer.show_warnings();
@@ -429,7 +456,9 @@ void FilesPage::start_conversion() {
         update_start_button();
         return;
     }
-    host.take_conversion(std::move(matrix), std::move(request.files));  // ends the converting state on the way
+    InputSettings input = input_settings(request);
+    host.take_conversion(std::move(matrix), std::move(request.files),
+                         std::move(input));  // ends the converting state on the way
     ui_->Image_Start_converting->setVisible(false);
     ui_->delete_quant_error->setEnabled(true);
     update_start_button();

@@ -10,6 +10,7 @@
 #include "core/conversion.h"
 #include "core/record_splitting.h"
 #include "core/string_grid.h"
+#include "run/run_settings.h"
 #include "ui/panel.h"
 
 class QLabel;
@@ -53,6 +54,8 @@ private:
     SeparatorOptions separator_options() const;
     // The selected files' paths, as the file system's bytes.
     std::vector<std::string> selected_files() const;
+    // The conversion about to start, as the batch tool would run it.
+    InputSettings input_settings(const ConversionRequest& request) const;
     QString standard_folder() const;
     void enable_column_separator();
     void enable_header_comma_replacer();
@@ -81,6 +84,7 @@ private:
     std::vector<QWidget*> column_list_markers_;  // the arrows of beginner mode
     StringGrid buffer_;
     QString last_folder_;        // where the folder chooser opens next, within this run
+    std::string listed_folder_;  // the folder whose tables are listed, as bytes
     bool listing_hint_ = false;  // the column list shows the hint of a failed listing
     std::string told_empty_;     // the empty table whose header was last taken from another
     bool converting_ = false;

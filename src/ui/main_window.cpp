@@ -290,7 +290,7 @@ void MainWindow::reload_views() {
 
 void MainWindow::show_column_count(std::size_t columns) { ui_->column_counts->show_column_count(columns); }
 
-void MainWindow::take_conversion(OutputMatrix matrix, std::vector<std::string> files) {
+void MainWindow::take_conversion(OutputMatrix matrix, std::vector<std::string> files, InputSettings input) {
     show_column_count(matrix.column_count());
     show_page(kPageHeight);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -300,7 +300,7 @@ void MainWindow::take_conversion(OutputMatrix matrix, std::vector<std::string> f
     model_->digest();
     converted_ = true;
     overview_->set_inputs(files);
-    ui_->export_panel->set_inputs(std::move(files));
+    ui_->export_panel->set_inputs(std::move(files), std::move(input));
     ui_->files_page->end_converting();
     reload_views();
     set_buttons_enabled(true);

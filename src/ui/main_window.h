@@ -67,7 +67,7 @@ public:
     void show_guide(const char* name, bool visible) override;
     void reload_views() override;
     void show_column_count(std::size_t columns) override;
-    void take_conversion(OutputMatrix matrix, std::vector<std::string> files) override;
+    void take_conversion(OutputMatrix matrix, std::vector<std::string> files, InputSettings input) override;
     void conversion_failed() override;
     void list_deletion_states(const std::vector<std::string>& states) override;
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/output_matrix.h"
+#include "run/run_settings.h"
 
 namespace tabulome {
 class WorkingModel;
@@ -52,8 +53,9 @@ public:
     virtual void reload_views() = 0;
     // "now" in the column counts.
     virtual void show_column_count(std::size_t columns) = 0;
-    // A conversion succeeded or failed; the lower page follows.
-    virtual void take_conversion(OutputMatrix matrix, std::vector<std::string> files) = 0;
+    // A conversion succeeded or failed; the lower page follows. `input`
+    // describes the conversion as the batch tool would run it.
+    virtual void take_conversion(OutputMatrix matrix, std::vector<std::string> files, InputSettings input) = 0;
     virtual void conversion_failed() = 0;
     // Debug mode: the mark states of the last column deletion.
     virtual void list_deletion_states(const std::vector<std::string>& states) = 0;

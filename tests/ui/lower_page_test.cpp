@@ -5,16 +5,19 @@
 #include <cerrno>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -28,6 +31,7 @@
 #include "excel_readback.h"
 #include "fake_dialogs.h"
 #include "output/atomic_file.h"
+#include "ui/export_panel.h"
 #include "ui/grid_model.h"
 #include "ui/group_column_model.h"
 #include "ui/guide_frame.h"
@@ -368,6 +372,62 @@ private slots:
 
         QTest::mouseClick(control<QCheckBox>("trim_sample_name"), Qt::LeftButton);
         QCOMPARE(sample_names().front(), QStringLiteral("s_1r1_final_protein.csv"));
+    }
+
+    // The command the window copies writes, from the same tables, the very
+    // file the window exported: filters applied in two steps, names trimmed,
+    // in a text format and a workbook.
+    void the_copied_command_writes_the_file_the_window_exported() {
+        QTest::mouseClick(control<QCheckBox>("use_ReplThresh"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>("Apply_changes"), Qt::LeftButton);
+        QTest::mouseClick(control<QCheckBox>("merge_homologous"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>("Apply_changes"), Qt::LeftButton);
+        QTest::mouseClick(control<QCheckBox>("trim_sample_name"), Qt::LeftButton);
+        click_updown(control<UpDown>("UpDown4"), "up", 18);
+        // C (1 everywhere) has no member above 10; D has one of two in its
+        // group, and 66 % of two rounds to one; B repeats A.
+        QCOMPARE(headers(), (QStringList{"ID", QString::fromUtf8("A\u00AB!\u00BBB"), "D"}));
+        QCOMPARE(sample_names().front(), QStringLiteral("s_1r1"));
+        control<QLineEdit>("CSV_delimiter")->setText(QStringLiteral(","));
+
+        const QString folder = path(QStringLiteral("out"));
+        QDir().mkpath(folder);
+        QVERIFY(!control<QPushButton>("Copy_command")->isHidden());
+        const std::pair<const char*, const char*> formats[] = {{"save_as_csv", "csv"}, {"save_as_excel2007", "xlsx"}};
+        for (const auto& [format, ending] : formats) {
+            control<QRadioButton>(format)->setChecked(true);
+            const QString file = folder + QStringLiteral("/matrix.") + QString::fromLatin1(ending);
+            dialogs->save_paths.push_back(file);
+            QTest::mouseClick(control<QPushButton>("Export_button"), Qt::LeftButton);
+            QTest::mouseClick(control<QPushButton>("Copy_command"), Qt::LeftButton);
+            const QString command = QGuiApplication::clipboard()->text();
+            QVERIFY2(command.startsWith(QStringLiteral("tabulome-cli ")), qPrintable(command));
+            QVERIFY(QFile::rename(file, file + QStringLiteral(".window")));
+
+            QProcess shell;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("PATH"), QFileInfo(QStringLiteral(TABULOME_CLI_PATH)).absolutePath() +
+                                                           QStringLiteral(":/usr/bin:/bin"));
+            shell.setProcessEnvironment(environment);
+            shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+            QVERIFY(shell.waitForFinished(60000));
+            QVERIFY2(shell.exitCode() == 0, qPrintable(command + QStringLiteral("\n") + shell.readAllStandardError()));
+            const QByteArray exported = read_file(file + QStringLiteral(".window"));
+            QVERIFY(!exported.isEmpty());
+            QVERIFY2(read_file(file) == exported, qPrintable(command));
+        }
+
+        // The same filter applied again with other settings is no one command.
+        QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>("Apply_changes"), Qt::LeftButton);
+        control<QLineEdit>("threshold")->setText(QStringLiteral("0.5"));
+        QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>("Apply_changes"), Qt::LeftButton);
+        dialogs->messages.clear();
+        QGuiApplication::clipboard()->clear();
+        QTest::mouseClick(control<QPushButton>("Copy_command"), Qt::LeftButton);
+        QCOMPARE(dialogs->messages, QStringList{QString::fromUtf8(kNoCommandMessage)});
+        QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
     }
 
     void exports_write_every_format() {
