@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/filter_steps.h"
 #include "cli/interruption.h"
 #include "cli/progress_bar.h"
 #include "cli/terminal_text.h"
@@ -25,6 +24,7 @@
 #include "output/atomic_file.h"
 #include "output/csv_export.h"
 #include "output/export_formats.h"
+#include "run/batch_run.h"
 #include "run/command_line.h"
 #include "run/run_report.h"
 
@@ -64,27 +64,6 @@ private:
     ProgressBar& bar_;
 };
 
-std::vector<std::string> collect_files(const CliOptions& options, ProgressObserver& observer) {
-    std::vector<std::string> files;
-    for (const std::string& path : options.run.input.paths) {
-        std::error_code ec;
-        const auto status = std::filesystem::status(path, ec);
-        if (ec || !std::filesystem::exists(status)) throw FileError(path, "no such file or folder");
-        if (std::filesystem::is_directory(status)) {
-            std::vector<std::string> warnings;
-            auto found = search_input_files(path, options.run.input.pattern, &warnings);
-            for (const std::string& warning : warnings) observer.warning(warning);
-            files.insert(files.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
-        } else if (std::filesystem::is_regular_file(status)) {
-            files.push_back(path);
-        } else {
-            // A FIFO or device named on the command line would block or never end.
-            throw FileError(path, "not a regular file");
-        }
-    }
-    return files;
-}
-
 int run(const CliOptions& options) {
     const InputSettings& input = options.run.input;
     const ExportSettings& out = options.run.output;
@@ -96,71 +75,26 @@ int run(const CliOptions& options) {
         observer.report = &*report;
     }
     g_step = "finding the tables";
-    const std::vector<std::string> files = collect_files(options, observer);
+    const std::vector<std::string> files = find_run_tables(input, observer);
     if (files.empty()) {
         print_error("No files found.");
         return kExitFailure;
     }
     for (const std::optional<std::string>& target : {out.output, out.report})
         if (target)
-            if (const auto input = input_overwritten_by(*target, files))
-                throw UsageError(overwrite_input_message(*input));
+            if (const auto input_file = input_overwritten_by(*target, files))
+                throw UsageError(overwrite_input_message(*input_file));
     if (out.output && out.report && same_file(*out.output, *out.report))
         throw UsageError("--report and --output name the same file " + *out.report);
-    if (report) report->take_tables(files.size());
 
-    g_step = "reading the first table's header";
-    // The columns are chosen from the first header, as in the window: that of
-    // the first table, or of the first one after it when it is empty.
-    const FirstHeader header = read_first_header(files, input.separators, input.header_line);
-    if (header.file == files.size()) throw std::runtime_error(all_tables_empty_message(files.front()));
-    if (header.file > 0) observer.warning(empty_first_table_message(files.front(), files[header.file]));
-    const std::string& header_file = files[header.file];
-    const std::vector<std::string>& names = header.names;
-    if (names.size() < 2)
-        throw UsageError(header_file +
-                         ": only one column found in the header; choose the right column separator (--separator)");
-
-    ConversionRequest request;
-    request.files = files;
-    request.column_count = names.size();
-    request.identifier_position = resolve_column("--id", input.id_column, names, header_file);
-    request.value_position = resolve_column("--value", input.value_column, names, header_file);
-    if (request.identifier_position == request.value_position)
-        throw UsageError("--id and --value name the same column #" + std::to_string(request.value_position));
-    if (input.sample_column) {
-        // The identifier column may name the samples too; the value column
-        // may not, as its decimal separator is rewritten.
-        request.sample_position = resolve_column("--sample-column", *input.sample_column, names, header_file);
-        if (*request.sample_position == request.value_position)
-            throw UsageError("--sample-column and --value name the same column #" +
-                             std::to_string(request.value_position));
-    }
-    request.separators = input.separators;
-    // Each table's own header decides where a column chosen by name is.
-    request.identifier_name = column_by_name(input.id_column);
-    request.value_name = column_by_name(input.value_column);
-    if (input.sample_column) request.sample_name = column_by_name(*input.sample_column);
-    request.header_line = input.header_line;
-
-    g_step = "converting the tables";
-    OutputMatrix matrix = convert_files(request, observer);
-    g_step = "gathering the report's summary";
-    observer.converting = false;
-    bar.clear();
-    if (report) report->take_converted(matrix);
+    const RunHooks hooks{.step = [](const char* step) { g_step = step; },
+                         .converted =
+                             [&] {
+                                 observer.converting = false;
+                                 bar.clear();
+                             }};
+    OutputMatrix matrix = run_tables(options.run, files, observer, report ? &*report : nullptr, hooks);
     const std::string& separator = input.decimal_separator;
-    if (!input.keep_quant_errors)
-        naming_memory_step("removing failed quantifications from " + matrix_size_text(matrix), [&] {
-            delete_quantification_errors(matrix, separator, true, observer, report ? &report->removed() : nullptr);
-        });
-    if (report) report->take_samples(matrix);
-    if (options.run.filters.any())
-        matrix = naming_memory_step("filtering " + matrix_size_text(matrix), [&] {
-            return run_filter_steps(std::move(matrix), options.run.filters, separator, observer,
-                                    report ? &report->filter_counts() : nullptr);
-        });
-    if (report) report->prepare(matrix, separator);
 
     g_step = "writing the matrix";
     // The matrix and the page go to temporary files first and are put in

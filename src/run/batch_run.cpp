@@ -1,0 +1,124 @@
+#include "run/batch_run.h"
+
+#include <filesystem>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+#include "core/conversion.h"
+#include "core/file_error.h"
+#include "core/input_file_search.h"
+#include "core/memory_limit.h"
+#include "core/quantification_errors.h"
+#include "core/record_splitting.h"
+#include "filters/filter_pipeline.h"
+#include "run/command_line.h"
+
+namespace tabulome::cli {
+
+namespace {
+
+// Marks the filters on the converted matrix, applies them together, then
+// trims. A feature outside the first sample name is named as its option is
+// written; another setting the matrix cannot take ends the run, which must
+// not go on unfiltered.
+OutputMatrix run_filters(OutputMatrix matrix, const FilterSettings& settings, std::string_view decimal_separator,
+                         ProgressObserver& observer, PreviewCounts* counts) {
+    const std::string first_name(matrix.row_count() > 1 ? matrix.cell(kSampleColumn, 1) : std::string_view{});
+    try {
+        return run_filter_pipeline(std::move(matrix), settings, decimal_separator, observer, counts);
+    } catch (const FilterError& error) {
+        if (error.setting() == FilterSetting::replicate_feature && settings.replicate && settings.replicate->feature)
+            throw UsageError("--rep-feature " + std::to_string(settings.replicate->feature->start) + ":" +
+                             std::to_string(settings.replicate->feature->length) +
+                             " lies outside the first sample name \"" + first_name + "\"");
+        throw;
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> find_run_tables(const InputSettings& input, ProgressObserver& observer) {
+    std::vector<std::string> files;
+    for (const std::string& path : input.paths) {
+        std::error_code ec;
+        const auto status = std::filesystem::status(path, ec);
+        if (ec || !std::filesystem::exists(status)) throw FileError(path, "no such file or folder");
+        if (std::filesystem::is_directory(status)) {
+            std::vector<std::string> warnings;
+            auto found = search_input_files(path, input.pattern, &warnings);
+            for (const std::string& warning : warnings) observer.warning(warning);
+            files.insert(files.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+        } else if (std::filesystem::is_regular_file(status)) {
+            files.push_back(path);
+        } else {
+            // A FIFO or device named on the command line would block or never end.
+            throw FileError(path, "not a regular file");
+        }
+    }
+    return files;
+}
+
+OutputMatrix run_tables(const RunSettings& settings, const std::vector<std::string>& files, ProgressObserver& observer,
+                        RunReport* report, const RunHooks& hooks) {
+    const InputSettings& input = settings.input;
+    const auto step = [&](const char* name) {
+        if (hooks.step) hooks.step(name);
+    };
+    if (report) report->take_tables(files.size());
+
+    step("reading the first table's header");
+    // The columns are chosen from the first header, as in the window: that of
+    // the first table, or of the first one after it when it is empty.
+    const FirstHeader header = read_first_header(files, input.separators, input.header_line);
+    if (header.file == files.size()) throw std::runtime_error(all_tables_empty_message(files.front()));
+    if (header.file > 0) observer.warning(empty_first_table_message(files.front(), files[header.file]));
+    const std::string& header_file = files[header.file];
+    const std::vector<std::string>& names = header.names;
+    if (names.size() < 2)
+        throw UsageError(header_file +
+                         ": only one column found in the header; choose the right column separator (--separator)");
+
+    ConversionRequest request;
+    request.files = files;
+    request.column_count = names.size();
+    request.identifier_position = resolve_column("--id", input.id_column, names, header_file);
+    request.value_position = resolve_column("--value", input.value_column, names, header_file);
+    if (request.identifier_position == request.value_position)
+        throw UsageError("--id and --value name the same column #" + std::to_string(request.value_position));
+    if (input.sample_column) {
+        // The identifier column may name the samples too; the value column
+        // may not, as its decimal separator is rewritten.
+        request.sample_position = resolve_column("--sample-column", *input.sample_column, names, header_file);
+        if (*request.sample_position == request.value_position)
+            throw UsageError("--sample-column and --value name the same column #" +
+                             std::to_string(request.value_position));
+    }
+    request.separators = input.separators;
+    // Each table's own header decides where a column chosen by name is.
+    request.identifier_name = column_by_name(input.id_column);
+    request.value_name = column_by_name(input.value_column);
+    if (input.sample_column) request.sample_name = column_by_name(*input.sample_column);
+    request.header_line = input.header_line;
+
+    step("converting the tables");
+    OutputMatrix matrix = convert_files(request, observer);
+    step("gathering the report's summary");
+    if (hooks.converted) hooks.converted();
+    if (report) report->take_converted(matrix);
+    const std::string& separator = input.decimal_separator;
+    if (!input.keep_quant_errors)
+        naming_memory_step("removing failed quantifications from " + matrix_size_text(matrix), [&] {
+            delete_quantification_errors(matrix, separator, true, observer, report ? &report->removed() : nullptr);
+        });
+    if (report) report->take_samples(matrix);
+    if (settings.filters.any())
+        matrix = naming_memory_step("filtering " + matrix_size_text(matrix), [&] {
+            return run_filters(std::move(matrix), settings.filters, separator, observer,
+                               report ? &report->filter_counts() : nullptr);
+        });
+    if (report) report->prepare(matrix, separator);
+    return matrix;
+}
+
+}  // namespace tabulome::cli

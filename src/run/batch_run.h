@@ -1,0 +1,38 @@
+#pragma once
+// The road from result tables to the final matrix as the batch tool runs it:
+// the tables found, the columns chosen in the first header, the conversion,
+// the removal of failed quantifications, the filters and the trimming. The
+// window runs the same road to save the report of its settings.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/output_matrix.h"
+#include "core/progress.h"
+#include "run/run_report.h"
+#include "run/run_settings.h"
+
+namespace tabulome::cli {
+
+// What a front end hears of the road besides the observer's reports.
+struct RunHooks {
+    // A step begins; its name completes a message when memory runs out.
+    std::function<void(const char* step)> step;
+    // The conversion is done: what follows reports no progress of files.
+    std::function<void()> converted;
+};
+
+// The tables the input names, in order: each folder searched for the
+// pattern (its warnings to the observer), each file as named. Throws
+// FileError for a path that does not exist or is no regular file.
+std::vector<std::string> find_run_tables(const InputSettings& input, ProgressObserver& observer);
+
+// Runs the road on `files` (not empty) and returns the final matrix; the
+// report, when given, gathers its figures on the way and is prepared from
+// the final matrix. Throws UsageError for a column choice that does not fit
+// the first header, FilterError, FileError or std::runtime_error otherwise.
+OutputMatrix run_tables(const RunSettings& settings, const std::vector<std::string>& files, ProgressObserver& observer,
+                        RunReport* report, const RunHooks& hooks = {});
+
+}  // namespace tabulome::cli
