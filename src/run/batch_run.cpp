@@ -7,6 +7,7 @@
 
 #include "core/conversion.h"
 #include "core/file_error.h"
+#include "core/file_identity.h"
 #include "core/input_file_search.h"
 #include "core/memory_limit.h"
 #include "core/quantification_errors.h"
@@ -35,6 +36,21 @@ OutputMatrix run_filters(OutputMatrix matrix, const FilterSettings& settings, st
         throw;
     }
 }
+
+// The batch tool's observer without a terminal: the warnings up to the end
+// of the conversion go into the report, as they do there.
+class ReportNotes : public ProgressObserver {
+public:
+    explicit ReportNotes(RunReport& report) : report_(report) {}
+    void information(std::string_view text) override {
+        if (converting) report_.note(text);
+    }
+    void failure(std::string_view text) override { throw std::runtime_error(std::string(text)); }
+    bool converting = true;
+
+private:
+    RunReport& report_;
+};
 
 }  // namespace
 
@@ -119,6 +135,24 @@ OutputMatrix run_tables(const RunSettings& settings, const std::vector<std::stri
         });
     if (report) report->prepare(matrix, separator);
     return matrix;
+}
+
+}  // namespace tabulome::cli
+
+namespace tabulome::cli {
+
+void write_run_report(const RunSettings& settings) {
+    const std::string& target = settings.output.report.value();
+    RunReport report(settings);
+    ReportNotes notes(report);
+    const std::vector<std::string> files = find_run_tables(settings.input, notes);
+    if (files.empty()) throw std::runtime_error("No files found.");
+    if (const auto input = input_overwritten_by(target, files))
+        throw std::runtime_error(overwrite_input_message(*input));
+    run_tables(settings, files, notes, &report, {.step = {}, .converted = [&] { notes.converting = false; }});
+    AtomicFile file(target);
+    report.write(file);
+    file.commit();
 }
 
 }  // namespace tabulome::cli

@@ -35,4 +35,11 @@ std::vector<std::string> find_run_tables(const InputSettings& input, ProgressObs
 OutputMatrix run_tables(const RunSettings& settings, const std::vector<std::string>& files, ProgressObserver& observer,
                         RunReport* report, const RunHooks& hooks = {});
 
+// Writes the report of `settings` to settings.output.report as
+// `tabulome-cli ... --report` writes it, without writing the matrix; the
+// road's warnings go into the page only. Throws as run_tables() does, when
+// no table is found or the page would replace one, and FileError when it
+// cannot be written (the old file then stays as it was).
+void write_run_report(const RunSettings& settings);
+
 }  // namespace tabulome::cli

@@ -103,18 +103,24 @@ std::string ExportPanel::command_output() const {
     return folder.empty() ? name : folder + "/" + name;
 }
 
-void ExportPanel::copy_command() {
+std::optional<RunSettings> ExportPanel::run_settings() const {
     const std::optional<FilterSettings> filters = context().model.run_filter_settings();
-    if (!filters) {
-        context().dialogs.message(window(), from_utf8(kNoCommandMessage));
-        return;
-    }
+    if (!filters) return std::nullopt;
     RunSettings settings;
     settings.input = input_;
     settings.filters = *filters;
     settings.output.output = command_output();
     settings.output.delimiter = ui_->CSV_delimiter->text().toStdString();
-    QGuiApplication::clipboard()->setText(from_utf8(cli::shell_command(cli::command_arguments(settings))));
+    return settings;
+}
+
+void ExportPanel::copy_command() {
+    const std::optional<RunSettings> settings = run_settings();
+    if (!settings) {
+        context().dialogs.message(window(), from_utf8(kNoCommandMessage));
+        return;
+    }
+    QGuiApplication::clipboard()->setText(from_utf8(cli::shell_command(cli::command_arguments(*settings))));
     context().host.set_status(QStringLiteral("Command copied to the clipboard."));
 }
 

@@ -45,6 +45,10 @@ public:
         inputs_ = std::move(files);
         input_ = std::move(input);
     }
+    // The run as the batch tool would make the file of the format checked,
+    // with the settings as they stand; none when the filters were applied in
+    // steps that one run cannot repeat (kNoCommandMessage says which).
+    std::optional<RunSettings> run_settings() const;
     // The window closes: an export being written stops without replacing
     // its file and leaves no temporary file.
     void cancel_export() { cancelled_ = true; }

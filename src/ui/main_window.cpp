@@ -12,6 +12,7 @@
 
 #include "core/locale_number.h"
 #include "filters/working_model.h"
+#include "run/batch_run.h"
 #include "ui/column_counts.h"
 #include "ui/design_properties.h"
 #include "ui/export_panel.h"
@@ -126,6 +127,14 @@ MainWindow::MainWindow(UserDialogs& dialogs, TooltipStyle* style, QWidget* paren
     connect(&events_, &ModelEvents::state_changed, this, &MainWindow::show_trace);
     overview_ = std::make_unique<OverviewController>(*model_, events_, dialogs_, this);
     connect(ui_->overview_button, &QPushButton::clicked, overview_.get(), &OverviewController::open);
+    // The report is the batch tool's page for the run as the export would
+    // make it.
+    overview_->set_report_writer([this](const std::string& path) {
+        std::optional<RunSettings> settings = ui_->export_panel->run_settings();
+        if (!settings) throw std::runtime_error(std::string(kNoCommandMessage));
+        settings->output.report = path;
+        cli::write_run_report(*settings);
+    });
 
     connect(ui_->Beginner_mode, &QCheckBox::clicked, this, &MainWindow::switch_beginner_mode);
     // Each help text opens and closes by its button and closes by its "X".

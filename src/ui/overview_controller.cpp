@@ -42,6 +42,7 @@ void OverviewController::open() {
     if (!window_) {
         window_ = new OverviewWindow(dialogs_, owner_);
         window_->set_inputs(inputs_);
+        window_->set_report_writer(report_writer_);
         connect(window_, &OverviewWindow::closed, this, &OverviewController::cancel);
     }
     const bool was_open = window_->isVisible();
@@ -52,6 +53,11 @@ void OverviewController::open() {
 }
 
 OverviewWindow* OverviewController::window() const { return window_; }
+
+void OverviewController::set_report_writer(std::function<void(const std::string& path)> writer) {
+    report_writer_ = std::move(writer);
+    if (window_) window_->set_report_writer(report_writer_);
+}
 
 void OverviewController::set_inputs(std::vector<std::string> files) {
     inputs_ = std::move(files);

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -53,6 +54,8 @@ public:
     OverviewWindow* window() const;
     // The tables the matrix was converted from, which no chart may overwrite.
     void set_inputs(std::vector<std::string> files);
+    // Writes "Save report…"'s page (see OverviewWindow::set_report_writer).
+    void set_report_writer(std::function<void(const std::string& path)> writer);
 
 private:
     void model_changing();
@@ -73,6 +76,7 @@ private:
     QWidget* owner_;
     QPointer<OverviewWindow> window_;
     std::vector<std::string> inputs_;
+    std::function<void(const std::string& path)> report_writer_;
     bool operation_running_ = false;
     std::thread worker_;
     std::atomic<bool> cancel_{false};

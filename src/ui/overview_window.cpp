@@ -1,15 +1,19 @@
 #include "ui/overview_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "output/atomic_file.h"
+#include "output/excel_export.h"
 #include "ui/chart_views.h"
 #include "ui/tooltip_style.h"
 #include "ui/user_dialogs.h"
@@ -40,9 +44,18 @@ OverviewWindow::OverviewWindow(UserDialogs& dialogs, QWidget* owner) : QWidget(o
         ++position;
         charts_.push_back({&chart, std::move(pane)});
     }
+    auto* bottom = new QHBoxLayout;
     status_ = new QLabel;
     status_->setObjectName(QStringLiteral("overview_status"));
-    layout->addWidget(status_);
+    bottom->addWidget(status_, 1);
+    auto* report_button = new QPushButton(QStringLiteral("Save report…"));
+    report_button->setObjectName(QStringLiteral("save_report"));
+    set_hint(report_button, QStringLiteral("Save the run with the settings as they stand as one HTML page: its "
+                                           "summary, its settings as a tabulome-cli command, a table of the samples "
+                                           "and the charts, as tabulome-cli --report writes it."));
+    connect(report_button, &QPushButton::clicked, this, &OverviewWindow::save_report);
+    bottom->addWidget(report_button);
+    layout->addLayout(bottom);
 
     // Titles and axes stand from the start; the figures follow.
     show_curves({}, {}, {});
@@ -115,6 +128,15 @@ void OverviewWindow::set_computing(bool computing) {
     status_->setText(computing ? QStringLiteral("Computing...") : summary_);
 }
 
+std::optional<std::string> OverviewWindow::choose_file(SaveRequest request) {
+    request.folder = save_folder_;
+    const std::optional<QString> chosen = dialogs_.save_file(this, request);
+    if (!chosen) return std::nullopt;
+    std::string path = QFile::encodeName(*chosen).toStdString();
+    if (refuse_to_overwrite_input(dialogs_, this, path, inputs_)) return std::nullopt;
+    return path;
+}
+
 void OverviewWindow::save(const Figure& figure, const QString& file_stem, FigureFormat format) {
     const QString suffix = format_suffix(format);
     SaveRequest request;
@@ -123,18 +145,46 @@ void OverviewWindow::save(const Figure& figure, const QString& file_stem, Figure
     request.pattern = QStringLiteral("*.") + suffix;
     request.default_suffix = suffix;
     request.proposed_name = file_stem + QLatin1Char('.') + suffix;
-    request.folder = save_folder_;
-    const std::optional<QString> chosen = dialogs_.save_file(this, request);
-    if (!chosen) return;
-    const std::string path = QFile::encodeName(*chosen).toStdString();
-    if (refuse_to_overwrite_input(dialogs_, this, path, inputs_)) return;
+    const std::optional<std::string> path = choose_file(request);
+    if (!path) return;
     try {
-        save_figure(figure, format, path);
+        save_figure(figure, format, *path);
     } catch (const std::exception& error) {
         dialogs_.message(this, from_utf8(error.what()));
         return;
     }
-    save_folder_ = QFile::decodeName(QByteArray::fromStdString(folder_of(path)));
+    save_folder_ = QFile::decodeName(QByteArray::fromStdString(folder_of(*path)));
+}
+
+void OverviewWindow::save_report() {
+    if (!report_writer_) return;
+    SaveRequest request;
+    request.title = QStringLiteral("Save report");
+    request.filter_description = QStringLiteral("html");
+    request.pattern = QStringLiteral("*.html");
+    request.default_suffix = QStringLiteral("html");
+    request.proposed_name = QStringLiteral("report.html");
+    const std::optional<std::string> path = choose_file(request);
+    if (!path) return;
+    // The tables are read again, as the batch tool reads them: on a large
+    // study that takes a while.
+    status_->setText(QStringLiteral("Writing the report..."));
+    status_->repaint();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::optional<QString> failure;
+    try {
+        report_writer_(*path);
+    } catch (const std::exception& error) {
+        failure = from_utf8(error.what());
+    }
+    QApplication::restoreOverrideCursor();
+    status_->setText(summary_);
+    if (failure) {
+        dialogs_.message(this, *failure);
+        return;
+    }
+    save_folder_ = QFile::decodeName(QByteArray::fromStdString(folder_of(*path)));
+    dialogs_.message(this, from_utf8(kFileSavedMessage));
 }
 
 void OverviewWindow::closeEvent(QCloseEvent* event) {

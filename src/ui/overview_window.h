@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ class QPainter;
 namespace tabulome::ui {
 
 class UserDialogs;
+struct SaveRequest;
 
 class OverviewWindow : public QWidget {
     Q_OBJECT
@@ -40,6 +42,10 @@ public:
     void set_computing(bool computing);
     // The tables the matrix was converted from, which no chart may overwrite.
     void set_inputs(std::vector<std::string> files) { inputs_ = std::move(files); }
+    // Writes the report page of the run as it stands to a path (the file
+    // system's bytes); throws with the message to show.
+    using ReportWriter = std::function<void(const std::string& path)>;
+    void set_report_writer(ReportWriter writer) { report_writer_ = std::move(writer); }
 
 signals:
     void closed();
@@ -59,6 +65,10 @@ private:
     // Shows the latest inputs in the charts drawn from `source`.
     void redraw(ChartSource source);
     void save(const Figure& figure, const QString& file_stem, FigureFormat format);
+    // "Save report…": the page the batch tool's --report writes.
+    void save_report();
+    // The save dialog, the chosen file as bytes, unless cancelled or one of the inputs.
+    std::optional<std::string> choose_file(SaveRequest request);
 
     UserDialogs& dialogs_;
     QGridLayout* grid_ = nullptr;
@@ -72,7 +82,8 @@ private:
     QLabel* status_ = nullptr;
     QString summary_;
     std::vector<std::string> inputs_;
-    QString save_folder_;  // where the last chart was saved, within this run
+    QString save_folder_;  // where the last chart or report was saved, within this run
+    ReportWriter report_writer_;
 };
 
 }  // namespace tabulome::ui

@@ -17,7 +17,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -404,14 +403,8 @@ private slots:
             QVERIFY2(command.startsWith(QStringLiteral("tabulome-cli ")), qPrintable(command));
             QVERIFY(QFile::rename(file, file + QStringLiteral(".window")));
 
-            QProcess shell;
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("PATH"), QFileInfo(QStringLiteral(TABULOME_CLI_PATH)).absolutePath() +
-                                                           QStringLiteral(":/usr/bin:/bin"));
-            shell.setProcessEnvironment(environment);
-            shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
-            QVERIFY(shell.waitForFinished(60000));
-            QVERIFY2(shell.exitCode() == 0, qPrintable(command + QStringLiteral("\n") + shell.readAllStandardError()));
+            const auto [status, errors] = testing::run_batch_command(command);
+            QVERIFY2(status == 0, qPrintable(command + QStringLiteral("\n") + errors));
             const QByteArray exported = read_file(file + QStringLiteral(".window"));
             QVERIFY(!exported.isEmpty());
             QVERIFY2(read_file(file) == exported, qPrintable(command));

@@ -4,6 +4,8 @@
 #include <QAreaSeries>
 #include <QBoxPlotSeries>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +20,7 @@
 #include <memory>
 
 #include "ui/chart_views.h"
+#include "ui/export_panel.h"
 #include "ui/heat_map_view.h"
 #include "ui/overview_window.h"
 #include "window_fixture.h"
@@ -240,6 +243,43 @@ private slots:
         QCOMPARE(bar_heights(), (QList<double>{2, 2, 0, 0}));
         QTest::mouseClick(control<QPushButton>("overview_button"), Qt::LeftButton);
         QTRY_COMPARE(bar_heights(), (QList<double>{4, 3, 1, 1}));
+    }
+
+    // "Save report…" writes the page that the batch tool's --report writes
+    // for the command the window copies.
+    void the_report_is_the_batch_tools_page_of_the_run() {
+        convert(path(QStringLiteral("study")));
+        QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
+        QTest::mouseClick(control<QCheckBox>("merge_homologous"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>("Apply_changes"), Qt::LeftButton);
+        open_overview();
+        const QString page = path(QStringLiteral("report.html"));
+        dialogs->save_paths.push_back(page);
+        QTest::mouseClick(overview()->findChild<QPushButton*>("save_report"), Qt::LeftButton);
+        QCOMPARE(dialogs->save_requests.back().pattern, QStringLiteral("*.html"));
+        QCOMPARE(dialogs->messages, QStringList{QStringLiteral("File saved!")});
+        const QByteArray saved = testing::read_file(page);
+        // The page names its settings as the command that makes it again.
+        QVERIFY(saved.contains("tabulome-cli --decimal-separator . --threshold 10 --merge --output "));
+
+        QTest::mouseClick(control<QPushButton>("Copy_command"), Qt::LeftButton);
+        QVERIFY(QFile::rename(page, page + QStringLiteral(".window")));
+        const QString command =
+            QGuiApplication::clipboard()->text() + QStringLiteral(" --report '") + page + QStringLiteral("' --quiet");
+        const auto [status, errors] = testing::run_batch_command(command);
+        QVERIFY2(status == 0, qPrintable(command + QStringLiteral("\n") + errors));
+        QVERIFY2(testing::read_file(page) == saved, qPrintable(command));
+
+        // A filter applied again with other settings has no command, so no
+        // report either; the old page stays.
+        control<QLineEdit>("threshold")->setText(QStringLiteral("0.5"));
+        QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>("Apply_changes"), Qt::LeftButton);
+        dialogs->messages.clear();
+        dialogs->save_paths.push_back(page);
+        QTest::mouseClick(overview()->findChild<QPushButton*>("save_report"), Qt::LeftButton);
+        QCOMPARE(dialogs->messages, QStringList{QString::fromUtf8(kNoCommandMessage)});
+        QCOMPARE(testing::read_file(page), saved);
     }
 
     void a_chart_is_saved_as_png_svg_or_pdf_but_never_onto_a_table() {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +53,19 @@ inline void write_file_at_bytes(const QByteArray& path, const QByteArray& bytes)
     file.write(bytes.constData(), bytes.size());
     file.close();
     QVERIFY(!file.fail());
+}
+
+// Runs a command line as a shell reads it, with tabulome-cli on the PATH:
+// its exit status, or -1 when it did not end, and its standard error.
+inline std::pair<int, QByteArray> run_batch_command(const QString& command) {
+    QProcess shell;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"),
+                       QFileInfo(QStringLiteral(TABULOME_CLI_PATH)).absolutePath() + QStringLiteral(":/usr/bin:/bin"));
+    shell.setProcessEnvironment(environment);
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+    if (!shell.waitForFinished(60000)) return {-1, {}};
+    return {shell.exitStatus() == QProcess::NormalExit ? shell.exitCode() : -1, shell.readAllStandardError()};
 }
 
 // A window on its own study folder and scripted dialogs, for each test.
