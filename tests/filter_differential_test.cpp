@@ -339,12 +339,12 @@ TEST(FilterFastPaths, WhatTheModelKeepsAcrossApplyingIsWhatCountingAnewGives) {
             const OutputMatrix& now = model.matrix();
             const std::string where = "round " + std::to_string(round) + ", step " + std::to_string(step);
             if (model.controls().use_threshold) {
-                ASSERT_EQ(testing::flags_text(model.marks().threshold_marks),
+                ASSERT_EQ(testing::flags_text(model.marks().of(FilterId::threshold)),
                           testing::flags_text(model_threshold_marks(now, 10, allowed, sep)))
                     << where;
             }
             if (replicate_counted) {
-                ASSERT_EQ(testing::flags_text(model.marks().replicate_marks),
+                ASSERT_EQ(testing::flags_text(model.marks().of(FilterId::replicate)),
                           testing::flags_text(model_replicate_marks(now, model.replicates(), requirement, sep)))
                     << where;
             }

@@ -183,7 +183,7 @@ TEST(ColumnDeletion, RemovesMarkedColumnsKeepingTheOrderOfTheOthers) {
         ColumnMarks marks;
         marks.resize(6);
         for (std::size_t k = 0; k < 6; ++k) marks.delete_marks[k] = c.marks[k] == '1';
-        marks.threshold_marks[4] = 1;
+        marks.of(FilterId::threshold)[4] = 1;
         marks.duplicate_links[5] = {true, 2};
         std::vector<std::string> alongside = {"Sample", "ID", "xA", "xB", "xC", "xD"};
         RecordingObserver observer;
@@ -196,7 +196,7 @@ TEST(ColumnDeletion, RemovesMarkedColumnsKeepingTheOrderOfTheOthers) {
         EXPECT_EQ(alongside.size(), matrix.column_count());
         EXPECT_EQ(alongside.back(), "x" + std::string(1, c.header_after.back()));
         EXPECT_EQ(marks.size(), matrix.column_count());
-        EXPECT_EQ(flags_text(marks.delete_marks) + flags_text(marks.threshold_marks),
+        EXPECT_EQ(flags_text(marks.delete_marks) + flags_text(marks.of(FilterId::threshold)),
                   std::string(2 * matrix.column_count(), '0'));
         EXPECT_EQ(marks.duplicate_links[std::min<std::size_t>(5, matrix.column_count() - 1)].is_duplicate, false);
     }
@@ -215,7 +215,7 @@ TEST(ColumnDeletion, CopyingFromBeyondTheGridReportsAndCopiesNothing) {
 TEST(PreviewRefresh, CombinesTheMarksOfCheckedFiltersOnly) {
     ColumnMarks marks;
     marks.resize(100);
-    for (std::size_t c = 2; c < 32; ++c) marks.threshold_marks[c] = 1;
+    for (std::size_t c = 2; c < 32; ++c) marks.of(FilterId::threshold)[c] = 1;
     marks.duplicate_links[5] = {true, 2};  // also marked by the threshold
     marks.duplicate_links[40] = {true, 2};
     RecordingObserver observer;

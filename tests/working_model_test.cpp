@@ -147,14 +147,14 @@ TEST_F(Model, ReplicateFilterGroupsAutomaticallyAndAppliesWithItsFeature) {
     EXPECT_EQ(model.example_text(), "Example: 1");
     EXPECT_EQ(groups_shown(model), (std::vector<std::string>{"Repl. group", "1", "1", "2", "2", "3", "3", "3", ""}));
     // 66 %: groups of 2, 2 and 3 need 1, 1 and 2 members above 10.
-    EXPECT_EQ(flags_text(model.marks().replicate_marks), "00100");
+    EXPECT_EQ(flags_text(model.marks().of(FilterId::replicate)), "00100");
     EXPECT_EQ(model.trace(), "0 0\n1 0\n2 -1\n3 0\n4 0\n");
     EXPECT_EQ(model.kept_column_count(), 4u);
 
     // Absolute mode with 2 members: only group 2 shows "groupTwo".
     model.change_field(NumericField::replicate_count, "2");
     model.select_replicate_mode(true);
-    EXPECT_EQ(flags_text(model.marks().replicate_marks), "00110");
+    EXPECT_EQ(flags_text(model.marks().of(FilterId::replicate)), "00110");
     model.apply_changes();
     EXPECT_EQ(model.filter_parameters().replicate_text, "repthr_10-2abs-1");
     EXPECT_EQ(row_text(model.matrix(), 0), "Sample|ID|groupTwo");
@@ -219,7 +219,7 @@ TEST_F(Model, PercentageModeWithNoGroupKeepsEveryColumn) {
     model.set_use_replicate(true);
     for (std::size_t i = 1; i < model.group_column().size() - 1; ++i) model.group_column()[i] = "0";
     model.leave_group_column();
-    EXPECT_EQ(flags_text(model.marks().replicate_marks), "00000");
+    EXPECT_EQ(flags_text(model.marks().of(FilterId::replicate)), "00000");
     EXPECT_EQ(model.kept_column_count(), 5u);
 }
 
@@ -237,7 +237,7 @@ TEST_F(Model, AFieldThatIsNoNumberGetsItsDefaultBackOnceSettled) {
     convert(kFiveSamples);
     model.change_field(NumericField::threshold, "5");
     model.set_use_threshold(true);
-    EXPECT_EQ(flags_text(model.marks().threshold_marks), "0001000") << "threshold 5";
+    EXPECT_EQ(flags_text(model.marks().of(FilterId::threshold)), "0001000") << "threshold 5";
     observer.messages.clear();
     // "1", "2", "a" typed quickly: one validation of "12a".
     model.edit_field(NumericField::threshold, "1");
@@ -246,7 +246,7 @@ TEST_F(Model, AFieldThatIsNoNumberGetsItsDefaultBackOnceSettled) {
     model.settle_field(NumericField::threshold);
     EXPECT_EQ(observer.messages, std::vector<std::string>{"Only numbers allowed in this field."});
     EXPECT_EQ(model.controls().field(NumericField::threshold), "10");
-    EXPECT_EQ(flags_text(model.marks().threshold_marks), "0001101") << "rebuilt for 10";
+    EXPECT_EQ(flags_text(model.marks().of(FilterId::threshold)), "0001101") << "rebuilt for 10";
 
     for (NumericField field :
          {NumericField::replicate_threshold, NumericField::replicate_count, NumericField::replicate_percentage}) {
@@ -262,16 +262,16 @@ TEST_F(Model, ABuildMeetingAFieldNotYetSettledChangesNoMarks) {
     observer.messages.clear();
     model.set_use_threshold(true);
     EXPECT_EQ(observer.messages, std::vector<std::string>{"\"1a\" is not a valid number."});
-    EXPECT_EQ(flags_text(model.marks().threshold_marks), "0000000");
+    EXPECT_EQ(flags_text(model.marks().of(FilterId::threshold)), "0000000");
     EXPECT_EQ(flags_text(model.marks().delete_marks), "0000000");
 
     model.change_field(NumericField::threshold, "10");
-    EXPECT_EQ(flags_text(model.marks().threshold_marks), "0001101") << "the settled field builds the list";
+    EXPECT_EQ(flags_text(model.marks().of(FilterId::threshold)), "0001101") << "the settled field builds the list";
 
     // A percentage whose allowed count does not fit 32 bits.
     model.change_field(NumericField::threshold_percentage, "1e12");
     EXPECT_EQ(observer.messages.back(), "The percentage 1e12 is out of range for the threshold filter.");
-    EXPECT_EQ(flags_text(model.marks().threshold_marks), "0001101");
+    EXPECT_EQ(flags_text(model.marks().of(FilterId::threshold)), "0001101");
 
     model.edit_field(NumericField::replicate_threshold, "");
     model.set_use_replicate(true);
@@ -300,7 +300,7 @@ TEST_F(Model, ReplicateFilterWithoutSamplesOrWithAnEmptyNameSelectsNothing) {
     convert({"Sample|ID|A|B"});
     model.set_use_replicate(true);
     EXPECT_EQ(model.feature_selection(), (FeatureSelection{0, 0}));
-    EXPECT_EQ(flags_text(model.marks().replicate_marks), "0000") << "the empty group 1 needs no member";
+    EXPECT_EQ(flags_text(model.marks().of(FilterId::replicate)), "0000") << "the empty group 1 needs no member";
 
     convert({"Sample|ID|A", "abc|1|20", "abd|2|20"});
     model.set_trim_samples(true);

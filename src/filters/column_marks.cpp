@@ -5,8 +5,7 @@
 namespace tabulome {
 
 void ColumnMarks::resize(std::size_t count) {
-    threshold_marks.resize(count, 0);
-    replicate_marks.resize(count, 0);
+    for (std::vector<char>& marks : by_filter.values) marks.resize(count, 0);
     duplicate_links.resize(count, HomologLink{});
     delete_marks.resize(count, 0);
 }
@@ -17,8 +16,7 @@ void reset_column_marks(ColumnMarks& marks, std::size_t column_count) {
     marks.resize(column_count);
     for (std::size_t c = 1; c < column_count; ++c) {
         marks.delete_marks[c] = 0;
-        marks.threshold_marks[c] = 0;
-        marks.replicate_marks[c] = 0;
+        for (std::vector<char>& filter_marks : marks.by_filter.values) filter_marks[c] = 0;
         marks.duplicate_links[c].is_duplicate = false;
     }
 }

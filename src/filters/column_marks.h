@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "filters/filter_list.h"
+
 namespace tabulome {
 
 struct HomologLink {
@@ -19,10 +21,19 @@ struct HomologLink {
 };
 
 struct ColumnMarks {
-    // One byte per flag rather than vector<bool>: the builders write them in
-    // tight loops.
-    std::vector<char> threshold_marks;
-    std::vector<char> replicate_marks;
+    // A filter's marks: 1 where it would delete the column. One byte per
+    // flag rather than vector<bool>: the builders write them in tight loops.
+    // The merging marks through its links instead.
+    std::vector<char>& of(FilterId id) { return by_filter[id]; }
+    const std::vector<char>& of(FilterId id) const { return by_filter[id]; }
+    // Whether the filter would delete the column.
+    bool marked(FilterId id, std::size_t column) const {
+        if (id == FilterId::merge) return column < duplicate_links.size() && duplicate_links[column].is_duplicate;
+        const std::vector<char>& marks = of(id);
+        return column < marks.size() && marks[column];
+    }
+
+    PerFilter<std::vector<char>> by_filter;
     std::vector<HomologLink> duplicate_links;
     std::vector<char> delete_marks = std::vector<char>(10, 0);
 

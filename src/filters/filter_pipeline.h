@@ -13,44 +13,12 @@
 
 #include "core/output_matrix.h"
 #include "core/progress.h"
+#include "filters/filter_list.h"
 #include "filters/preview_refresh.h"
 #include "filters/replicate_groups.h"
 #include "filters/replicate_threshold.h"
 
 namespace tabulome {
-
-struct ThresholdSettings {
-    long double threshold = 10;   // x
-    long double percentage = 20;  // y
-    bool operator==(const ThresholdSettings&) const = default;
-};
-
-struct ReplicateSettings {
-    ReplicateRequirement requirement;         // T, and R or P
-    std::optional<FeatureSelection> feature;  // none: the automatic selection
-    bool operator==(const ReplicateSettings&) const = default;
-};
-
-// Characters hidden at the front and the back, each 0 to kMaxTrimCount.
-struct TrimCounts {
-    int front = 0;
-    int back = 0;
-    bool operator==(const TrimCounts&) const = default;
-};
-
-struct FilterSettings {
-    std::optional<ThresholdSettings> threshold;
-    std::optional<ReplicateSettings> replicate;
-    bool merge = false;
-    std::optional<TrimCounts> sample_trimming;
-    std::optional<TrimCounts> header_trimming;
-    bool filters_any() const { return threshold || replicate || merge; }
-    bool any() const { return filters_any() || sample_trimming || header_trimming; }
-    bool operator==(const FilterSettings&) const = default;
-};
-
-// The shortest text, with a period, that reads back as the same setting.
-std::string setting_number_text(long double value);
 
 // Which setting a FilterError refuses, so that a front end can name it in
 // its own words.

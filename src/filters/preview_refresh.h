@@ -7,25 +7,28 @@
 
 #include "core/progress.h"
 #include "filters/column_marks.h"
+#include "filters/filter_list.h"
 
 namespace tabulome {
 
-struct CheckedFilters {
-    bool threshold = false;
-    bool replicate = false;
-    bool merge = false;
+// Which filters are switched on.
+struct CheckedFilters : PerFilter<bool> {
+    bool any() const {
+        for (const bool on : values)
+            if (on) return true;
+        return false;
+    }
 };
 
 struct PreviewCounts {
-    std::size_t kept = 0;            // clear delete marks: the "after filter operations" figure
-    std::size_t threshold_kept = 0;  // clear threshold marks, checked or not
-    std::size_t replicate_kept = 0;
-    std::size_t homologs_kept = 0;
+    std::size_t kept = 0;  // clear delete marks: the "after filter operations" figure
+    // Clear marks of each filter, checked or not.
+    PerFilter<std::size_t> kept_by;
 };
 
 // Rewrites the delete marks and counts the kept columns (columns 0 and 1
 // included, so the figure compares with the column count).
-PreviewCounts refresh_delete_marks(ColumnMarks& marks, CheckedFilters checked, ProgressObserver& observer);
+PreviewCounts refresh_delete_marks(ColumnMarks& marks, const CheckedFilters& checked, ProgressObserver& observer);
 
 // "Threshold: N\rReplicates: N\rHomologs: N\r", shown in debug mode.
 std::string preview_debug_message(const PreviewCounts& counts);

@@ -8,6 +8,7 @@
 #include "core/column_gather.h"
 #include "core/identifier_rule.h"
 #include "filters/column_deletion.h"
+#include "filters/filter_application.h"
 #include "filters/identical_columns.h"
 #include "filters/replicate_threshold.h"
 #include "filters/threshold_filter.h"
@@ -123,10 +124,19 @@ bool WorkingModel::ReplicateMarksBasis::operator==(const ReplicateMarksBasis& ot
 
 // --- preview ---
 
+CheckedFilters WorkingModel::checked_filters() const {
+    CheckedFilters checked;
+    checked[FilterId::threshold] = controls().use_threshold;
+    checked[FilterId::replicate] = controls().use_replicate;
+    checked[FilterId::merge] = controls().merge;
+    return checked;
+}
+
 void WorkingModel::refresh_preview() {
-    const FilterControls& c = controls();
-    const PreviewCounts counts =
-        refresh_delete_marks(filters_.marks(), CheckedFilters{c.use_threshold, c.use_replicate, c.merge}, observer_);
+    show_refreshed(refresh_delete_marks(filters_.marks(), checked_filters(), observer_));
+}
+
+void WorkingModel::show_refreshed(const PreviewCounts& counts) {
     if (debug_mode_) observer_.information(preview_debug_message(counts));
     filters_.kept_count() = counts.kept;
     observer_.status("Repainting table...");
@@ -159,7 +169,7 @@ bool WorkingModel::build_threshold_list() {
         return false;
     }
     tabulome::build_threshold_list(matrix_, digest(), threshold, *allowed, decimal_separator(),
-                                   filters_.marks().threshold_marks, observer_);
+                                   filters_.marks().of(FilterId::threshold), observer_);
     return true;
 }
 
@@ -221,10 +231,10 @@ bool WorkingModel::build_replicate_threshold_list(BuildMode mode) {
     if (replicate_marks_basis_ != basis) {
         replicate_marks_basis_.reset();
         build_replicate_marks(matrix_, digest(), replicates(), requirement, decimal_separator(),
-                              filters_.marks().replicate_marks, observer_);
+                              filters_.marks().of(FilterId::replicate), observer_);
         replicate_marks_basis_ = std::move(basis);
     }
-    trace_ = replicate_trace(marks().replicate_marks);
+    trace_ = replicate_trace(marks().of(FilterId::replicate));
     observer_.status("Replicate threshold list built.");
     observer_.status("Repainting table...");
     observer_.replicate_list_built();
@@ -352,12 +362,9 @@ void WorkingModel::apply_changes() {
     const StateChange change(*this);
     filters_.record_applied_filters(replicates_.selected_feature());
     note_applied_filters();
-    refresh_preview();
-    observer_.status("Applying filters...");
-    std::vector<std::string>* untrimmed = &trimmings_.untrimmed_headers();
     // Deleting clears every mark; the replicate marks of the kept columns
     // come back, as they still hold (see ReplicateMarksBasis).
-    std::vector<char> replicate_marks = marks().replicate_marks;
+    std::vector<char> replicate_marks = marks().of(FilterId::replicate);
     const auto follow_removal = [&](const std::vector<bool>& remove) {
         note_digest_removal(remove);
         std::size_t k = 0;
@@ -365,22 +372,58 @@ void WorkingModel::apply_changes() {
             if (c >= remove.size() || !remove[c]) replicate_marks[k++] = replicate_marks[c];
         replicate_marks.resize(k);
     };
+    FilterApplication how;
+    how.columns_alongside = &trimmings_.untrimmed_headers();
+    how.debug_mode = debug_mode_;
+    how.refreshed = [&](const PreviewCounts& counts) {
+        show_refreshed(counts);
+        observer_.status("Applying filters...");
+    };
+    // Joining writes the survivors' headers into the matrix. While it is
+    // still the backup, their own headers go back once the filtered matrix
+    // has been gathered.
+    std::vector<std::pair<std::size_t, std::string>> own_headers;
     if (backup_shared_) {
-        apply_on_shared_backup(untrimmed, follow_removal);
+        how.before_joining = [&](const std::vector<HomologLink>& links) {
+            std::vector<char> saved(matrix_.column_count(), 0);
+            for (std::size_t c = 2; c < links.size() && c < matrix_.column_count(); ++c) {
+                if (!links[c].is_duplicate) continue;
+                const auto t = static_cast<std::size_t>(links[c].duplicate_of);
+                if (t < saved.size() && !saved[t]) {
+                    saved[t] = 1;
+                    own_headers.emplace_back(t, std::string(matrix_.cell(t, kHeaderRow)));
+                }
+            }
+        };
+        how.removal = [&](const std::vector<bool>& remove) {
+            OutputMatrix filtered = matrix_.without_columns(remove);
+            for (const auto& [column, header] : own_headers) matrix_.set_cell(column, kHeaderRow, header);
+            backup_ = std::move(matrix_);
+            matrix_ = std::move(filtered);
+            // The backup's digest stays the backup's; the filtered matrix's
+            // is gathered from it when next read.
+            backup_digest_ = std::move(digest_);
+            digest_.reset();
+            if (backup_digest_) {
+                digest_kept_.emplace(backup_digest_->column_count());
+                std::iota(digest_kept_->begin(), digest_kept_->end(), std::uint32_t{0});
+            }
+            follow_removal(remove);
+            backup_shared_ = false;
+        };
     } else {
-        if (controls().merge)
-            join_duplicate_headers(matrix_, marks().duplicate_links, debug_mode_, observer_, untrimmed);
-        filters_.deletion_states() = delete_marked_columns(matrix_, filters_.marks(), observer_, untrimmed,
-                                                           [&](const std::vector<bool>& remove) {
-                                                               matrix_.remove_columns(remove);
-                                                               follow_removal(remove);
-                                                           });
+        how.removal = [&](const std::vector<bool>& remove) {
+            matrix_.remove_columns(remove);
+            follow_removal(remove);
+        };
     }
+    filters_.deletion_states() =
+        apply_filters(matrix_, filters_.marks(), checked_filters(), observer_, how).deletion_states;
     // Switching the replicate filter off below counts its marks again only
     // when it was on; otherwise they stay cleared, and count again when next
     // needed.
     if (replicate_marks_basis_ && controls().use_replicate)
-        filters_.marks().replicate_marks = std::move(replicate_marks);
+        filters_.marks().of(FilterId::replicate) = std::move(replicate_marks);
     else replicate_marks_basis_.reset();
     trace_ = deletion_trace(filters_.deletion_states());
     restart_filters();
@@ -404,17 +447,11 @@ void WorkingModel::note_applied_filters() {
                                number(NumericField::replicate_count), number(NumericField::replicate_percentage)},
                               untrimmed};
     }
+    step.merge = controls().merge;
     // Each filter keeps a column by its own cells, so filters applied one
-    // after another delete what they delete applied together; the same
-    // filter again with other settings has no such form.
-    const auto join = [&](auto& applied, const auto& now) {
-        if (!now) return;
-        if (applied && *applied != *now) applied_as_one_run_ = false;
-        applied = now;
-    };
-    join(applied_settings_.threshold, step.threshold);
-    join(applied_settings_.replicate, step.replicate);
-    applied_settings_.merge = applied_settings_.merge || controls().merge;
+    // after another delete what they delete applied together.
+    for (const FilterEntry& filter : filter_list())
+        if (filter.is_on(step) && !filter.join(applied_settings_, step)) applied_as_one_run_ = false;
 }
 
 std::optional<FilterSettings> WorkingModel::run_filter_settings() const {
@@ -427,43 +464,6 @@ std::optional<FilterSettings> WorkingModel::run_filter_settings() const {
     settings.sample_trimming = counts(sample_trimming());
     settings.header_trimming = counts(header_trimming());
     return settings;
-}
-
-void WorkingModel::apply_on_shared_backup(std::vector<std::string>* untrimmed, const ColumnRemoval& follow_removal) {
-    // Joining writes the survivors' headers into the matrix, which is still
-    // the backup: their own headers go back once the filtered matrix has
-    // been gathered.
-    std::vector<std::pair<std::size_t, std::string>> own_headers;
-    if (controls().merge) {
-        const std::vector<HomologLink>& links = marks().duplicate_links;
-        std::vector<char> saved(matrix_.column_count(), 0);
-        for (std::size_t c = 2; c < links.size() && c < matrix_.column_count(); ++c) {
-            if (!links[c].is_duplicate) continue;
-            const auto t = static_cast<std::size_t>(links[c].duplicate_of);
-            if (t < saved.size() && !saved[t]) {
-                saved[t] = 1;
-                own_headers.emplace_back(t, std::string(matrix_.cell(t, kHeaderRow)));
-            }
-        }
-        join_duplicate_headers(matrix_, links, debug_mode_, observer_, untrimmed);
-    }
-    filters_.deletion_states() =
-        delete_marked_columns(matrix_, filters_.marks(), observer_, untrimmed, [&](const std::vector<bool>& remove) {
-            OutputMatrix filtered = matrix_.without_columns(remove);
-            for (const auto& [column, header] : own_headers) matrix_.set_cell(column, kHeaderRow, header);
-            backup_ = std::move(matrix_);
-            matrix_ = std::move(filtered);
-            // The backup's digest stays the backup's; the filtered matrix's
-            // is gathered from it when next read.
-            backup_digest_ = std::move(digest_);
-            digest_.reset();
-            if (backup_digest_) {
-                digest_kept_.emplace(backup_digest_->column_count());
-                std::iota(digest_kept_->begin(), digest_kept_->end(), std::uint32_t{0});
-            }
-            follow_removal(remove);
-            backup_shared_ = false;
-        });
 }
 
 void WorkingModel::separate_backup() {

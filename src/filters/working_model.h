@@ -153,6 +153,9 @@ private:
     enum class BuildMode { full, keep };
 
     void refresh_preview();
+    // The window follows new delete marks.
+    void show_refreshed(const PreviewCounts& counts);
+    CheckedFilters checked_filters() const;
     // After applying or resetting: the marks sized to the matrix, nothing
     // marked for deleting, the three filters switched off.
     void restart_filters();
@@ -170,7 +173,6 @@ private:
     void separate_backup();
     // The matrix, to show names in, trimmed or not.
     OutputMatrix& names_target(bool trimmed);
-    void apply_on_shared_backup(std::vector<std::string>* untrimmed, const ColumnRemoval& follow_removal);
     // The digest follows a deletion of the matrix's columns.
     void note_digest_removal(const std::vector<bool>& remove);
     // The columns were replaced: the digest is read again and marks counted

@@ -1,5 +1,7 @@
 #include "run/run_report.h"
 
+#include <optional>
+
 #include "core/cell_number.h"
 #include "core/memory_limit.h"
 #include "filters/column_digest.h"
@@ -18,10 +20,10 @@ std::string trimming_text(const std::optional<TrimCounts>& counts) {
 }
 
 // "x = 10", marked "(default)" where it is the window's default.
-std::string setting_text(std::string_view symbol, long double value, long double default_value,
+std::string setting_text(std::string_view symbol, long double value, std::optional<long double> default_value,
                          std::string_view unit = {}) {
     std::string text = std::string(symbol) + " = " + setting_number_text(value) + std::string(unit);
-    if (value == default_value) text += " (default)";
+    if (default_value && value == *default_value) text += " (default)";
     return text;
 }
 
@@ -71,15 +73,10 @@ void RunReport::prepare(const OutputMatrix& matrix, std::string_view decimal_sep
     auto& columns = summary.identifier_columns;
     columns.push_back({"the conversion", std::to_string(converted_identifiers_)});
     if (f.filters_any()) {
-        if (f.threshold)
-            columns.push_back(
-                {"the absolute threshold on its own", std::to_string(identifiers_of(counts_.threshold_kept))});
-        if (f.replicate)
-            columns.push_back(
-                {"the replicate threshold on its own", std::to_string(identifiers_of(counts_.replicate_kept))});
-        if (f.merge)
-            columns.push_back(
-                {"merging identical columns on its own", std::to_string(identifiers_of(counts_.homologs_kept))});
+        for (const FilterEntry& filter : filter_list())
+            if (filter.is_on(f))
+                columns.push_back({std::string(filter.report_name) + " on its own",
+                                   std::to_string(identifiers_of(counts_.kept_by[filter.id]))});
         columns.push_back({"the filters together", std::to_string(identifiers_of(counts_.kept))});
     }
     columns.push_back({"the whole run (the final matrix)", std::to_string(identifiers_of(matrix.column_count()))});
@@ -100,11 +97,15 @@ void RunReport::prepare(const OutputMatrix& matrix, std::string_view decimal_sep
     p.push_back({"Sample column", in.sample_column.value_or("none: a table per sample")});
     p.push_back({"Decimal separator for reading cells", std::string(decimal_separator)});
     p.push_back({"Samples with values below 0", in.keep_quant_errors ? "kept" : "removed"});
-    const std::string x = setting_text("x", threshold.threshold, threshold_default.threshold);
+    // A filter that is on was given its threshold; one that is off shows
+    // the window's default.
+    const std::string x =
+        setting_text("x", threshold.threshold, f.threshold ? std::nullopt : std::optional(threshold_default.threshold));
     p.push_back(
         {"Absolute threshold",
          f.threshold ? x + ", " + setting_text("y", threshold.percentage, threshold_default.percentage, " %") : "off"});
-    const std::string t = setting_text("T", replicate.threshold, replicate_default.threshold);
+    const std::string t =
+        setting_text("T", replicate.threshold, f.replicate ? std::nullopt : std::optional(replicate_default.threshold));
     std::string replicate_text = "off";
     if (f.replicate) {
         replicate_text = t + ", ";

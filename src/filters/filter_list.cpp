@@ -1,0 +1,116 @@
+#include "filters/filter_list.h"
+
+#include <charconv>
+#include <system_error>
+#include <vector>
+
+#include "core/output_matrix.h"
+#include "core/utf8_characters.h"
+#include "filters/column_digest.h"
+#include "filters/column_marks.h"
+#include "filters/filter_pipeline.h"
+#include "filters/identical_columns.h"
+#include "filters/threshold_filter.h"
+
+namespace tabulome {
+
+namespace {
+
+// A later step joins when the filter was not applied yet or is applied again
+// alike: its marks then are the ones it made before.
+template <class Settings>
+bool join_same(std::optional<Settings>& applied, const std::optional<Settings>& step) {
+    if (!step) return true;
+    const bool same = !applied || *applied == *step;
+    applied = step;
+    return same;
+}
+
+std::int32_t threshold_allowed(const ThresholdSettings& settings, const OutputMatrix& matrix) {
+    const auto count = allowed_below_count(settings.percentage, matrix.row_count() - 1);
+    if (!count)
+        throw FilterError(FilterSetting::threshold_percentage,
+                          percentage_out_of_range_message(setting_number_text(settings.percentage)));
+    return *count;
+}
+
+const FilterEntry kFilters[] = {
+    {
+        .id = FilterId::threshold,
+        .report_name = "the absolute threshold",
+        .debug_label = "Threshold",
+        .is_on = [](const FilterSettings& s) { return s.threshold.has_value(); },
+        .check = [](const FilterSettings& s, const OutputMatrix& matrix) { threshold_allowed(*s.threshold, matrix); },
+        .mark =
+            [](const FilterSettings& s, const FilterInputs& in, ColumnMarks& marks) {
+                build_threshold_list(in.matrix, in.digest, s.threshold->threshold,
+                                     threshold_allowed(*s.threshold, in.matrix), in.decimal_separator,
+                                     marks.of(FilterId::threshold), in.observer);
+            },
+        .join = [](FilterSettings& applied,
+                   const FilterSettings& step) { return join_same(applied.threshold, step.threshold); },
+    },
+    {
+        .id = FilterId::replicate,
+        .report_name = "the replicate threshold",
+        .debug_label = "Replicates",
+        .is_on = [](const FilterSettings& s) { return s.replicate.has_value(); },
+        .check =
+            [](const FilterSettings& s, const OutputMatrix& matrix) {
+                if (!s.replicate->feature || matrix.row_count() <= 1) return;
+                // The window selects the feature in the first sample name as
+                // shown, untrimmed before any trimming is applied.
+                const FeatureSelection feature = *s.replicate->feature;
+                const std::string_view first = matrix.cell(kSampleColumn, 1);
+                const std::size_t length = character_count(first);
+                if (feature.start >= length || feature.length > length - feature.start)
+                    throw FilterError(FilterSetting::replicate_feature,
+                                      "The replicate feature " + std::to_string(feature.start) + ":" +
+                                          std::to_string(feature.length) + " lies outside the first sample name \"" +
+                                          std::string(first) + "\".");
+            },
+        .mark =
+            [](const FilterSettings& s, const FilterInputs& in, ColumnMarks& marks) {
+                const std::vector<Replicate> replicates = pipeline_replicate_groups(in.matrix, s.replicate->feature);
+                build_replicate_marks(in.matrix, in.digest, replicates, s.replicate->requirement, in.decimal_separator,
+                                      marks.of(FilterId::replicate), in.observer);
+            },
+        .join = [](FilterSettings& applied,
+                   const FilterSettings& step) { return join_same(applied.replicate, step.replicate); },
+    },
+    {
+        .id = FilterId::merge,
+        .report_name = "merging identical columns",
+        .debug_label = "Homologs",
+        .is_on = [](const FilterSettings& s) { return s.merge; },
+        .check = nullptr,
+        .mark =
+            [](const FilterSettings&, const FilterInputs& in, ColumnMarks& marks) {
+                find_identical_columns(in.matrix, in.digest, marks.duplicate_links, in.observer);
+            },
+        .join =
+            [](FilterSettings& applied, const FilterSettings& step) {
+                applied.merge = applied.merge || step.merge;
+                return true;
+            },
+    },
+};
+static_assert(std::size(kFilters) == kFilterCount);
+
+}  // namespace
+
+bool FilterSettings::filters_any() const {
+    for (const FilterEntry& filter : filter_list())
+        if (filter.is_on(*this)) return true;
+    return false;
+}
+
+std::span<const FilterEntry> filter_list() { return kFilters; }
+
+std::string setting_number_text(long double value) {
+    char digits[64];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    return ec == std::errc() ? std::string(digits, end) : std::string("?");
+}
+
+}  // namespace tabulome
