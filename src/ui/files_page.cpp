@@ -60,7 +60,6 @@ FilesPage::FilesPage(QWidget* parent) : Panel(parent), ui_(std::make_unique<Ui::
     column_list_ = ui_->CSV_Spalten;
     identifier_tag_ = ui_->Label1;
     column_list_guide_ = ui_->Image_CSV_Spalten1;
-    column_list_markers_ = {ui_->Image_CSV_Spalten2, ui_->Image_CSV_Spalten3};
 }
 
 FilesPage::~FilesPage() = default;
@@ -208,8 +207,9 @@ void FilesPage::list_files(const std::string& folder) {
     ui_->numOfFiles->adjustSize();
     if (files.empty()) {
         context().dialogs.message(window(), QStringLiteral("No files found."));
-        ui_->Image_openPLGS->setVisible(true);
+        // Another pattern or another folder; the folder is asked for last, as the step to take.
         ui_->Image_search_string->setVisible(true);
+        ui_->Image_openPLGS->setVisible(true);
     } else {
         ui_->PLGS_files->setEnabled(true);
         if (ui_->autoselfile->isChecked()) select_all_files_after_listing();
@@ -281,7 +281,6 @@ void FilesPage::list_selected_header() {
         columns->setEnabled(true);
         ui_->item_order->setEnabled(true);
         column_list_guide_->setVisible(true);
-        show_marker_guides(true);
         ui_->Image_search_string->setVisible(false);
         ui_->Image_openPLGS->setVisible(false);
         palette.setColor(QPalette::Text, QWidget::palette().color(QPalette::Text));
@@ -342,7 +341,6 @@ void FilesPage::take_column_selection() {
     if (chosen) item = identifier_item();
     identifier_tag_->setVisible(chosen);
     column_list_guide_->setVisible(!chosen);
-    show_marker_guides(!chosen);
     ui_->Image_Start_converting->setVisible(chosen);
     update_start_button();
     ui_->ProgressBar_converting->setEnabled(false);
@@ -359,12 +357,6 @@ void FilesPage::update_start_button() {
     // A conversion needs files and exactly two columns of a good listing.
     ui_->startConv->setEnabled(!converting_ && !listing_hint_ && !selected_rows(ui_->PLGS_files).empty() &&
                                selected_rows(column_list_).size() == 2);
-}
-
-void FilesPage::show_marker_guides(bool show) {
-    // The arrows show only in beginner mode.
-    const bool markers = show && context().host.beginner_mode();
-    for (QWidget* marker : column_list_markers_) marker->setVisible(markers);
 }
 
 // The identifier and value positions from the two selected column names.

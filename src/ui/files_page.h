@@ -71,16 +71,14 @@ private:
     void place_identifier_label(int item);
     int identifier_item() const;
     void update_start_button();
-    void show_marker_guides(bool show);
     void start_conversion();
 
     std::unique_ptr<Ui::FilesPage> ui_;
     QListWidget* column_list_ = nullptr;  // the first table's column names
     QLabel* identifier_tag_ = nullptr;    // "identifier" beside the chosen column
     GuideFrame* column_list_guide_ = nullptr;
-    std::vector<QWidget*> column_list_markers_;  // the arrows of beginner mode
     StringGrid buffer_;
-    QString last_folder_;        // where the folder chooser opens next, within this run
+    QString last_folder_;        // the folder searched last, in this run or an earlier one
     bool listing_hint_ = false;  // the column list shows the hint of a failed listing
     std::string told_empty_;     // the empty table whose header was last taken from another
     bool converting_ = false;

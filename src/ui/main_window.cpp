@@ -69,6 +69,13 @@ QFont window_font() {
     return font;
 }
 
+template <class Control>
+Control* find_control(const QWidget* owner, const char* name) {
+    auto* found = owner->findChild<Control*>(QString::fromLatin1(name));
+    if (!found) throw MissingControl(std::string("the window has no control ") + name);
+    return found;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(UserDialogs& dialogs, TooltipStyle* style, QWidget* parent)
@@ -118,6 +125,7 @@ MainWindow::MainWindow(UserDialogs& dialogs, TooltipStyle* style, QWidget* paren
     for (Panel* panel : panels()) panel->attach(context);
     try {
         set_tab_order();
+        set_up_guides();
     } catch (const MissingControl&) {
         delete scroll_;  // as the destructor does, which a throwing constructor skips
         throw;
@@ -193,6 +201,32 @@ void MainWindow::set_tab_order() {
             previous = control;
         }
     }
+}
+
+void MainWindow::set_up_guides() {
+    // Each frame and the control it guides, in the order of the road; at
+    // start the frames the layout shows count as asked for in this order.
+    const struct {
+        const char* frame;
+        const char* control;
+        std::vector<const char*> markers;
+    } guides[] = {
+        {"Image_search_string", "PLGS_searchString", {}},
+        {"Image_openPLGS", "openPLGS", {}},
+        {"Image_CSV_Spalten1", "CSV_Spalten", {"Image_CSV_Spalten2", "Image_CSV_Spalten3"}},
+        {"Image_Start_converting", "startConv", {}},
+        {"Image_Filter_operations", "use_threshold", {}},
+        {"Image_Export_Preview", "Export_button", {}},
+        {"Image_Apply_changes", "Apply_changes", {}},
+    };
+    guides_ = new GuideSet(this);
+    for (const auto& guide : guides) {
+        std::vector<QWidget*> markers;
+        for (const char* marker : guide.markers) markers.push_back(find_control<QWidget>(content_, marker));
+        guides_->add(find_control<GuideFrame>(content_, guide.frame), find_control<QWidget>(content_, guide.control),
+                     std::move(markers));
+    }
+    guides_->set_beginner_mode(beginner_mode());
 }
 
 void MainWindow::open_folder(const std::string& folder) { ui_->files_page->search_folder(folder); }
@@ -305,8 +339,9 @@ void MainWindow::take_conversion(OutputMatrix matrix, std::vector<std::string> f
     reload_views();
     set_buttons_enabled(true);
     ui_->filter_panel->disable_apply_and_reset();
-    show_guide("Image_Filter_operations", true);
+    // Both wait; the filters come first on the road, so they are asked for last.
     show_guide("Image_Export_Preview", true);
+    show_guide("Image_Filter_operations", true);
     ui_->preview_pane->fit_scroll_bar();
 }
 
@@ -357,10 +392,7 @@ void MainWindow::on_idle() {
 void MainWindow::switch_beginner_mode() {
     const bool on = beginner_mode();
     if (style_) style_->set_wake_up_delay(on ? 0 : 1000);
-    // The red guides; the navy frame of hand-made groups is no guide.
-    for (GuideFrame* frame : content_->findChildren<GuideFrame*>())
-        if (frame->objectName().startsWith(QLatin1String("Image_"))) frame->set_opaque(on);
-    for (MarkerLabel* marker : content_->findChildren<MarkerLabel*>()) marker->set_opaque(on);
+    guides_->set_beginner_mode(on);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -21,6 +21,10 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <map>
+#include <optional>
 
 #include "fake_dialogs.h"
 #include "ui/grid_model.h"
@@ -59,6 +63,16 @@ class MainWindowTest : public testing::WindowTest {
 
 private:
     QString study_path(const QString& relative) const { return study->filePath(relative); }
+
+    // The red guide frames showing, by name.
+    QStringList shown_guides() const {
+        QStringList shown;
+        for (const GuideFrame* frame : window->findChildren<GuideFrame*>())
+            if (frame->objectName().startsWith(QLatin1String("Image_")) && frame->isVisibleTo(window.get()))
+                shown << frame->objectName();
+        shown.sort();
+        return shown;
+    }
 
     // Searches the study folder and chooses protein.name and protein.fmolOnColumn.
     void search_and_choose_columns() {
@@ -200,11 +214,7 @@ private slots:
                  control<QLineEdit>("replicate_percOFreps"), control<QRadioButton>("rep_thresh_UsePercent"),
                  control<QRadioButton>("rep_thresh_UseAbsolut"), control<QPushButton>("openPLGS")})
             QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
-        for (const char* name : {"Image_openPLGS", "Image_search_string", "Image_Apply_changes"})
-            QVERIFY2(window->findChild<GuideFrame*>(name)->isVisibleTo(window.get()), name);
-        for (const char* name :
-             {"Image_CSV_Spalten1", "Image_Start_converting", "Image_Filter_operations", "Image_Export_Preview"})
-            QVERIFY2(!window->findChild<GuideFrame*>(name)->isVisibleTo(window.get()), name);
+        QCOMPARE(shown_guides(), QStringList{"Image_openPLGS"});
         QCOMPARE(style->wake_up_delay(), 0);
         // The percentage's tooltip is the table of members needed, twelve lines.
         QCOMPARE(control<QLineEdit>("replicate_percOFreps")->toolTip().count(QLatin1Char('\n')), 12);
@@ -291,8 +301,7 @@ private slots:
         QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
         QCOMPARE(dialogs->messages, QStringList{"No files found."});
         QCOMPARE(control<QLabel>("numOfFiles")->text(), QStringLiteral("0 files found."));
-        QVERIFY(control<GuideFrame>("Image_openPLGS")->isVisibleTo(window.get()) &&
-                control<GuideFrame>("Image_search_string")->isVisibleTo(window.get()));
+        QCOMPARE(shown_guides(), QStringList{"Image_openPLGS"});
         QVERIFY2(control<QListWidget>("PLGS_files")->isEnabled(), "stays enabled, and empty");
         QCOMPARE(control<QListWidget>("PLGS_files")->count(), 0);
     }
@@ -398,9 +407,7 @@ private slots:
                 control<QCheckBox>("trim_sample_name")->isEnabled());
         QVERIFY(!control<QPushButton>("Apply_changes")->isEnabled() && !control<QPushButton>("Reset_all")->isEnabled());
         QVERIFY(!control<QTableView>("Replicate_groups")->isEnabled());
-        QVERIFY(control<GuideFrame>("Image_Filter_operations")->isVisibleTo(window.get()) &&
-                control<GuideFrame>("Image_Export_Preview")->isVisibleTo(window.get()));
-        QVERIFY(!control<GuideFrame>("Image_Start_converting")->isVisibleTo(window.get()));
+        QCOMPARE(shown_guides(), QStringList{"Image_Filter_operations"});
         QCOMPARE(control<QLineEdit>("replicate_ident_select")->text(), QStringLiteral("a_final_protein.csv"));
         QCOMPARE(control<QLabel>("numOfColsPreview_label")->text(), QString());
 
@@ -529,16 +536,60 @@ private slots:
         QCOMPARE(control<QProgressBar>("ProgressBar_converting")->value(), 0);  // not left half full
     }
 
+    void a_guide_stands_on_the_one_usable_control_to_use_next() {
+        // Each guide and the control it surrounds.
+        const std::map<QString, QString> guided = {{"Image_openPLGS", "openPLGS"},
+                                                   {"Image_search_string", "PLGS_searchString"},
+                                                   {"Image_CSV_Spalten1", "CSV_Spalten"},
+                                                   {"Image_Start_converting", "startConv"},
+                                                   {"Image_Filter_operations", "use_threshold"},
+                                                   {"Image_Export_Preview", "Export_button"},
+                                                   {"Image_Apply_changes", "Apply_changes"}};
+        QStringList on_greyed;  // guides seen on a greyed control
+        int looked = 0;
+        const auto look = [&] {
+            ++looked;
+            const QStringList shown = shown_guides();
+            if (shown.size() > 1) on_greyed << shown.join(QLatin1Char('+'));
+            for (const QString& frame : shown)
+                if (!control<QWidget>(qPrintable(guided.at(frame)))->isEnabled()) on_greyed << frame;
+        };
+        look();
+        search_and_choose_columns();
+        QCOMPARE(shown_guides(), QStringList{"Image_Start_converting"});
+        // The conversion's messages come while it runs, everything greyed.
+        dialogs->on_message = look;
+        QTest::mouseClick(control<QPushButton>("startConv"), Qt::LeftButton);
+        dialogs->on_message = nullptr;
+        QVERIFY(looked > 1);
+        look();
+        QCOMPARE(shown_guides(), QStringList{"Image_Filter_operations"});
+        QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
+        QCOMPARE(shown_guides(), QStringList{"Image_Apply_changes"});
+        QTest::mouseClick(control<QPushButton>("Apply_changes"), Qt::LeftButton);
+        QCOMPARE(shown_guides(), QStringList{"Image_Export_Preview"});
+        QVERIFY2(on_greyed.isEmpty(), qPrintable(on_greyed.join(QLatin1Char(' '))));
+
+        // Off, no frame and no arrow shows; on again, the guide comes back.
+        QTest::mouseClick(control<QPushButton>("upButton"), Qt::LeftButton);
+        dialogs->folders.push_back(study->path());
+        QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
+        QCOMPARE(shown_guides(), QStringList{"Image_CSV_Spalten1"});
+        QVERIFY(control<MarkerLabel>("Image_CSV_Spalten2")->isVisibleTo(window.get()));
+        QTest::mouseClick(control<QCheckBox>("Beginner_mode"), Qt::LeftButton);
+        QCOMPARE(shown_guides(), QStringList{});
+        for (const char* marker : {"Image_CSV_Spalten2", "Image_CSV_Spalten3"})
+            QVERIFY2(!control<MarkerLabel>(marker)->isVisibleTo(window.get()), marker);
+        QTest::mouseClick(control<QCheckBox>("Beginner_mode"), Qt::LeftButton);
+        QCOMPARE(shown_guides(), QStringList{"Image_CSV_Spalten1"});
+        QVERIFY(control<MarkerLabel>("Image_CSV_Spalten3")->isVisibleTo(window.get()));
+    }
+
     void beginner_mode_help_and_debug_mode() {
         QTest::mouseClick(control<QCheckBox>("Beginner_mode"), Qt::LeftButton);
         QCOMPARE(style->wake_up_delay(), 1000);
-        QVERIFY(!control<GuideFrame>("Image_openPLGS")->is_opaque());
-        QVERIFY2(control<GuideFrame>("Image_openPLGS")->isVisibleTo(window.get()),
-                 "a transparent frame keeps its visibility");
-        QVERIFY(!control<MarkerLabel>("Image_CSV_Spalten2")->is_opaque());
         QTest::mouseClick(control<QCheckBox>("Beginner_mode"), Qt::LeftButton);
         QCOMPARE(style->wake_up_delay(), 0);
-        QVERIFY(control<GuideFrame>("Image_openPLGS")->is_opaque());
 
         QTest::mouseClick(control<QPushButton>("HelpBtn1"), Qt::LeftButton);
         QVERIFY(control<QPlainTextEdit>("HelpTXT1")->isVisibleTo(window.get()) &&
