@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyleOptionSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -120,9 +123,16 @@ private:
     QVariant sample_colour(int grid_row) const {
         return output_model()->headerData(grid_row - 1, Qt::Vertical, Qt::BackgroundRole);
     }
-    void click_updown(UpDown* updown, const char* arrow, int times) {
-        auto* button = updown->findChild<QToolButton*>(QString::fromLatin1(arrow));
-        for (int i = 0; i < times; ++i) QTest::mouseClick(button, Qt::LeftButton);
+    // Clicks the up (times > 0) or down arrow of a counter.
+    void click_updown(UpDown* updown, int times) {
+        QStyleOptionSpinBox option;
+        option.initFrom(updown);
+        option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+        option.buttonSymbols = updown->buttonSymbols();
+        const QRect arrow = updown->style()->subControlRect(
+            QStyle::CC_SpinBox, &option, times > 0 ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown, updown);
+        for (int i = 0; i < std::abs(times); ++i)
+            QTest::mouseClick(updown, Qt::LeftButton, Qt::NoModifier, arrow.center());
     }
 
 private slots:
@@ -337,30 +347,50 @@ private slots:
         QVERIFY(!control<GuideFrame>("manual_repl_list_active")->isVisibleTo(window.get()));
     }
 
+    void a_trim_count_can_be_typed_and_its_arrows_repeat_at_the_style_rate() {
+        QTest::mouseClick(control<QCheckBox>("trim_sample_name"), Qt::LeftButton);
+        UpDown* back = control<UpDown>("UpDown4");
+        // The spin box's own arrows repeat at the style's rate; no button repeats at a rate of its own.
+        QVERIFY(qobject_cast<QAbstractSpinBox*>(back));
+        for (const QAbstractButton* button : back->findChildren<QAbstractButton*>())
+            QVERIFY2(!button->autoRepeat(), qPrintable(button->objectName()));
+        back->setFocus();
+        back->selectAll();
+        QTest::keyClicks(back, QStringLiteral("12"));
+        QCOMPARE(sample_names().front(), QStringLiteral("s_1r1_final_protein.csv"));  // not before it is complete
+        QTest::keyClick(back, Qt::Key_Return);
+        QCOMPARE(sample_names(), (QStringList{"s_1r1_final", "s_1r2_final", "s_2r1_final", "s_2r2_final"}));
+        // Letters are not taken; the arrow keys step from the typed count.
+        QTest::keyClicks(back, QStringLiteral("x"));
+        QTest::keyClick(back, Qt::Key_Return);
+        QCOMPARE(back->value(), 12);
+        QTest::keyClick(back, Qt::Key_Up);
+        QCOMPARE(sample_names().front(), QStringLiteral("s_1r1_fina"));
+    }
+
     void trimming_names_before_and_after_applying() {
         QTest::mouseClick(control<QCheckBox>("use_ReplThresh"), Qt::LeftButton);
         QTest::mouseClick(control<QCheckBox>("trim_sample_name"), Qt::LeftButton);
-        QVERIFY(control<UpDown>("UpDown4")->isVisibleTo(window.get()) &&
-                control<QLabel>("lastchars")->isVisibleTo(window.get()));
+        QVERIFY(control<UpDown>("UpDown4")->isVisibleTo(window.get()));
         QVERIFY(!control<QCheckBox>("use_ReplThresh")->isChecked());  // positions in the names move
-        click_updown(control<UpDown>("UpDown4"), "down", 1);
-        QCOMPARE(control<QLabel>("lastchars")->text(), QStringLiteral("0"));  // not below 0
-        click_updown(control<UpDown>("UpDown4"), "up", 18);
-        QCOMPARE(control<QLabel>("lastchars")->text(), QStringLiteral("18"));
-        // The whole count shows, and the label stops short of the up-down beside it.
-        QLabel* last = control<QLabel>("lastchars");
-        QVERIFY2(last->fontMetrics().horizontalAdvance(last->text()) <= last->contentsRect().width(),
+        click_updown(control<UpDown>("UpDown4"), -1);
+        QCOMPARE(control<UpDown>("UpDown4")->text(), QStringLiteral("0"));  // not below 0
+        click_updown(control<UpDown>("UpDown4"), 18);
+        QCOMPARE(control<UpDown>("UpDown4")->text(), QStringLiteral("18"));
+        // The highest count shows whole in the field.
+        const QLineEdit* field = control<UpDown>("UpDown4")->findChild<QLineEdit*>();
+        QVERIFY(field);
+        QVERIFY2(field->fontMetrics().horizontalAdvance(QStringLiteral("100")) <= field->contentsRect().width(),
                  qPrintable(QStringLiteral("%1 px of text in %2 px")
-                                .arg(last->fontMetrics().horizontalAdvance(last->text()))
-                                .arg(last->contentsRect().width())));
-        QVERIFY(last->geometry().right() < control<UpDown>("UpDown4")->geometry().left());
+                                .arg(field->fontMetrics().horizontalAdvance(QStringLiteral("100")))
+                                .arg(field->contentsRect().width())));
         QCOMPARE(sample_names(), (QStringList{"s_1r1", "s_1r2", "s_2r1", "s_2r2"}));
         QCOMPARE(control<QLineEdit>("replicate_ident_select")->text(), QStringLiteral("s_1r1"));
 
         QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
         QTest::mouseClick(control<QPushButton>("Apply_changes"), Qt::LeftButton);
         QTest::mouseClick(control<QCheckBox>("trim_col_head"), Qt::LeftButton);
-        click_updown(control<UpDown>("col_fupdown"), "up", 1);
+        click_updown(control<UpDown>("col_fupdown"), 1);
         QCOMPARE(headers(), (QStringList{"ID", "", "", ""}));  // one-letter headers, first letter hidden
         QTest::mouseClick(control<QCheckBox>("trim_col_head"), Qt::LeftButton);
         QCOMPARE(headers(), (QStringList{"ID", "A", "B", "D"}));  // the columns that are really there

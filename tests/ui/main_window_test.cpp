@@ -199,8 +199,9 @@ private slots:
     void start_up_shows_the_upper_page_with_its_first_guides() {
         const QString year = QString::number(QDate::currentDate().year());
         QCOMPARE(window->windowTitle(), QStringLiteral("Tabulome v1.0 ") + year);
+        // No folder searched yet: the home folder.
         QCOMPARE(control<QCheckBox>("use_standard_folder")->text(),
-                 QStringLiteral("Use folder Z:\\QTOF\\") + year + QStringLiteral("\\Expression"));
+                 QStringLiteral("Use folder ") + QDir::toNativeSeparators(QDir::homePath()));
         QCOMPARE(window->page_position(), 0);
         QCOMPARE(control<QLabel>("numOfFiles")->text(), QStringLiteral("numOfFiles"));
         for (QWidget* w : std::initializer_list<QWidget*>{
@@ -236,6 +237,82 @@ private slots:
         dialogs->folders.push_back(QString());
         QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
         QCOMPARE(dialogs->folder_requests.back().marked, study->path());
+    }
+
+    void the_folder_searched_last_is_kept_across_runs() {
+        search_and_choose_columns();
+        QVERIFY(control<QLabel>("Label1")->isVisibleTo(window.get()));
+        // Cancelling changes nothing: the label of the identifier column stays.
+        dialogs->folders.push_back(QString());
+        QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
+        QVERIFY(control<QLabel>("Label1")->isVisibleTo(window.get()));
+        QCOMPARE(control<QListWidget>("CSV_Spalten")->selectedItems().size(), 2);
+
+        // The next run offers it, in the box and in the chooser, which shows
+        // only what lies below it while the box is checked.
+        window.reset();
+        window = std::make_unique<MainWindow>(*dialogs, style.get());
+        window->show();
+        // Shortened in its middle to the box's width; the tooltip names it whole.
+        const QCheckBox* box = control<QCheckBox>("use_standard_folder");
+        const QString folder = QDir::toNativeSeparators(study->path());
+        QVERIFY2(box->text().startsWith(QStringLiteral("Use folder ") + folder.left(5)) &&
+                     box->text().endsWith(folder.right(6)),
+                 qPrintable(box->text()));
+        QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(box->text()));
+        QVERIFY(box->toolTip().contains(folder));
+        dialogs->folders.push_back(QString());
+        QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
+        QCOMPARE(dialogs->folder_requests.back().root, study->path());
+        QCOMPARE(dialogs->folder_requests.back().marked, study->path());
+        control<QCheckBox>("use_standard_folder")->setChecked(false);
+        dialogs->folders.push_back(QString());
+        QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
+        QCOMPARE(dialogs->folder_requests.back().root, QDir::rootPath());
+        QCOMPARE(dialogs->folder_requests.back().marked, study->path());
+    }
+
+    void a_folder_named_at_start_that_is_missing_is_said_so() {
+        window->open_folder(QFile::encodeName(study_path("gone")).toStdString());
+        QCOMPARE(dialogs->messages,
+                 QStringList{QStringLiteral("The folder ") + study_path("gone") + QStringLiteral(" does not exist.")});
+        dialogs->messages.clear();
+        window->open_folder(QFile::encodeName(study_path("A/notes.txt")).toStdString());
+        QCOMPARE(dialogs->messages, QStringList{study_path("A/notes.txt") + QStringLiteral(" is not a folder.")});
+        // Neither is remembered.
+        QCOMPARE(control<QCheckBox>("use_standard_folder")->text(),
+                 QStringLiteral("Use folder ") + QDir::toNativeSeparators(QDir::homePath()));
+    }
+
+    void the_folder_chooser_takes_a_typed_path_and_shows_the_marked_folder() {
+        // Enough folders that the marked one lies below the tree's first screen.
+        for (int i = 0; i < 80; ++i)
+            QDir().mkpath(study_path(QStringLiteral("tree/d%1").arg(i, 2, 10, QLatin1Char('0'))));
+        QDir().mkpath(study_path("typed/here"));
+        StandardDialogs real;
+        FolderRequest request;
+        request.root = study_path("tree");
+        request.marked = study_path("tree/d77");
+        bool marked_shown = false;
+        const auto answer = [&](QDialog* chooser) {
+            auto* tree = chooser->findChild<QTreeView*>(QStringLiteral("folder_tree"));
+            auto* path_field = chooser->findChild<QLineEdit*>(QStringLiteral("folder_path"));
+            QVERIFY(tree && path_field);
+            QTRY_COMPARE(QDir::fromNativeSeparators(path_field->text()), study_path("tree/d77"));
+            QTRY_VERIFY(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex())));
+            marked_shown = true;
+            path_field->setText(QDir::toNativeSeparators(study_path("typed/here/")));
+            QTest::keyClick(path_field, Qt::Key_Return);
+        };
+        QTimer::singleShot(0, [&] {
+            auto* chooser = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!chooser) return;
+            answer(chooser);
+            if (chooser->isVisible()) chooser->reject();  // a failed check must not leave it open
+        });
+        const std::optional<QString> chosen = real.choose_folder(window.get(), request);
+        QVERIFY(marked_shown);
+        QCOMPARE(chosen, std::optional<QString>(study_path("typed/here")));
     }
 
     void dialogs_open_where_the_user_was_within_the_run() {
