@@ -14,7 +14,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 
@@ -81,6 +83,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: tabulome-screenshots STUDY_FOLDER OUTPUT_FOLDER\n");
         return 2;
     }
+    // Settings of their own: the pictures neither show nor change the user's.
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     auto* style = new TooltipStyle;
     QApplication::setStyle(style);
     // The folder as given: a relative one keeps the list free of this machine's paths.

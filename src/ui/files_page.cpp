@@ -3,11 +3,12 @@
 #include <QByteArray>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QSignalBlocker>
+#include <filesystem>
 
 #include "core/conversion.h"
 #include "core/file_error.h"
@@ -18,6 +19,7 @@
 #include "ui/guide_frame.h"
 #include "ui/user_dialogs.h"
 #include "ui/widget_helpers.h"
+#include "ui/window_constants.h"
 #include "ui/window_observer.h"
 #include "ui_files_page.h"
 
@@ -26,6 +28,8 @@ namespace tabulome::ui {
 namespace {
 
 constexpr int kItemHeight = 13;
+// Where the folder searched last is kept across runs.
+constexpr const char* kLastFolderKey = "search/last_folder";
 // A listed file's path as the file system's bytes; its text is only the
 // decoded form shown, which need not lead back to the file.
 constexpr int kPathRole = Qt::UserRole;
@@ -84,7 +88,10 @@ QStringList FilesPage::tab_order() const {
 }
 
 void FilesPage::connect_controls() {
-    ui_->use_standard_folder->setText(QStringLiteral("Use folder ") + standard_folder());
+    last_folder_ = QSettings(QString::fromLatin1(kSettingsOrganization), QString::fromLatin1(kSettingsApplication))
+                       .value(QString::fromLatin1(kLastFolderKey))
+                       .toString();
+    show_standard_folder();
 
     connect(ui_->openPLGS, &QPushButton::clicked, this, &FilesPage::choose_folder);
     // A click or a key that leaves one file selected lists its header.
@@ -106,7 +113,29 @@ void FilesPage::connect_controls() {
 }
 
 QString FilesPage::standard_folder() const {
-    return QStringLiteral("Z:\\QTOF\\") + QString::number(QDate::currentDate().year()) + QStringLiteral("\\Expression");
+    if (!last_folder_.isEmpty() && QFileInfo(last_folder_).isDir()) return last_folder_;
+    return QDir::homePath();
+}
+
+void FilesPage::show_standard_folder() {
+    // A long path is shortened in its middle to the box's width; the tooltip
+    // names it whole.
+    const QString folder = QDir::toNativeSeparators(standard_folder());
+    QCheckBox* box = ui_->use_standard_folder;
+    const QString prefix = QStringLiteral("Use folder ");
+    box->setText(prefix);
+    const int room = box->width() - box->sizeHint().width();  // what the folder's name may take
+    box->setText(prefix + box->fontMetrics().elidedText(folder, Qt::ElideMiddle, room));
+    box->setToolTip(QStringLiteral("Use ") + folder +
+                    QStringLiteral(" (the folder searched last) as root. Uncheck to choose other locations on the hard "
+                                   "disk."));
+}
+
+void FilesPage::remember_folder(const QString& folder) {
+    last_folder_ = folder;
+    QSettings(QString::fromLatin1(kSettingsOrganization), QString::fromLatin1(kSettingsApplication))
+        .setValue(QString::fromLatin1(kLastFolderKey), folder);
+    show_standard_folder();
 }
 
 std::vector<std::string> FilesPage::selected_files() const {
@@ -156,24 +185,22 @@ void FilesPage::enable_header_comma_replacer() {
 void FilesPage::use_tab_separator() { ui_->diff_separator->setText(QStringLiteral("\t")); }
 
 void FilesPage::choose_folder() {
-    identifier_tag_->setVisible(false);
     ui_->openPLGS->setEnabled(false);
     emit search_started();
 
     FolderRequest request;
     const QString standard = standard_folder();
-    const bool standard_exists = QFileInfo(standard).isDir();
-    request.root = ui_->use_standard_folder->isChecked() && standard_exists ? standard : QDir::rootPath();
-    const QString qtof = QStringLiteral("Z:\\QTOF\\");
-    if (!last_folder_.isEmpty()) request.marked = last_folder_;
-    else request.marked = QFileInfo(qtof).isDir() && standard_exists ? qtof : QDir::homePath();
+    request.root = ui_->use_standard_folder->isChecked() ? standard : QDir::rootPath();
+    request.marked = QFileInfo(last_folder_).isDir() ? last_folder_ : standard;
     request.instruction = QStringLiteral(
-        "Choose [QTOF-Server]\\QTOF\\[year]\\Expression\\[name]\\PLGS_Output\r"
-        "To see all folders disable \"Use folder Z:\\QTOF\\2009\\Expression\" before\r"
+        "Choose the folder that holds the result tables (its subfolders are searched too).\r"
+        "To see all folders disable \"Use folder ...\" before\r"
         "clicking \"open PLGS folder\".");
     const std::optional<QString> folder = context().dialogs.choose_folder(window(), request);
     if (folder) {
-        if (!folder->isEmpty()) last_folder_ = *folder;
+        // The columns are listed anew: the label of the chosen one goes until then.
+        identifier_tag_->setVisible(false);
+        if (!folder->isEmpty()) remember_folder(*folder);
         list_files(folder->isEmpty() ? std::string() : QFile::encodeName(*folder).toStdString());
     }
     ui_->openPLGS->setEnabled(true);
@@ -181,9 +208,21 @@ void FilesPage::choose_folder() {
 }
 
 void FilesPage::search_folder(const std::string& folder) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        // Said as such, rather than as a folder without tables.
+        const bool exists = std::filesystem::exists(folder, error);
+        const QString name = from_utf8(decode_file_name(folder));
+        context().dialogs.message(window(),
+                                  exists ? name + QStringLiteral(" is not a folder.")
+                                         : QStringLiteral("The folder ") + name + QStringLiteral(" does not exist."));
+        ui_->Image_openPLGS->setVisible(true);
+        context().host.show_page(0);
+        return;
+    }
     identifier_tag_->setVisible(false);
     emit search_started();
-    last_folder_ = QFile::decodeName(QByteArray::fromStdString(folder));
+    remember_folder(QFile::decodeName(QByteArray::fromStdString(folder)));
     list_files(folder);
     context().host.show_page(0);
 }

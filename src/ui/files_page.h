@@ -53,7 +53,10 @@ private:
     SeparatorOptions separator_options() const;
     // The selected files' paths, as the file system's bytes.
     std::vector<std::string> selected_files() const;
+    // The folder searched last (kept across runs), or the home folder.
     QString standard_folder() const;
+    void show_standard_folder();
+    void remember_folder(const QString& folder);
     void enable_column_separator();
     void enable_header_comma_replacer();
     void use_tab_separator();

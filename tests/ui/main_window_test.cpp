@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDate>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -106,7 +107,7 @@ private slots:
             {"Image_openPLGS", "form_content", {0, 64, 145, 41}},  {"openPLGS", "form_content", {8, 72, 129, 25}},
             {"CSV_Spalten", "form_content", {192, 400, 801, 313}}, {"use_threshold", "Panel1", {8, 24, 137, 25}},
             {"Export_button", "form_content", {768, 766, 75, 37}}, {"tab_button", "form_content", {932, 779, 41, 21}},
-            {"UpDown4", "form_content", {504, 923, 17, 25}},       {"output_list", "form_content", {80, 962, 905, 568}},
+            {"UpDown4", "form_content", {484, 927, 40, 21}},       {"output_list", "form_content", {80, 962, 905, 568}},
         };
         for (const auto& c : cases) {
             QWidget* widget = control<QWidget>(c.name);
@@ -161,15 +162,11 @@ private slots:
                                       "tab_button",
                                       "overview_button",
                                       "trim_sample_name",
-                                      "UpDown3/up",
-                                      "UpDown3/down",
-                                      "UpDown4/up",
-                                      "UpDown4/down",
+                                      "UpDown3",
+                                      "UpDown4",
                                       "trim_col_head",
-                                      "col_fupdown/up",
-                                      "col_fupdown/down",
-                                      "col_lupdown/up",
-                                      "col_lupdown/down",
+                                      "col_fupdown",
+                                      "col_lupdown",
                                       "upButton",
                                       "Replicate_groups",
                                       "output_list",
@@ -345,10 +342,10 @@ private slots:
         QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
         QCOMPARE(dialogs->folder_requests.size(), std::size_t{1});
         QCOMPARE(dialogs->folder_requests[0].instruction,
-                 QStringLiteral("Choose [QTOF-Server]\\QTOF\\[year]\\Expression\\[name]\\PLGS_Output\r"
-                                "To see all folders disable \"Use folder Z:\\QTOF\\2009\\Expression\" before\r"
+                 QStringLiteral("Choose the folder that holds the result tables (its subfolders are searched too).\r"
+                                "To see all folders disable \"Use folder ...\" before\r"
                                 "clicking \"open PLGS folder\"."));
-        QCOMPARE(dialogs->folder_requests[0].root, QDir::rootPath());  // the standard folder does not exist here
+        QCOMPARE(dialogs->folder_requests[0].root, QDir::homePath());  // nothing searched before: home
         QCOMPARE(dialogs->folder_requests[0].marked, QDir::homePath());
         // The files of a folder come before those of its subfolders.
         QCOMPARE(item_texts(control<QListWidget>("PLGS_files")),
