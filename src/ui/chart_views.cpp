@@ -26,6 +26,8 @@ namespace {
 const QColor kNoGroupColour(150, 162, 178);
 const QColor kThresholdColour(31, 94, 168);
 const QColor kReplicateColour(214, 110, 20);
+// The opacity of a switched-off filter's curve: still legible, plainly not in force.
+constexpr int kOffCurveAlpha = 90;
 constexpr double kBarHalfWidth = 0.4;
 
 QString number_text(double value, int digits = 3) { return QString::number(value, 'g', digits); }
@@ -297,21 +299,32 @@ BuiltChart filter_curves(const ChartInputs& inputs, const QFont& font) {
         QString mark;  // what the dashed line stands for, %1 its percentage
         QString object;
         QColor colour;
+        bool on;
     } lines[] = {
         {threshold, QStringLiteral("absolute threshold, x = %1").arg(field(settings.threshold)),
-         QStringLiteral("dashed: y = %1 %"), QStringLiteral("threshold"), kThresholdColour},
+         QStringLiteral("dashed: y = %1 %"), QStringLiteral("threshold"), kThresholdColour, inputs.switches.threshold},
         {replicate, QStringLiteral("replicate threshold, T = %1").arg(field(settings.replicate_threshold)),
-         QStringLiteral("dashed: %1 % of a group"), QStringLiteral("replicate"), kReplicateColour},
+         QStringLiteral("dashed: %1 % of a group"), QStringLiteral("replicate"), kReplicateColour,
+         inputs.switches.replicate},
     };
     for (const auto& line : lines) {
         auto* series = new QLineSeries;
         series->setObjectName(line.object + QStringLiteral("_curve"));
-        series->setPen(QPen(line.colour, 2));
+        // A filter that is off keeps its curve, to choose a setting by, faint
+        // and thin, and no mark: nothing it would delete is marked.
+        QColor colour = line.colour;
+        if (!line.on) colour.setAlpha(kOffCurveAlpha);
+        series->setPen(QPen(colour, line.on ? 2 : 1.5));
         for (std::size_t p = 0; p < line.curve.kept.size(); ++p)
             series->append(static_cast<double>(p), static_cast<double>(line.curve.kept[p]));
         attach(chart, series, x, y);
+        const QString off = line.on ? QString() : QStringLiteral(" (off)");
         if (line.curve.kept.empty()) {
-            series->setName(line.name + QStringLiteral(": ") + from_utf8(line.curve.missing_reason));
+            series->setName(line.name + QStringLiteral(": ") + from_utf8(line.curve.missing_reason) + off);
+            continue;
+        }
+        if (!line.on) {
+            series->setName(line.name + off);
             continue;
         }
         const std::optional<double> marked = line.curve.marked;

@@ -45,7 +45,7 @@ OverviewWindow::OverviewWindow(UserDialogs& dialogs, QWidget* owner) : QWidget(o
     layout->addWidget(status_);
 
     // Titles and axes stand from the start; the figures follow.
-    show_curves({}, {}, {});
+    show_curves({}, {}, {}, {});
     show_figures(std::make_shared<const OverviewFigures>());
 }
 
@@ -87,10 +87,11 @@ bool OverviewWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void OverviewWindow::show_curves(const FilterCurve& threshold, const FilterCurve& replicate,
-                                 const OverviewSettings& settings) {
+                                 const OverviewSettings& settings, FilterSwitches switches) {
     chart_inputs_.threshold = threshold;
     chart_inputs_.replicate = replicate;
     chart_inputs_.settings = settings;
+    chart_inputs_.switches = switches;
     redraw(ChartSource::curves);
 }
 

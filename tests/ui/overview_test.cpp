@@ -137,7 +137,18 @@ private slots:
         QCOMPARE(curve->count(), 101);
         QCOMPARE(y_at(curve, 20), 3.0);
         QCOMPARE(y_at(curve, 50), 2.0);
-        QCOMPARE(mark_at("threshold_mark"), 20.0);
+        // The filter is off: its curve is faint, unmarked, and its legend says so.
+        QVERIFY2(curve->name().endsWith(QStringLiteral(" (off)")), qPrintable(curve->name()));
+        QVERIFY(curve->pen().color().alpha() < 255);
+        QCOMPARE(mark_at("threshold_mark"), -1.0);
+        // Switched on, it is drawn in full with the field's 20 % marked.
+        QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
+        QTRY_COMPARE(mark_at("threshold_mark"), 20.0);
+        curve = line_named(chart("curves_chart"), QStringLiteral("threshold_curve"));
+        QVERIFY2(!curve->name().contains(QStringLiteral("(off)")), qPrintable(curve->name()));
+        QCOMPARE(curve->pen().color().alpha(), 255);
+        const QString replicate = line_named(chart("curves_chart"), QStringLiteral("replicate_curve"))->name();
+        QVERIFY2(replicate.endsWith(QStringLiteral(" (off)")), qPrintable(replicate));
 
         // Hovering names the sample and its value; the heat map the pair.
         auto* bars = overview()->findChild<HoverChartView*>("identifiers_chart");
@@ -213,15 +224,15 @@ private slots:
     void the_overview_follows_the_fields_the_filters_and_the_groups() {
         convert(path(QStringLiteral("study")));
         open_overview();
-        // The mark follows the field as it is typed, before the typing settles.
+        // The curve follows the field as it is typed, before the typing settles.
         QLineEdit* percentage = control<QLineEdit>("th_percentage");
         percentage->selectAll();
         QTest::keyClicks(percentage, QStringLiteral("50"));
-        QTRY_COMPARE(mark_at("threshold_mark"), 50.0);
         QTRY_COMPARE(y_at(line_named(chart("curves_chart"), QStringLiteral("threshold_curve")), 50), 2.0);
 
         // x = 10 for 50 %: two samples may lie below; C and D go.
         QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
+        QTRY_COMPARE(mark_at("threshold_mark"), 50.0);
         QTest::mouseClick(control<QPushButton>("Apply_changes"), Qt::LeftButton);
         QTRY_COMPARE(bar_heights(), (QList<double>{2, 2, 0, 0}));
         QTRY_COMPARE(overview()->findChild<QLabel*>("overview_status")->text(),
