@@ -98,10 +98,14 @@ void OverviewWindow::show_curves(const FilterCurve& threshold, const FilterCurve
 void OverviewWindow::show_figures(const std::shared_ptr<const OverviewFigures>& figures) {
     chart_inputs_.figures = figures;
     redraw(ChartSource::figures);
-    summary_ = figures->samples.empty() ? QString()
-                                        : QStringLiteral("%1 samples, %2 identifier columns")
-                                              .arg(figures->samples.size())
-                                              .arg(figures->identifiers);
+    // Both counts, named: the main window counts the matrix's columns with
+    // the Sample and ID columns, the charts the identifiers alone.
+    summary_ = figures->samples.empty()
+                   ? QString()
+                   : QStringLiteral("%1 samples, %2 identifier columns (%3 columns incl. Sample and ID)")
+                         .arg(figures->samples.size())
+                         .arg(figures->identifiers)
+                         .arg(figures->identifiers + 2);
     status_->setText(summary_);
 }
 

@@ -215,7 +215,11 @@ private slots:
 
     void filters_mark_red_apply_twice_and_reset() {
         QCOMPARE(headers(), (QStringList{"ID", "A", "B", "C", "D"}));
+        // Four identifiers and the Sample and ID columns, as the label says, whole.
         QCOMPARE(control<QLabel>("NumOfColsLabel")->text(), QStringLiteral("6"));
+        const QLabel* what = control<QLabel>("Label4");
+        QCOMPARE(what->text(), QStringLiteral("columns incl. Sample and ID"));
+        QVERIFY(what->fontMetrics().horizontalAdvance(what->text()) <= what->contentsRect().width());
         // 10 for at least 20 % of four samples: three may lie below; C (1, 1, 1, 1) goes.
         QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
         QCOMPARE(header_colour(4), QVariant(QColor(255, 0, 0)));

@@ -129,7 +129,7 @@ private slots:
         QCOMPARE(bar_heights(), (QList<double>{4, 3, 1, 1}));
         QCOMPARE(box_count(), 4);
         QCOMPARE(overview()->findChild<QLabel*>("overview_status")->text(),
-                 QStringLiteral("4 samples, 4 identifier columns"));
+                 QStringLiteral("4 samples, 4 identifier columns (6 columns incl. Sample and ID)"));
         // The threshold's curve at x = 10: the samples below 10 are A 2, B 2, C 4, D 3; y = 20 % allows
         // round(0.8 × 4) = 3 of them, y = 50 % two; the field's 20 % is marked.
         QLineSeries* curve = line_named(chart("curves_chart"), QStringLiteral("threshold_curve"));
@@ -236,7 +236,7 @@ private slots:
         QTest::mouseClick(control<QPushButton>("Apply_changes"), Qt::LeftButton);
         QTRY_COMPARE(bar_heights(), (QList<double>{2, 2, 0, 0}));
         QTRY_COMPARE(overview()->findChild<QLabel*>("overview_status")->text(),
-                     QStringLiteral("4 samples, 2 identifier columns"));
+                     QStringLiteral("4 samples, 2 identifier columns (4 columns incl. Sample and ID)"));
 
         // Groups: the bars take the preview's colours (five entries: group 1 is
         // (10, 10, 246), group 2 (10, 10, 10)).
