@@ -134,6 +134,10 @@ void PreviewPane::fit_scroll_bar() {
     QTableView* preview = ui_->output_list;
     const int visible = std::max(1, preview->viewport()->height() / preview->verticalHeader()->defaultSectionSize());
     ui_->MainScrollBar->setRange(1, std::max(1, rows - visible + 1 + 1));
+    // A new matrix starts at its ID column, not where the last one was left.
+    preview->horizontalScrollBar()->setValue(0);
+    ui_->MainScrollBar->setValue(1);
+    scroll_rows(1);
 }
 
 void PreviewPane::show_state() { ui_->manual_repl_list_active->setVisible(context().model.manual_groups_active()); }

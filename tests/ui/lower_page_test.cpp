@@ -255,6 +255,26 @@ private slots:
         QVERIFY(!control<QCheckBox>("merge_homologous")->isChecked());
     }
 
+    void a_new_conversion_shows_the_preview_from_its_start() {
+        // Forty identifiers in forty samples: the preview scrolls both ways.
+        for (int sample = 0; sample < 40; ++sample) {
+            QByteArray table = testing::kHeader;
+            for (int p = 0; p < 40; ++p) table += QByteArray::number(p) + ",P" + QByteArray::number(p) + ",5\r\n";
+            write_file(path(QStringLiteral("wide/s%1_final_protein.csv").arg(sample)), table);
+        }
+        convert(path(QStringLiteral("wide")));
+        QTableView* preview = control<QTableView>("output_list");
+        QScrollBar* across = preview->horizontalScrollBar();
+        QVERIFY(across->maximum() > 0 && preview->verticalScrollBar()->maximum() > 0);
+        across->setValue(across->maximum());
+        control<QScrollBar>("MainScrollBar")->setValue(control<QScrollBar>("MainScrollBar")->maximum());
+        QVERIFY(preview->verticalScrollBar()->value() > 0);
+        convert(path(QStringLiteral("wide")));
+        QCOMPARE(across->value(), 0);
+        QCOMPARE(preview->verticalScrollBar()->value(), 0);
+        QCOMPARE(control<QScrollBar>("MainScrollBar")->value(), 1);
+    }
+
     void replicate_groups_automatic_and_by_selection() {
         QVERIFY(!control<QTableView>("Replicate_groups")->isEnabled());
         QTest::mouseClick(control<QCheckBox>("use_ReplThresh"), Qt::LeftButton);
