@@ -20,6 +20,26 @@ TEST(GroupColours, EightSamplesUseBaseThree) {
     EXPECT_EQ(group_colour(9, 0), (Rgb{10, 10, 10})) << "a sample not grouped";
 }
 
+TEST(GroupColours, TextIsBlackOrWhiteByTheFillsLuma) {
+    const Rgb black{0, 0, 0};
+    const Rgb white{255, 255, 255};
+    const struct {
+        Rgb fill;
+        Rgb text;
+    } cases[] = {
+        {{10, 10, 246}, white},    // pure blue: luma 37
+        {{128, 10, 246}, white},   // violet: 72
+        {{255, 0, 0}, white},      // red: 76
+        {{10, 10, 10}, white},     // near black
+        {{10, 246, 10}, black},    // green: 148
+        {{246, 246, 10}, black},   // yellow: 219
+        {{150, 162, 178}, black},  // the light grey of samples in no group: 160
+        {{140, 140, 140}, white},  // luma exactly 140 still takes white
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(text_colour_on(c.fill), c.text) << c.fill.red << "," << c.fill.green << "," << c.fill.blue;
+}
+
 TEST(GroupColours, ChannelValuesByBase) {
     // The digit g-1 in blue is group g-1; the digits run 0..g-1 in the red
     // channel for groups 1, 1+g², 1+2g², ...

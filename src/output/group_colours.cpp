@@ -22,6 +22,11 @@ int group_colour_base(std::size_t entries) {
     return g;
 }
 
+Rgb text_colour_on(Rgb fill) {
+    const double luma = 0.299 * fill.red + 0.587 * fill.green + 0.114 * fill.blue;
+    return luma > 140 ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+}
+
 Rgb group_colour(std::size_t entries, std::int32_t group) {
     const std::int64_t g = group_colour_base(entries);
     const std::int64_t k = group;

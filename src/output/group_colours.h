@@ -1,6 +1,6 @@
 #pragma once
-// A sample's replicate group as the charts' hover texts name it, and the
-// colour of the group in the preview: the group number
+// A sample's replicate group as the charts' hover texts name it, the colour
+// of text drawn on a fill, and the colour of the group in the preview: the group number
 // written with three digits in base g, g the smallest number whose cube
 // reaches the number of replicate entries, each digit a channel from 10 to
 // 246. Different groups from 1 to g³ get different colours, and none is pure
@@ -23,6 +23,11 @@ struct Rgb {
 // sample's group number. Numbers outside 0..g³ (typed by hand) get a light
 // grey that keeps the text readable.
 Rgb group_colour(std::size_t entries, std::int32_t group);
+
+// Black or white, whichever reads better as text (or a line) on `fill`:
+// white on fills whose luma (0.299 R + 0.587 G + 0.114 B) is 140 or less,
+// such as pure blue, violet or red, black on the others.
+Rgb text_colour_on(Rgb fill);
 
 // The smallest g with g³ >= entries, at least 2.
 int group_colour_base(std::size_t entries);

@@ -51,10 +51,7 @@ std::string colour_of(const OverviewFigures& figures, std::int32_t group) {
     return colour_text(group_colour(figures.group_entries, group));
 }
 
-// Black or white, whichever reads better on `fill`.
-std::string_view contrast_to(Rgb fill) {
-    return 0.299 * fill.red + 0.587 * fill.green + 0.114 * fill.blue > 140 ? "#000000" : "#ffffff";
-}
+std::string contrast_to(Rgb fill) { return colour_text(text_colour_on(fill)); }
 
 // Group numbers along an edge: each once per run of samples of one group,
 // left out where it would overlap the one before. `groups` in the order

@@ -2,6 +2,7 @@
 // filters on and off, applying and resetting, replicate groups, the group
 // column, trimming, the exports, the preview's colours, hover and scrolling.
 
+#include <algorithm>
 #include <cerrno>
 
 #include <QAbstractButton>
@@ -273,6 +274,25 @@ private slots:
         QCOMPARE(across->value(), 0);
         QCOMPARE(preview->verticalScrollBar()->value(), 0);
         QCOMPARE(control<QScrollBar>("MainScrollBar")->value(), 1);
+    }
+
+    void sample_names_on_group_colours_are_written_to_read() {
+        // Group 1 is pure blue (10, 10, 246): its names must not be black.
+        QTest::mouseClick(control<QCheckBox>("use_ReplThresh"), Qt::LeftButton);
+        QCOMPARE(sample_colour(1), QVariant(QColor(10, 10, 246)));
+        QHeaderView* rows = control<QTableView>("output_list")->verticalHeader();
+        const QImage image = rows->viewport()->grab().toImage();
+        const int top = rows->sectionViewportPosition(0);
+        int dark = 0;
+        int light = 0;
+        for (int y = top; y < top + rows->sectionSize(0); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (std::max({pixel.red(), pixel.green(), pixel.blue()}) < 80) ++dark;
+                if (std::min({pixel.red(), pixel.green(), pixel.blue()}) > 200) ++light;
+            }
+        QCOMPARE(dark, 0);
+        QVERIFY(light > 20);  // the name, in white
     }
 
     void replicate_groups_automatic_and_by_selection() {
