@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDate>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QProgressBar>
@@ -152,8 +151,7 @@ MainWindow::MainWindow(UserDialogs& dialogs, TooltipStyle* style, QWidget* paren
     move(50, 0);
     show_page(0);
     scroll_->horizontalScrollBar()->setValue(0);
-    setWindowTitle(QString::fromLatin1(kProgramTitle) + QLatin1Char(' ') +
-                   QString::number(QDate::currentDate().year()));
+    setWindowTitle(window_title());
 
     // The idle handler: a zero-time timer fires once the event queue has been
     // worked off, that is when the application is idle again.

@@ -199,6 +199,10 @@ bool PreviewPane::eventFilter(QObject* watched, QEvent* event) {
         (watched == preview->viewport() || watched == preview->horizontalHeader()->viewport() ||
          watched == preview->verticalHeader()->viewport()))
         preview_hover(watched, static_cast<QMouseEvent*>(event)->position().toPoint());
+    // Leaving the headers, the title no longer names what was under the mouse.
+    if (event->type() == QEvent::Leave &&
+        (watched == preview->horizontalHeader()->viewport() || watched == preview->verticalHeader()->viewport()))
+        window()->setWindowTitle(window_title());
     return QWidget::eventFilter(watched, event);
 }
 
@@ -221,7 +225,7 @@ void PreviewPane::preview_hover(QObject* source, const QPoint& position) {
         window()->setWindowTitle(text);
         set_hint(preview, text);
     } else {
-        window()->setWindowTitle(QString::fromLatin1(kProgramTitle));
+        window()->setWindowTitle(window_title());
     }
 }
 

@@ -7,8 +7,10 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -36,6 +38,7 @@
 #include "ui/group_column_model.h"
 #include "ui/guide_frame.h"
 #include "ui/main_window.h"
+#include "ui/preview_painting.h"
 #include "ui/tooltip_style.h"
 #include "ui/up_down.h"
 #include "window_fixture.h"
@@ -274,6 +277,32 @@ private slots:
         QCOMPARE(across->value(), 0);
         QCOMPARE(preview->verticalScrollBar()->value(), 0);
         QCOMPARE(control<QScrollBar>("MainScrollBar")->value(), 1);
+    }
+
+    void long_header_names_are_cut_with_an_ellipsis_and_the_title_comes_back_whole() {
+        const QByteArray name = "A_very_long_identifier_name_that_no_column_of_the_preview_is_wide_enough_for";
+        write_file(path(QStringLiteral("long/a_final_protein.csv")),
+                   QByteArray(testing::kHeader) + "1," + name + ",5\r\n");
+        convert(path(QStringLiteral("long")));
+        auto* columns = static_cast<PreviewHeader*>(control<QTableView>("output_list")->horizontalHeader());
+        const int section = 1;  // the ID column is 0
+        QCOMPARE(output_model()->headerData(section, Qt::Horizontal, Qt::DisplayRole).toByteArray(), name);
+        const QString shown = columns->shown_text(section);
+        QVERIFY2(shown.endsWith(QChar(0x2026)) && shown.size() > 3, qPrintable(shown));
+        QVERIFY(name.startsWith(shown.chopped(1).toUtf8()));
+        QVERIFY(columns->fontMetrics().horizontalAdvance(shown) <= columns->sectionSize(section));
+
+        // Hovering names it whole in the title; leaving gives the title back, year and all.
+        const QPoint centre(columns->sectionViewportPosition(section) + columns->sectionSize(section) / 2,
+                            columns->height() / 2);
+        QMouseEvent move(QEvent::MouseMove, centre, columns->viewport()->mapToGlobal(centre), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(columns->viewport(), &move);
+        QCOMPARE(window->windowTitle(), QString::fromUtf8(name));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(columns->viewport(), &leave);
+        QCOMPARE(window->windowTitle(),
+                 QStringLiteral("Tabulome v1.0 ") + QString::number(QDate::currentDate().year()));
     }
 
     void sample_names_on_group_colours_are_written_to_read() {
@@ -725,7 +754,8 @@ private slots:
         move_to(rows->viewport(), QPoint(10, rows->sectionViewportPosition(2) + 5));
         QCOMPARE(window->windowTitle(), QStringLiteral("s_2r1_final_protein.csv"));
         move_to(control<QTableView>("output_list")->viewport(), QPoint(130, 30));
-        QCOMPARE(window->windowTitle(), QStringLiteral("Tabulome v1.0"));
+        QCOMPARE(window->windowTitle(),
+                 QStringLiteral("Tabulome v1.0 ") + QString::number(QDate::currentDate().year()));
         QCOMPARE(control<QTableView>("output_list")->toolTip(),
                  QStringLiteral("s_2r1_final_protein.csv"));  // the last name stays
     }
