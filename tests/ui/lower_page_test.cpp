@@ -324,6 +324,26 @@ private slots:
         QVERIFY(light > 20);  // the name, in white
     }
 
+    void the_feature_example_stays_clear_of_the_other_filter_controls() {
+        QTest::mouseClick(control<QCheckBox>("use_ReplThresh"), Qt::LeftButton);
+        // A long feature selected with the mouse: the whole name.
+        QLineEdit* feature = control<QLineEdit>("replicate_ident_select");
+        feature->setSelection(0, 23);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), feature->mapToGlobal(QPointF(5, 5)),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(feature, &release);
+        QLabel* example = control<QLabel>("Label9");
+        QTRY_COMPARE(example->text(), QStringLiteral("Example: s_1r1_final_protein.csv"));
+        QWidget* panel = control<QWidget>("Panel1");
+        const auto place = [panel](QWidget* w) { return QRect(w->mapTo(panel, QPoint(0, 0)), w->size()); };
+        QVERIFY(example->fontMetrics().horizontalAdvance(example->text()) <= example->width());
+        QVERIFY(panel->rect().contains(place(example)));
+        for (const char* name : {"RadioGroup1", "rep_thresh_UsePercent", "replicate_percOFreps",
+                                 "rep_thresh_UseAbsolut", "replicate_numberOFreps", "Label15", "replicate_ident_select",
+                                 "Label10", "repl_auto_selection", "merge_homologous", "Apply_changes", "Reset_all"})
+            QVERIFY2(!place(example).intersects(place(control<QWidget>(name))), name);
+    }
+
     void replicate_groups_automatic_and_by_selection() {
         QVERIFY(!control<QTableView>("Replicate_groups")->isEnabled());
         QTest::mouseClick(control<QCheckBox>("use_ReplThresh"), Qt::LeftButton);
