@@ -242,6 +242,14 @@ bool MainWindow::debug_mode() const { return trace_memo_->isVisibleTo(content_);
 bool MainWindow::beginner_mode() const { return ui_->Beginner_mode->isChecked(); }
 
 void MainWindow::set_status(const QString& text) {
+    // The core ends each part of a step with "status: idle", while the step
+    // (an Apply on a large study) still runs with everything greyed: the
+    // line says busy until the step is over.
+    if (step_running_ && text.startsWith(QLatin1String("status: idle"), Qt::CaseInsensitive)) {
+        ui_->operation->setText(QString::fromLatin1(kBusyStatus));
+        ui_->operation->repaint();
+        return;
+    }
     ui_->operation->setText(text);
     ui_->operation->repaint();
     idle_timer_.start();
@@ -299,7 +307,7 @@ void MainWindow::set_buttons_enabled(bool enabled) {
     set_status(QStringLiteral("greying buttons"));
     for (Panel* panel : panels()) panel->set_controls_enabled(enabled);
     ui_->overview_button->setEnabled(enabled);
-    set_status(QStringLiteral("Buttons_greyed"));
+    set_status(enabled ? QStringLiteral("Buttons_greyed") : QString::fromLatin1(kBusyStatus));
     if (enabled) end_step();
 }
 

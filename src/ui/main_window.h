@@ -127,6 +127,8 @@ private:
     std::string shown_trace_;  // the trace memo's text, as last set
     std::pair<int, int> pending_progress_{0, 100};
     static constexpr int kProgressPaintMilliseconds = 25;
+    // The status line while a step runs greyed and reports no text of its own.
+    static constexpr const char* kBusyStatus = "busy...";
 
     GuideSet* guides_ = nullptr;
     QScrollArea* scroll_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -98,6 +99,23 @@ ssize_t write_and_close_the_window(int fd, const void* data, std::size_t size) {
 }
 
 }  // namespace
+
+// Records a label's text each time it is painted while `when` holds.
+class PaintedTexts : public QObject {
+public:
+    PaintedTexts(QLabel* label, std::function<bool()> when) : label_(label), when_(std::move(when)) {
+        label_->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && when_()) texts << label_->text();
+        return false;
+    }
+    QStringList texts;
+
+private:
+    QLabel* label_;
+    std::function<bool()> when_;
+};
 
 class LowerPageTest : public testing::WindowTest {
     Q_OBJECT
@@ -420,6 +438,20 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(control<QLabel>("operation")->text(), QStringLiteral("deleting columns..."));
         window->set_buttons_enabled(true);
+        QTRY_COMPARE(control<QLabel>("operation")->text(), QStringLiteral("status: idle"));
+    }
+
+    void a_greyed_step_such_as_apply_says_busy_until_it_is_over() {
+        // Each text the status line paints while Apply runs greyed, as a user sees it.
+        QLabel* status = control<QLabel>("operation");
+        PaintedTexts painted(status, [this] { return !control<QCheckBox>("use_threshold")->isEnabled(); });
+        QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
+        QTest::mouseClick(control<QCheckBox>("merge_homologous"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>("Apply_changes"), Qt::LeftButton);
+        const QString seen = painted.texts.join(QStringLiteral(" | "));
+        QVERIFY2(painted.texts.contains(QStringLiteral("busy...")), qPrintable(seen));
+        for (const QString& text : painted.texts)
+            QVERIFY2(!text.startsWith(QStringLiteral("status: idle")), qPrintable(seen));
         QTRY_COMPARE(control<QLabel>("operation")->text(), QStringLiteral("status: idle"));
     }
 
