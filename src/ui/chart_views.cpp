@@ -16,6 +16,7 @@
 
 #include "filters/study_overview.h"
 #include "output/group_colours.h"
+#include "output/svg_writer.h"
 #include "ui/heat_map_view.h"
 #include "ui/widget_helpers.h"
 
@@ -98,6 +99,21 @@ QValueAxis* value_axis(double low, double high, const QString& title, const QFon
     return axis;
 }
 
+// An axis of counts from 0: its ticks stand at whole numbers only, 1, 2 or
+// 5 times a power of ten apart (never "0, 0, 0, 1" for a maximum of 1).
+QValueAxis* count_axis(double highest, const QString& title, const QFont& font) {
+    const std::vector<double> ticks = nice_ticks(0, std::max(1.0, highest), 5);
+    const double step = std::max(1.0, ticks.size() > 1 ? ticks[1] - ticks[0] : 1.0);
+    auto* axis = new QValueAxis;
+    axis->setRange(0, std::max(1.0, std::ceil(highest / step)) * step);
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(step);
+    axis->setLabelFormat(QStringLiteral("%d"));
+    style_axis(axis, title, font);
+    return axis;
+}
+
 void attach(QChart* chart, QAbstractSeries* series, QAbstractAxis* x, QAbstractAxis* y) {
     chart->addSeries(series);
     series->attachAxis(x);
@@ -176,9 +192,8 @@ BuiltChart identifier_bars(const ChartInputs& inputs, const QFont& font) {
     std::size_t highest = 0;
     for (const SampleFigures& s : figures->samples) highest = std::max(highest, s.positive);
     QCategoryAxis* x = sample_axis(*figures, order, font);
-    QValueAxis* y = value_axis(0, std::max<double>(1, static_cast<double>(highest) * 1.05),
-                               QStringLiteral("identifiers with a value > 0"), font);
-    y->setLabelFormat(QStringLiteral("%d"));
+    QValueAxis* y =
+        count_axis(static_cast<double>(highest) * 1.05, QStringLiteral("identifiers with a value > 0"), font);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     // Qt Charts gives a bar set one colour: the bars of each run of samples
@@ -286,8 +301,7 @@ BuiltChart filter_curves(const ChartInputs& inputs, const QFont& font) {
     QValueAxis* x = value_axis(0, 100, QStringLiteral("y, or share of a group (%)"), font);
     x->setTickCount(11);
     x->setLabelFormat(QStringLiteral("%d"));
-    QValueAxis* y = value_axis(0, static_cast<double>(highest), QStringLiteral("columns kept"), font);
-    y->setLabelFormat(QStringLiteral("%d"));
+    QValueAxis* y = count_axis(static_cast<double>(highest), QStringLiteral("columns kept"), font);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     const auto field = [](const std::optional<long double>& value) {

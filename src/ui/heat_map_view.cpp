@@ -1,6 +1,7 @@
 #include "ui/heat_map_view.h"
 
 #include <QHelpEvent>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QToolTip>
 #include <algorithm>
@@ -23,6 +24,9 @@ constexpr int kScaleWidth = 14;
 constexpr int kScaleLabels = 44;
 
 QColor colour_of(Rgb rgb) { return QColor(rgb.red, rgb.green, rgb.blue); }
+
+// The colour scale's gradient follows the scale's colours through this many steps.
+constexpr int kScaleStops = 32;
 
 }  // namespace
 
@@ -124,11 +128,14 @@ void HeatMapView::draw(QPainter& painter) const {
         painter.drawLine(l.cells.left(), l.cells.top() + at, l.cells.right(), l.cells.top() + at);
     }
 
-    // The colour scale, 1 at the top.
-    for (int y = 0; y < l.scale.height(); ++y)
-        painter.fillRect(
-            QRect(l.scale.left(), l.scale.top() + y, l.scale.width(), 1),
-            colour_of(correlation_colour(1.0 - (1.0 - lowest_) * y / std::max(1, l.scale.height() - 1), lowest_)));
+    // The colour scale, 1 at the top: one gradient, which a saved SVG or PDF
+    // keeps whole instead of as strips with hairline seams between them.
+    QLinearGradient gradient(l.scale.topLeft(), l.scale.bottomLeft());
+    for (int stop = 0; stop <= kScaleStops; ++stop) {
+        const double at = static_cast<double>(stop) / kScaleStops;
+        gradient.setColorAt(at, colour_of(correlation_colour(1.0 - (1.0 - lowest_) * at, lowest_)));
+    }
+    painter.fillRect(l.scale, gradient);
     painter.setPen(Qt::black);
     painter.setFont(chart_font(font(), 10));
     const QRect labels(l.scale.right() + 4, l.scale.top() - 6, kScaleLabels, l.scale.height() + 12);

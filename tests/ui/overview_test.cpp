@@ -1,6 +1,7 @@
 // The overview's window on the offscreen platform: its button, the charts it
 // draws for a small study, how it follows the filters, and saving a chart.
 
+#include <QAction>
 #include <QAreaSeries>
 #include <QBoxPlotSeries>
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -54,6 +56,20 @@ QLineSeries* line_named(QChart* chart, const QString& name) {
     for (QAbstractSeries* series : chart->series())
         if (series->objectName() == name) return qobject_cast<QLineSeries*>(series);
     return nullptr;
+}
+
+// The values at which an axis draws its ticks.
+QList<double> tick_values(const QValueAxis* axis) {
+    QList<double> ticks;
+    if (axis->tickType() == QValueAxis::TicksDynamic) {
+        const double first = axis->tickAnchor() + std::ceil((axis->min() - axis->tickAnchor()) / axis->tickInterval()) *
+                                                      axis->tickInterval();
+        for (double t = first; t <= axis->max() + 1e-9; t += axis->tickInterval()) ticks << t;
+    } else {
+        for (int i = 0; i < axis->tickCount(); ++i)
+            ticks << axis->min() + (axis->max() - axis->min()) * i / (axis->tickCount() - 1);
+    }
+    return ticks;
 }
 
 double y_at(QLineSeries* curve, double x) {
@@ -253,6 +269,24 @@ private slots:
         QTRY_COMPARE(bar_heights(), (QList<double>{4, 3, 1, 1}));
     }
 
+    void count_axes_tick_at_whole_numbers() {
+        // One identifier in each sample: the counts run to 1.
+        for (const char* name : {"a", "b", "c"})
+            testing::write_file(path(QStringLiteral("ones/%1_final_protein.csv").arg(QLatin1String(name))),
+                                QByteArray(testing::kHeader) + "1,P1,5\r\n");
+        convert(path(QStringLiteral("ones")));
+        QTest::mouseClick(control<QPushButton>("overview_button"), Qt::LeftButton);
+        QTRY_COMPARE(bar_heights(), (QList<double>{1, 1, 1}));
+        for (const char* name : {"identifiers_chart", "curves_chart"}) {
+            auto* axis = qobject_cast<QValueAxis*>(chart(name)->axes(Qt::Vertical).value(0));
+            QVERIFY2(axis, name);
+            const QList<double> ticks = tick_values(axis);
+            QVERIFY2(ticks.size() >= 2 && ticks.contains(0) && ticks.contains(1), name);
+            for (double tick : ticks)
+                QVERIFY2(tick == std::round(tick), qPrintable(QStringLiteral("%1: tick %2").arg(name).arg(tick)));
+        }
+    }
+
     void a_chart_is_saved_as_png_svg_or_pdf_but_never_onto_a_table() {
         convert(path(QStringLiteral("study")));
         open_overview();
@@ -276,6 +310,12 @@ private slots:
         save_as("svg", path(QStringLiteral("bars.svg")));
         const QByteArray svg = testing::read_file(path(QStringLiteral("bars.svg")));
         QVERIFY(svg.contains("<svg") && svg.contains("Identifiers per sample"));
+        // The heat map's colour scale is saved as one gradient, not as strips with seams.
+        dialogs->save_paths.push_back(path(QStringLiteral("map.svg")));
+        overview()->findChild<QToolButton*>("save_correlation_map")->menu()->findChild<QAction*>("svg")->trigger();
+        const QByteArray map = testing::read_file(path(QStringLiteral("map.svg")));
+        QVERIFY(map.contains("<svg"));
+        QVERIFY2(map.contains("<linearGradient"), map.left(2000).constData());
         save_as("pdf", path(QStringLiteral("bars.pdf")));
         QVERIFY(testing::read_file(path(QStringLiteral("bars.pdf"))).startsWith("%PDF-"));
         QVERIFY(dialogs->messages.isEmpty());
