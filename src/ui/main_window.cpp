@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "core/locale_number.h"
 #include "filters/working_model.h"
@@ -52,6 +53,21 @@ protected:
         }
         return true;
     }
+    // The wheel scrolls by lines, as elsewhere on the desktop: a page at a
+    // notch left the user nowhere between the pages.
+    void wheelEvent(QWheelEvent* event) override {
+        const int notches = event->angleDelta().y();
+        if (notches == 0) {
+            QScrollArea::wheelEvent(event);
+            return;
+        }
+        const int lines = QApplication::wheelScrollLines() * notches / 120;
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - lines * kWheelLinePixels);
+        event->accept();
+    }
+
+private:
+    static constexpr int kWheelLinePixels = 20;
 };
 
 // Tahoma where it is installed; otherwise DejaVu Sans condensed, whose widths

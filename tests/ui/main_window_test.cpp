@@ -19,11 +19,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QWheelEvent>
 #include <map>
 #include <optional>
 
@@ -106,14 +108,37 @@ private slots:
         } cases[] = {
             {"Image_openPLGS", "form_content", {0, 64, 145, 41}},  {"openPLGS", "form_content", {8, 72, 129, 25}},
             {"CSV_Spalten", "form_content", {192, 400, 801, 313}}, {"use_threshold", "Panel1", {8, 24, 137, 25}},
-            {"Export_button", "form_content", {768, 766, 75, 37}}, {"tab_button", "form_content", {932, 779, 41, 21}},
-            {"UpDown4", "form_content", {484, 927, 40, 21}},       {"output_list", "form_content", {80, 962, 905, 568}},
+            {"Export_button", "form_content", {768, 776, 75, 37}}, {"tab_button", "form_content", {932, 789, 41, 21}},
+            {"UpDown4", "form_content", {484, 937, 40, 21}},       {"output_list", "form_content", {80, 972, 905, 558}},
         };
         for (const auto& c : cases) {
             QWidget* widget = control<QWidget>(c.name);
             const QRect place(widget->mapTo(control<QWidget>(c.parent), QPoint(0, 0)), widget->size());
-            QVERIFY2(place == c.place, c.name);
+            QVERIFY2(place == c.place, qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
+                                                      .arg(QLatin1String(c.name))
+                                                      .arg(place.x())
+                                                      .arg(place.y())
+                                                      .arg(place.width())
+                                                      .arg(place.height())));
         }
+    }
+
+    void the_lower_page_shows_whole_and_the_wheel_scrolls_by_lines() {
+        // Each control of the lower page lies within it: shown, none is cut at its top.
+        QWidget* content = control<QWidget>("form_content");
+        for (QWidget* part : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QRect place = part->geometry();
+            if (place.left() >= kPageWidth || place.top() < kPageHeight - 40) continue;  // debug or upper page
+            QVERIFY2(place.top() >= kPageHeight && place.bottom() < 2 * kPageHeight, qPrintable(part->objectName()));
+        }
+        // A notch of the wheel scrolls a few lines, not a page.
+        QWidget* viewport = control<QScrollArea>("form_scroll")->viewport();
+        const QPointF at(500, 300);
+        QWheelEvent notch(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &notch);
+        QVERIFY2(window->page_position() > 0 && window->page_position() < kPageHeight / 4,
+                 qPrintable(QString::number(window->page_position())));
     }
 
     void tab_walks_the_controls_page_by_page_across_the_panels() {
