@@ -4,6 +4,7 @@
 #include <QBoxPlotSeries>
 #include <QBoxSet>
 #include <QCategoryAxis>
+#include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QHelpEvent>
 #include <QLegendMarker>
@@ -12,6 +13,7 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 #include "filters/study_overview.h"
@@ -59,6 +61,12 @@ void style_axis(QAbstractAxis* axis, const QString& title, const QFont& font) {
     axis->setLabelsFont(chart_font(font, 10));
 }
 
+// The width a sample axis is laid out for: the plot of a chart in the
+// overview's window as it opens. Labels that would not fit are left out
+// rather than shown as "...".
+constexpr double kSampleAxisPixels = 440;
+constexpr double kLabelGap = 6;
+
 // The sample axis: the group numbers under their runs of samples once groups
 // exist, otherwise the samples' running numbers.
 QCategoryAxis* sample_axis(const OverviewFigures& figures, const std::vector<std::size_t>& order, const QFont& font) {
@@ -69,15 +77,43 @@ QCategoryAxis* sample_axis(const OverviewFigures& figures, const std::vector<std
     const bool grouped = std::any_of(figures.samples.begin(), figures.samples.end(),
                                      [](const SampleFigures& s) { return s.group >= 1; });
     if (grouped) {
-        axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
+        struct Run {
+            std::size_t begin;
+            std::size_t end;
+            QString label;
+        };
+        std::vector<Run> runs;
         for (std::size_t begin = 0; begin < order.size();) {
             const std::int32_t group = figures.samples[order[begin]].group;
             std::size_t end = begin + 1;
             while (end < order.size() &&
                    (figures.samples[order[end]].group == group || (group < 1 && figures.samples[order[end]].group < 1)))
                 ++end;
-            axis->append(group >= 1 ? QString::number(group) : QStringLiteral("none"), static_cast<double>(end) - 0.5);
+            runs.push_back({begin, end, group >= 1 ? QString::number(group) : QStringLiteral("none")});
             begin = end;
+        }
+        const QFontMetricsF metrics(chart_font(font, 10));
+        const double per_sample = kSampleAxisPixels / std::max(1.0, count);
+        const auto room = [&](const Run& run) { return metrics.horizontalAdvance(run.label) + kLabelGap; };
+        if (std::all_of(runs.begin(), runs.end(), [&](const Run& run) {
+                return room(run) <= static_cast<double>(run.end - run.begin) * per_sample;
+            })) {
+            // Each group's number under its run, the runs' borders as grid lines.
+            axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
+            for (const Run& run : runs) axis->append(run.label, static_cast<double>(run.end) - 0.5);
+        } else {
+            // Dozens of groups: only as many numbers as fit side by side, each
+            // at the middle of its run, and no grid line between every run.
+            axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+            axis->setGridLineVisible(false);
+            double free_from = -std::numeric_limits<double>::infinity();
+            for (const Run& run : runs) {
+                const double middle = static_cast<double>(run.begin + run.end) / 2 - 0.5;
+                const double at = (middle + 0.5) * per_sample;
+                if (at - room(run) / 2 < free_from) continue;
+                axis->append(run.label, middle);
+                free_from = at + room(run) / 2;
+            }
         }
         style_axis(axis, QStringLiteral("replicate group"), font);
     } else {

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QAreaSeries>
 #include <QBoxPlotSeries>
+#include <QCategoryAxis>
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
@@ -235,6 +236,59 @@ private slots:
         QCOMPARE(pixels.pixelColor(0, 0), QColor(74, 182, 112));
         QCOMPARE(pixels.pixelColor(1, 0), QColor(33, 145, 140));
         QCOMPARE(pixels.pixelColor(1023, 1023), QColor(33, 145, 140));
+    }
+
+    void a_study_of_many_groups_keeps_its_charts_legible() {
+        // The benchmark study's shape: 400 samples in 134 groups of three (the
+        // last of one), in the heat map's order.
+        const std::size_t n = 400;
+        auto figures = std::make_shared<tabulome::OverviewFigures>();
+        figures->group_entries = n + 1;
+        figures->samples.resize(n);
+        figures->correlation.size = n;
+        figures->correlation.r.assign(n * n, 0.5f);
+        for (std::size_t i = 0; i < n; ++i) {
+            figures->samples[i].group = static_cast<std::int32_t>(i / 3 + 1);
+            figures->samples[i].positive = 10;
+            figures->correlation.order.push_back(i);
+        }
+        // Runs of three samples are too narrow for a line each: none is drawn.
+        HeatMapView map;
+        map.resize(600, 520);
+        map.show_figures(figures);
+        QVERIFY(map.group_lines().empty());
+
+        // The bars: only as many group numbers as fit, no grid line at every
+        // run, and neighbouring groups in clearly different colours.
+        const auto charts = tabulome::ui::window_charts();
+        const auto bars = std::find_if(charts.begin(), charts.end(), [](const WindowChart& c) {
+            return QLatin1String(c.name) == QLatin1String("identifiers_chart");
+        });
+        QVERIFY(bars != charts.end());
+        ChartPane pane = bars->make_pane();
+        std::unique_ptr<QWidget> view(pane.view);
+        ChartInputs inputs;
+        inputs.figures = figures;
+        pane.show(inputs, window->font());
+        QChart* drawn = static_cast<HoverChartView*>(pane.view)->chart();
+        auto* axis = qobject_cast<QCategoryAxis*>(drawn->axes(Qt::Horizontal).value(0));
+        QVERIFY(axis);
+        const QStringList labels = axis->categoriesLabels();
+        QVERIFY2(labels.size() >= 5 && labels.size() <= 40, qPrintable(labels.join(QLatin1Char(' '))));
+        QCOMPARE(labels.front(), QStringLiteral("1"));
+        QVERIFY(!axis->isGridLineVisible());
+        const QList<QColor> colours = bars_of(drawn).colours;
+        QCOMPARE(colours.size(), qsizetype{400});
+        for (qsizetype i = 3; i < colours.size(); i += 3) {
+            const int apart = std::abs(colours[i].hslHue() - colours[i - 1].hslHue());
+            QVERIFY2(std::min(apart, 360 - apart) >= 60, qPrintable(QString::number(i)));
+            QVERIFY(colours[i].lightness() > 60 && colours[i].lightness() < 200);
+        }
+
+        // A few large groups keep their lines.
+        for (std::size_t i = 0; i < n; ++i) figures->samples[i].group = static_cast<std::int32_t>(i / 100 + 1);
+        map.show_figures(figures);
+        QCOMPARE(map.group_lines(), (std::vector<std::size_t>{100, 200, 300}));
     }
 
     void the_overview_follows_the_fields_the_filters_and_the_groups() {
