@@ -7,8 +7,8 @@ the rows below the heading row of each named table, every cell as its text.
 The table of samples is named "samples"; the others by the heading above them.
 Checks besides: exactly four <svg> charts, each well-formed XML with hover
 titles; nothing that loads from outside (no script, link, image, frame or
-object element, no src or href attribute, no url( or @import, no http: or
-https: anywhere). Prints every difference and exits with 1 when there is any.
+object element, no src or href attribute, no url( but of a fragment of the
+page itself, url(#id), no @import, no http: or https: anywhere). Prints every difference and exits with 1 when there is any.
 """
 
 import json
@@ -83,7 +83,7 @@ def main():
     report.feed(page)
     report.close()
     problems = list(report.problems)
-    for pattern in (r"url\(", r"@import", r"https?:", r"\bsrc\s*="):
+    for pattern in (r"url\((?!#[A-Za-z][\w-]*\))", r"@import", r"https?:", r"\bsrc\s*="):
         if re.search(pattern, page, re.IGNORECASE):
             problems.append("the page holds %s" % pattern)
 

@@ -201,6 +201,15 @@ TEST(OverviewCharts, HeatMapCellsFollowTheOrderAndBinBeyondTheLimit) {
               "<rect x=\"110\" y=\"76\" width=\"140.3\" height=\"140.3\" fill=\"#c8c8c8\">");
     EXPECT_EQ(element_with(svg, "B (group 1), sample 1"),
               "<rect x=\"94\" y=\"76\" width=\"10\" height=\"140.3\" fill=\"#0a0af6\">");
+    // The colour scale is one rectangle of one gradient, r = 1 (yellow) at
+    // its top and the floor 0.5 (dark violet) at its bottom: strips of colour
+    // left hairline seams between them.
+    const auto gradient = svg.find("<linearGradient id=\"correlation-scale\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">");
+    ASSERT_NE(gradient, std::string::npos) << svg;
+    EXPECT_EQ(svg.find("<linearGradient", gradient + 1), std::string::npos);
+    EXPECT_NE(svg.find("<stop offset=\"0\" stop-color=\"#fde725\"/>", gradient), std::string::npos);
+    EXPECT_NE(svg.find("<stop offset=\"1\" stop-color=\"#440154\"/></linearGradient>", gradient), std::string::npos);
+    EXPECT_NE(svg.find("fill=\"url(#correlation-scale)\"/>"), std::string::npos);
 
     // 152 samples on 600 px: pairs of neighbours share a cell, 76 × 76 cells. The
     // first pair lacks its r, so its cell averages the diagonal alone.

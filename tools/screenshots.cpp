@@ -1,7 +1,9 @@
 // Drives the window through the real workflow on a study folder and saves
 // pictures of the upper and the lower page and of the overview's window.
 //
-// Usage: tabulome-screenshots STUDY_FOLDER OUTPUT_FOLDER
+// Usage: tabulome-screenshots STUDY_FOLDER OUTPUT_FOLDER [LARGE_STUDY_FOLDER]
+// With a large study (the benchmark's 400 samples) it also saves the
+// overview of that study, its replicate groups found automatically.
 // Run with QT_QPA_PLATFORM=offscreen (scripts/screenshots does).
 
 #include <QApplication>
@@ -14,7 +16,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 
@@ -32,6 +36,7 @@ public:
     explicit ScriptedDialogs(QString folder) : folder_(std::move(folder)) {}
     void message(QWidget*, const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
     std::optional<QString> choose_folder(QWidget*, const FolderRequest&) override { return folder_; }
+    void set_folder(QString folder) { folder_ = std::move(folder); }
     std::optional<QString> save_file(QWidget*, const SaveRequest&) override { return std::nullopt; }
 
 private:
@@ -81,6 +86,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: tabulome-screenshots STUDY_FOLDER OUTPUT_FOLDER\n");
         return 2;
     }
+    // Settings of their own: the pictures neither show nor change the user's.
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     auto* style = new TooltipStyle;
     QApplication::setStyle(style);
     // The folder as given: a relative one keeps the list free of this machine's paths.
@@ -121,5 +129,19 @@ int main(int argc, char** argv) {
     QTest::mouseClick(control<QPushButton>(window, "overview_button"), Qt::LeftButton);
     QWidget* overview = control<QWidget>(window, "overview_window");
     ok = wait_for_overview(*overview) && save(*overview, out.filePath(QStringLiteral("overview.png"))) && ok;
+    if (argc > 3) {
+        // The large study through the same road: search, convert, groups on.
+        overview->close();
+        dialogs.set_folder(QString::fromLocal8Bit(argv[3]));
+        window.show_page(0);
+        QTest::mouseClick(control<QPushButton>(window, "openPLGS"), Qt::LeftButton);
+        click_item(control<QListWidget>(window, "CSV_Spalten"), QStringLiteral("protein.name"));
+        click_item(control<QListWidget>(window, "CSV_Spalten"), QStringLiteral("protein.fmolOnColumn"));
+        QTest::mouseClick(control<QPushButton>(window, "startConv"), Qt::LeftButton);
+        QTest::mouseClick(control<QCheckBox>(window, "use_ReplThresh"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(window, "overview_button"), Qt::LeftButton);
+        ok = wait_for_overview(*overview) &&
+             save(*overview, out.filePath(QStringLiteral("overview-400-samples.png"))) && ok;
+    }
     return ok ? 0 : 1;
 }

@@ -51,10 +51,7 @@ std::string colour_of(const OverviewFigures& figures, std::int32_t group) {
     return colour_text(group_colour(figures.group_entries, group));
 }
 
-// Black or white, whichever reads better on `fill`.
-std::string_view contrast_to(Rgb fill) {
-    return 0.299 * fill.red + 0.587 * fill.green + 0.114 * fill.blue > 140 ? "#000000" : "#ffffff";
-}
+std::string contrast_to(Rgb fill) { return colour_text(text_colour_on(fill)); }
 
 // Group numbers along an edge: each once per run of samples of one group,
 // left out where it would overlap the one before. `groups` in the order
@@ -378,14 +375,15 @@ std::string correlation_svg(const OverviewFigures& figures, const CurveCaptions&
     // The colour scale, r from the floor at the bottom to 1 at the top.
     const double scale_left = kMapLeft + side + 48;
     constexpr double kScaleHeight = 200;
-    constexpr int kSteps = 48;
+    constexpr int kStops = 32;
     const LinearScale scale{floor, 1, kMapTop + kScaleHeight, kMapTop};
-    for (int k = 0; k < kSteps; ++k) {
-        const double from = floor + (1 - floor) * k / kSteps;
-        const double to = floor + (1 - floor) * (k + 1) / kSteps;
-        svg.rect(scale_left, scale(to), 16, scale(from) - scale(to) + 0.3,
-                 colour_text(correlation_colour((from + to) / 2, floor)));
+    // One gradient, 1 at the top: strips of colour left hairline seams between them.
+    std::vector<std::pair<double, std::string>> stops;
+    for (int k = 0; k <= kStops; ++k) {
+        const double at = static_cast<double>(k) / kStops;
+        stops.emplace_back(at, colour_text(correlation_colour(1 - (1 - floor) * at, floor)));
     }
+    svg.gradient_rect(scale_left, scale(1), 16, scale(floor) - scale(1), stops, "correlation-scale");
     for (const double tick : {floor, (floor + 1) / 2, 1.0}) {
         svg.line(scale_left + 16, scale(tick), scale_left + 21, scale(tick), kAxis);
         svg.text(scale_left + 25, scale(tick) + 4, decimal_text(tick, 2));

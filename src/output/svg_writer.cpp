@@ -132,6 +132,15 @@ void SvgCanvas::rect(double x, double y, double width, double height, std::strin
     if (!hover.empty()) out_ += "</rect>\n";
 }
 
+void SvgCanvas::gradient_rect(double x, double y, double width, double height,
+                              const std::vector<std::pair<double, std::string>>& stops, std::string_view id) {
+    out_ += "<defs><linearGradient id=\"" + xml_escaped(id) + "\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">";
+    for (const auto& [offset, colour] : stops)
+        out_ += "<stop offset=\"" + coordinate(offset) + "\" stop-color=\"" + xml_escaped(colour) + "\"/>";
+    out_ += "</linearGradient></defs>\n";
+    rect(x, y, width, height, "url(#" + std::string(id) + ")");
+}
+
 void SvgCanvas::line(double x1, double y1, double x2, double y2, std::string_view stroke, double stroke_width,
                      bool dashed) {
     out_ += "<line x1=\"" + coordinate(x1) + "\" y1=\"" + coordinate(y1) + "\" x2=\"" + coordinate(x2) + "\" y2=\"" +

@@ -55,6 +55,11 @@ public:
     // on the element; `stroke` (when not empty) outlines the rectangle.
     void rect(double x, double y, double width, double height, std::string_view fill, std::string_view hover = {},
               std::string_view stroke = {});
+    // A rectangle filled by one gradient from its top (offset 0) to its
+    // bottom (offset 1) through `stops` (offset, colour); `id` names the
+    // gradient and must be unique on the page.
+    void gradient_rect(double x, double y, double width, double height,
+                       const std::vector<std::pair<double, std::string>>& stops, std::string_view id);
     void line(double x1, double y1, double x2, double y2, std::string_view stroke, double stroke_width = 1,
               bool dashed = false);
     void polyline(const std::vector<std::pair<double, double>>& points, std::string_view stroke, double stroke_width);

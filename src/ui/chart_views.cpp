@@ -4,6 +4,7 @@
 #include <QBoxPlotSeries>
 #include <QBoxSet>
 #include <QCategoryAxis>
+#include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QHelpEvent>
 #include <QLegendMarker>
@@ -12,10 +13,12 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 #include "filters/study_overview.h"
 #include "output/group_colours.h"
+#include "output/svg_writer.h"
 #include "ui/heat_map_view.h"
 #include "ui/widget_helpers.h"
 
@@ -26,6 +29,8 @@ namespace {
 const QColor kNoGroupColour(150, 162, 178);
 const QColor kThresholdColour(31, 94, 168);
 const QColor kReplicateColour(214, 110, 20);
+// The opacity of a switched-off filter's curve: still legible, plainly not in force.
+constexpr int kOffCurveAlpha = 90;
 constexpr double kBarHalfWidth = 0.4;
 
 QString number_text(double value, int digits = 3) { return QString::number(value, 'g', digits); }
@@ -56,6 +61,12 @@ void style_axis(QAbstractAxis* axis, const QString& title, const QFont& font) {
     axis->setLabelsFont(chart_font(font, 10));
 }
 
+// The width a sample axis is laid out for: the plot of a chart in the
+// overview's window as it opens. Labels that would not fit are left out
+// rather than shown as "...".
+constexpr double kSampleAxisPixels = 440;
+constexpr double kLabelGap = 6;
+
 // The sample axis: the group numbers under their runs of samples once groups
 // exist, otherwise the samples' running numbers.
 QCategoryAxis* sample_axis(const OverviewFigures& figures, const std::vector<std::size_t>& order, const QFont& font) {
@@ -66,15 +77,43 @@ QCategoryAxis* sample_axis(const OverviewFigures& figures, const std::vector<std
     const bool grouped = std::any_of(figures.samples.begin(), figures.samples.end(),
                                      [](const SampleFigures& s) { return s.group >= 1; });
     if (grouped) {
-        axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
+        struct Run {
+            std::size_t begin;
+            std::size_t end;
+            QString label;
+        };
+        std::vector<Run> runs;
         for (std::size_t begin = 0; begin < order.size();) {
             const std::int32_t group = figures.samples[order[begin]].group;
             std::size_t end = begin + 1;
             while (end < order.size() &&
                    (figures.samples[order[end]].group == group || (group < 1 && figures.samples[order[end]].group < 1)))
                 ++end;
-            axis->append(group >= 1 ? QString::number(group) : QStringLiteral("none"), static_cast<double>(end) - 0.5);
+            runs.push_back({begin, end, group >= 1 ? QString::number(group) : QStringLiteral("none")});
             begin = end;
+        }
+        const QFontMetricsF metrics(chart_font(font, 10));
+        const double per_sample = kSampleAxisPixels / std::max(1.0, count);
+        const auto room = [&](const Run& run) { return metrics.horizontalAdvance(run.label) + kLabelGap; };
+        if (std::all_of(runs.begin(), runs.end(), [&](const Run& run) {
+                return room(run) <= static_cast<double>(run.end - run.begin) * per_sample;
+            })) {
+            // Each group's number under its run, the runs' borders as grid lines.
+            axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
+            for (const Run& run : runs) axis->append(run.label, static_cast<double>(run.end) - 0.5);
+        } else {
+            // Dozens of groups: only as many numbers as fit side by side, each
+            // at the middle of its run, and no grid line between every run.
+            axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+            axis->setGridLineVisible(false);
+            double free_from = -std::numeric_limits<double>::infinity();
+            for (const Run& run : runs) {
+                const double middle = static_cast<double>(run.begin + run.end) / 2 - 0.5;
+                const double at = (middle + 0.5) * per_sample;
+                if (at - room(run) / 2 < free_from) continue;
+                axis->append(run.label, middle);
+                free_from = at + room(run) / 2;
+            }
         }
         style_axis(axis, QStringLiteral("replicate group"), font);
     } else {
@@ -92,6 +131,21 @@ QValueAxis* value_axis(double low, double high, const QString& title, const QFon
     auto* axis = new QValueAxis;
     axis->setRange(low, high);
     axis->applyNiceNumbers();
+    style_axis(axis, title, font);
+    return axis;
+}
+
+// An axis of counts from 0: its ticks stand at whole numbers only, 1, 2 or
+// 5 times a power of ten apart (never "0, 0, 0, 1" for a maximum of 1).
+QValueAxis* count_axis(double highest, const QString& title, const QFont& font) {
+    const std::vector<double> ticks = nice_ticks(0, std::max(1.0, highest), 5);
+    const double step = std::max(1.0, ticks.size() > 1 ? ticks[1] - ticks[0] : 1.0);
+    auto* axis = new QValueAxis;
+    axis->setRange(0, std::max(1.0, std::ceil(highest / step)) * step);
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(step);
+    axis->setLabelFormat(QStringLiteral("%d"));
     style_axis(axis, title, font);
     return axis;
 }
@@ -174,9 +228,8 @@ BuiltChart identifier_bars(const ChartInputs& inputs, const QFont& font) {
     std::size_t highest = 0;
     for (const SampleFigures& s : figures->samples) highest = std::max(highest, s.positive);
     QCategoryAxis* x = sample_axis(*figures, order, font);
-    QValueAxis* y = value_axis(0, std::max<double>(1, static_cast<double>(highest) * 1.05),
-                               QStringLiteral("identifiers with a value > 0"), font);
-    y->setLabelFormat(QStringLiteral("%d"));
+    QValueAxis* y =
+        count_axis(static_cast<double>(highest) * 1.05, QStringLiteral("identifiers with a value > 0"), font);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     // Qt Charts gives a bar set one colour: the bars of each run of samples
@@ -284,8 +337,7 @@ BuiltChart filter_curves(const ChartInputs& inputs, const QFont& font) {
     QValueAxis* x = value_axis(0, 100, QStringLiteral("y, or share of a group (%)"), font);
     x->setTickCount(11);
     x->setLabelFormat(QStringLiteral("%d"));
-    QValueAxis* y = value_axis(0, static_cast<double>(highest), QStringLiteral("columns kept"), font);
-    y->setLabelFormat(QStringLiteral("%d"));
+    QValueAxis* y = count_axis(static_cast<double>(highest), QStringLiteral("columns kept"), font);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     const auto field = [](const std::optional<long double>& value) {
@@ -297,21 +349,32 @@ BuiltChart filter_curves(const ChartInputs& inputs, const QFont& font) {
         QString mark;  // what the dashed line stands for, %1 its percentage
         QString object;
         QColor colour;
+        bool on;
     } lines[] = {
         {threshold, QStringLiteral("absolute threshold, x = %1").arg(field(settings.threshold)),
-         QStringLiteral("dashed: y = %1 %"), QStringLiteral("threshold"), kThresholdColour},
+         QStringLiteral("dashed: y = %1 %"), QStringLiteral("threshold"), kThresholdColour, inputs.switches.threshold},
         {replicate, QStringLiteral("replicate threshold, T = %1").arg(field(settings.replicate_threshold)),
-         QStringLiteral("dashed: %1 % of a group"), QStringLiteral("replicate"), kReplicateColour},
+         QStringLiteral("dashed: %1 % of a group"), QStringLiteral("replicate"), kReplicateColour,
+         inputs.switches.replicate},
     };
     for (const auto& line : lines) {
         auto* series = new QLineSeries;
         series->setObjectName(line.object + QStringLiteral("_curve"));
-        series->setPen(QPen(line.colour, 2));
+        // A filter that is off keeps its curve, to choose a setting by, faint
+        // and thin, and no mark: nothing it would delete is marked.
+        QColor colour = line.colour;
+        if (!line.on) colour.setAlpha(kOffCurveAlpha);
+        series->setPen(QPen(colour, line.on ? 2 : 1.5));
         for (std::size_t p = 0; p < line.curve.kept.size(); ++p)
             series->append(static_cast<double>(p), static_cast<double>(line.curve.kept[p]));
         attach(chart, series, x, y);
+        const QString off = line.on ? QString() : QStringLiteral(" (off)");
         if (line.curve.kept.empty()) {
-            series->setName(line.name + QStringLiteral(": ") + from_utf8(line.curve.missing_reason));
+            series->setName(line.name + QStringLiteral(": ") + from_utf8(line.curve.missing_reason) + off);
+            continue;
+        }
+        if (!line.on) {
+            series->setName(line.name + off);
             continue;
         }
         const std::optional<double> marked = line.curve.marked;

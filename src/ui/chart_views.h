@@ -57,6 +57,13 @@ struct BuiltChart {
 // A chart's text face: the window's family at the given pixel size.
 QFont chart_font(const QFont& base, int pixels, bool bold = false);
 
+// Which filters are switched on: a curve of one that is off is drawn faint,
+// without the mark of its field, and its legend says so.
+struct FilterSwitches {
+    bool threshold = true;
+    bool replicate = true;
+};
+
 // What the window's charts are drawn from: the curves, which come first and
 // on their own (they follow a field as it is typed), and the figures.
 struct ChartInputs {
@@ -64,6 +71,7 @@ struct ChartInputs {
     FilterCurve threshold;
     FilterCurve replicate;
     OverviewSettings settings;
+    FilterSwitches switches;
 };
 
 // Which of the controller's answers redraws a chart.

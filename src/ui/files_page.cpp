@@ -3,11 +3,12 @@
 #include <QByteArray>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QSignalBlocker>
+#include <filesystem>
 
 #include "core/conversion.h"
 #include "core/file_error.h"
@@ -19,6 +20,7 @@
 #include "ui/guide_frame.h"
 #include "ui/user_dialogs.h"
 #include "ui/widget_helpers.h"
+#include "ui/window_constants.h"
 #include "ui/window_observer.h"
 #include "ui_files_page.h"
 
@@ -27,6 +29,8 @@ namespace tabulome::ui {
 namespace {
 
 constexpr int kItemHeight = 13;
+// Where the folder searched last is kept across runs.
+constexpr const char* kLastFolderKey = "search/last_folder";
 // A listed file's path as the file system's bytes; its text is only the
 // decoded form shown, which need not lead back to the file.
 constexpr int kPathRole = Qt::UserRole;
@@ -61,7 +65,6 @@ FilesPage::FilesPage(QWidget* parent) : Panel(parent), ui_(std::make_unique<Ui::
     column_list_ = ui_->CSV_Spalten;
     identifier_tag_ = ui_->Label1;
     column_list_guide_ = ui_->Image_CSV_Spalten1;
-    column_list_markers_ = {ui_->Image_CSV_Spalten2, ui_->Image_CSV_Spalten3};
 }
 
 FilesPage::~FilesPage() = default;
@@ -86,7 +89,10 @@ QStringList FilesPage::tab_order() const {
 }
 
 void FilesPage::connect_controls() {
-    ui_->use_standard_folder->setText(QStringLiteral("Use folder ") + standard_folder());
+    last_folder_ = QSettings(QString::fromLatin1(kSettingsOrganization), QString::fromLatin1(kSettingsApplication))
+                       .value(QString::fromLatin1(kLastFolderKey))
+                       .toString();
+    show_standard_folder();
 
     connect(ui_->openPLGS, &QPushButton::clicked, this, &FilesPage::choose_folder);
     // A click or a key that leaves one file selected lists its header.
@@ -108,7 +114,29 @@ void FilesPage::connect_controls() {
 }
 
 QString FilesPage::standard_folder() const {
-    return QStringLiteral("Z:\\QTOF\\") + QString::number(QDate::currentDate().year()) + QStringLiteral("\\Expression");
+    if (!last_folder_.isEmpty() && QFileInfo(last_folder_).isDir()) return last_folder_;
+    return QDir::homePath();
+}
+
+void FilesPage::show_standard_folder() {
+    // A long path is shortened in its middle to the box's width; the tooltip
+    // names it whole.
+    const QString folder = QDir::toNativeSeparators(standard_folder());
+    QCheckBox* box = ui_->use_standard_folder;
+    const QString prefix = QStringLiteral("Use folder ");
+    box->setText(prefix);
+    const int room = box->width() - box->sizeHint().width();  // what the folder's name may take
+    box->setText(prefix + box->fontMetrics().elidedText(folder, Qt::ElideMiddle, room));
+    box->setToolTip(QStringLiteral("Use ") + folder +
+                    QStringLiteral(" (the folder searched last) as root. Uncheck to choose other locations on the hard "
+                                   "disk."));
+}
+
+void FilesPage::remember_folder(const QString& folder) {
+    last_folder_ = folder;
+    QSettings(QString::fromLatin1(kSettingsOrganization), QString::fromLatin1(kSettingsApplication))
+        .setValue(QString::fromLatin1(kLastFolderKey), folder);
+    show_standard_folder();
 }
 
 std::vector<std::string> FilesPage::selected_files() const {
@@ -183,24 +211,22 @@ void FilesPage::enable_header_comma_replacer() {
 void FilesPage::use_tab_separator() { ui_->diff_separator->setText(QStringLiteral("\t")); }
 
 void FilesPage::choose_folder() {
-    identifier_tag_->setVisible(false);
     ui_->openPLGS->setEnabled(false);
     emit search_started();
 
     FolderRequest request;
     const QString standard = standard_folder();
-    const bool standard_exists = QFileInfo(standard).isDir();
-    request.root = ui_->use_standard_folder->isChecked() && standard_exists ? standard : QDir::rootPath();
-    const QString qtof = QStringLiteral("Z:\\QTOF\\");
-    if (!last_folder_.isEmpty()) request.marked = last_folder_;
-    else request.marked = QFileInfo(qtof).isDir() && standard_exists ? qtof : QDir::homePath();
+    request.root = ui_->use_standard_folder->isChecked() ? standard : QDir::rootPath();
+    request.marked = QFileInfo(last_folder_).isDir() ? last_folder_ : standard;
     request.instruction = QStringLiteral(
-        "Choose [QTOF-Server]\\QTOF\\[year]\\Expression\\[name]\\PLGS_Output\r"
-        "To see all folders disable \"Use folder Z:\\QTOF\\2009\\Expression\" before\r"
+        "Choose the folder that holds the result tables (its subfolders are searched too).\r"
+        "To see all folders disable \"Use folder ...\" before\r"
         "clicking \"open PLGS folder\".");
     const std::optional<QString> folder = context().dialogs.choose_folder(window(), request);
     if (folder) {
-        if (!folder->isEmpty()) last_folder_ = *folder;
+        // The columns are listed anew: the label of the chosen one goes until then.
+        identifier_tag_->setVisible(false);
+        if (!folder->isEmpty()) remember_folder(*folder);
         list_files(folder->isEmpty() ? std::string() : QFile::encodeName(*folder).toStdString());
     }
     ui_->openPLGS->setEnabled(true);
@@ -208,9 +234,21 @@ void FilesPage::choose_folder() {
 }
 
 void FilesPage::search_folder(const std::string& folder) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        // Said as such, rather than as a folder without tables.
+        const bool exists = std::filesystem::exists(folder, error);
+        const QString name = from_utf8(decode_file_name(folder));
+        context().dialogs.message(window(),
+                                  exists ? name + QStringLiteral(" is not a folder.")
+                                         : QStringLiteral("The folder ") + name + QStringLiteral(" does not exist."));
+        ui_->Image_openPLGS->setVisible(true);
+        context().host.show_page(0);
+        return;
+    }
     identifier_tag_->setVisible(false);
     emit search_started();
-    last_folder_ = QFile::decodeName(QByteArray::fromStdString(folder));
+    remember_folder(QFile::decodeName(QByteArray::fromStdString(folder)));
     list_files(folder);
     context().host.show_page(0);
 }
@@ -235,8 +273,9 @@ void FilesPage::list_files(const std::string& folder) {
     ui_->numOfFiles->adjustSize();
     if (files.empty()) {
         context().dialogs.message(window(), QStringLiteral("No files found."));
-        ui_->Image_openPLGS->setVisible(true);
+        // Another pattern or another folder; the folder is asked for last, as the step to take.
         ui_->Image_search_string->setVisible(true);
+        ui_->Image_openPLGS->setVisible(true);
     } else {
         ui_->PLGS_files->setEnabled(true);
         if (ui_->autoselfile->isChecked()) select_all_files_after_listing();
@@ -308,7 +347,6 @@ void FilesPage::list_selected_header() {
         columns->setEnabled(true);
         ui_->item_order->setEnabled(true);
         column_list_guide_->setVisible(true);
-        show_marker_guides(true);
         ui_->Image_search_string->setVisible(false);
         ui_->Image_openPLGS->setVisible(false);
         palette.setColor(QPalette::Text, QWidget::palette().color(QPalette::Text));
@@ -369,7 +407,6 @@ void FilesPage::take_column_selection() {
     if (chosen) item = identifier_item();
     identifier_tag_->setVisible(chosen);
     column_list_guide_->setVisible(!chosen);
-    show_marker_guides(!chosen);
     ui_->Image_Start_converting->setVisible(chosen);
     update_start_button();
     ui_->ProgressBar_converting->setEnabled(false);
@@ -386,12 +423,6 @@ void FilesPage::update_start_button() {
     // A conversion needs files and exactly two columns of a good listing.
     ui_->startConv->setEnabled(!converting_ && !listing_hint_ && !selected_rows(ui_->PLGS_files).empty() &&
                                selected_rows(column_list_).size() == 2);
-}
-
-void FilesPage::show_marker_guides(bool show) {
-    // The arrows show only in beginner mode.
-    const bool markers = show && context().host.beginner_mode();
-    for (QWidget* marker : column_list_markers_) marker->setVisible(markers);
 }
 
 // The identifier and value positions from the two selected column names.

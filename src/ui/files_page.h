@@ -56,7 +56,10 @@ private:
     std::vector<std::string> selected_files() const;
     // The conversion about to start, as the batch tool would run it.
     InputSettings input_settings(const ConversionRequest& request) const;
+    // The folder searched last (kept across runs), or the home folder.
     QString standard_folder() const;
+    void show_standard_folder();
+    void remember_folder(const QString& folder);
     void enable_column_separator();
     void enable_header_comma_replacer();
     void use_tab_separator();
@@ -74,16 +77,14 @@ private:
     void place_identifier_label(int item);
     int identifier_item() const;
     void update_start_button();
-    void show_marker_guides(bool show);
     void start_conversion();
 
     std::unique_ptr<Ui::FilesPage> ui_;
     QListWidget* column_list_ = nullptr;  // the first table's column names
     QLabel* identifier_tag_ = nullptr;    // "identifier" beside the chosen column
     GuideFrame* column_list_guide_ = nullptr;
-    std::vector<QWidget*> column_list_markers_;  // the arrows of beginner mode
     StringGrid buffer_;
-    QString last_folder_;        // where the folder chooser opens next, within this run
+    QString last_folder_;        // the folder searched last, in this run or an earlier one
     std::string listed_folder_;  // the folder whose tables are listed, as bytes
     bool listing_hint_ = false;  // the column list shows the hint of a failed listing
     std::string told_empty_;     // the empty table whose header was last taken from another

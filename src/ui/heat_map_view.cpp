@@ -1,6 +1,7 @@
 #include "ui/heat_map_view.h"
 
 #include <QHelpEvent>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QToolTip>
 #include <algorithm>
@@ -23,6 +24,9 @@ constexpr int kScaleWidth = 14;
 constexpr int kScaleLabels = 44;
 
 QColor colour_of(Rgb rgb) { return QColor(rgb.red, rgb.green, rgb.blue); }
+
+// The colour scale's gradient follows the scale's colours through this many steps.
+constexpr int kScaleStops = 32;
 
 }  // namespace
 
@@ -115,25 +119,45 @@ void HeatMapView::draw(QPainter& painter) const {
         painter.fillRect(QRect(l.cells.left() + from, l.cells.top() - kEdgeGap - kEdge, std::max(1, to - from), kEdge),
                          colour);
     }
-    // Thin white lines between the groups.
+    // Thin white lines between the groups that stay visible.
     painter.setPen(QPen(Qt::white, 1));
-    for (std::size_t i = 1; i < order.size(); ++i) {
-        if (figures_->samples[order[i]].group == figures_->samples[order[i - 1]].group) continue;
+    for (const std::size_t i : group_lines()) {
         const int at = edge(i);
         painter.drawLine(l.cells.left() + at, l.cells.top(), l.cells.left() + at, l.cells.bottom());
         painter.drawLine(l.cells.left(), l.cells.top() + at, l.cells.right(), l.cells.top() + at);
     }
 
-    // The colour scale, 1 at the top.
-    for (int y = 0; y < l.scale.height(); ++y)
-        painter.fillRect(
-            QRect(l.scale.left(), l.scale.top() + y, l.scale.width(), 1),
-            colour_of(correlation_colour(1.0 - (1.0 - lowest_) * y / std::max(1, l.scale.height() - 1), lowest_)));
+    // The colour scale, 1 at the top: one gradient, which a saved SVG or PDF
+    // keeps whole instead of as strips with hairline seams between them.
+    QLinearGradient gradient(l.scale.topLeft(), l.scale.bottomLeft());
+    for (int stop = 0; stop <= kScaleStops; ++stop) {
+        const double at = static_cast<double>(stop) / kScaleStops;
+        gradient.setColorAt(at, colour_of(correlation_colour(1.0 - (1.0 - lowest_) * at, lowest_)));
+    }
+    painter.fillRect(l.scale, gradient);
     painter.setPen(Qt::black);
     painter.setFont(chart_font(font(), 10));
     const QRect labels(l.scale.right() + 4, l.scale.top() - 6, kScaleLabels, l.scale.height() + 12);
     painter.drawText(labels, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("r = 1"));
     painter.drawText(labels, Qt::AlignLeft | Qt::AlignBottom, QString::number(lowest_, 'f', 2));
+}
+
+std::vector<std::size_t> HeatMapView::group_lines() const {
+    std::vector<std::size_t> lines;
+    if (!figures_ || figures_->correlation.order.empty()) return lines;
+    const std::vector<std::size_t>& order = figures_->correlation.order;
+    const double per_sample = static_cast<double>(layout().cells.width()) / static_cast<double>(order.size());
+    // The runs of one group, each from its first place to the next run's.
+    std::vector<std::size_t> starts{0};
+    for (std::size_t i = 1; i < order.size(); ++i)
+        if (figures_->samples[order[i]].group != figures_->samples[order[i - 1]].group) starts.push_back(i);
+    starts.push_back(order.size());
+    const auto wide = [&](std::size_t run) {
+        return static_cast<double>(starts[run + 1] - starts[run]) * per_sample >= kGroupLinePixels;
+    };
+    for (std::size_t run = 1; run + 1 < starts.size(); ++run)
+        if (wide(run - 1) && wide(run)) lines.push_back(starts[run]);
+    return lines;
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> HeatMapView::pair_at(QPoint position) const {

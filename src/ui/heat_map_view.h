@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "core/overview_figures.h"
 
@@ -27,6 +28,11 @@ public:
     void draw(QPainter& painter) const;
     // Its cells before scaling to the view, in heat map order.
     const QImage& pixels() const { return cells_; }
+    // Where a white line is drawn between groups, as places in the heat
+    // map's order: only between groups both at least kGroupLinePixels wide
+    // at the view's size, so that many small groups do not cover the map.
+    std::vector<std::size_t> group_lines() const;
+    static constexpr int kGroupLinePixels = 12;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

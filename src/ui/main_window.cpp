@@ -2,13 +2,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDate>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "core/locale_number.h"
 #include "filters/working_model.h"
@@ -54,6 +54,21 @@ protected:
         }
         return true;
     }
+    // The wheel scrolls by lines, as elsewhere on the desktop: a page at a
+    // notch left the user nowhere between the pages.
+    void wheelEvent(QWheelEvent* event) override {
+        const int notches = event->angleDelta().y();
+        if (notches == 0) {
+            QScrollArea::wheelEvent(event);
+            return;
+        }
+        const int lines = QApplication::wheelScrollLines() * notches / 120;
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - lines * kWheelLinePixels);
+        event->accept();
+    }
+
+private:
+    static constexpr int kWheelLinePixels = 20;
 };
 
 // Tahoma where it is installed; otherwise DejaVu Sans condensed, whose widths
@@ -68,6 +83,13 @@ QFont window_font() {
     }
     font.setPixelSize(11);
     return font;
+}
+
+template <class Control>
+Control* find_control(const QWidget* owner, const char* name) {
+    auto* found = owner->findChild<Control*>(QString::fromLatin1(name));
+    if (!found) throw MissingControl(std::string("the window has no control ") + name);
+    return found;
 }
 
 }  // namespace
@@ -119,6 +141,7 @@ MainWindow::MainWindow(UserDialogs& dialogs, TooltipStyle* style, QWidget* paren
     for (Panel* panel : panels()) panel->attach(context);
     try {
         set_tab_order();
+        set_up_guides();
     } catch (const MissingControl&) {
         delete scroll_;  // as the destructor does, which a throwing constructor skips
         throw;
@@ -153,8 +176,7 @@ MainWindow::MainWindow(UserDialogs& dialogs, TooltipStyle* style, QWidget* paren
     move(50, 0);
     show_page(0);
     scroll_->horizontalScrollBar()->setValue(0);
-    setWindowTitle(QString::fromLatin1(kProgramTitle) + QLatin1Char(' ') +
-                   QString::number(QDate::currentDate().year()));
+    setWindowTitle(window_title());
 
     // The idle handler: a zero-time timer fires once the event queue has been
     // worked off, that is when the application is idle again.
@@ -204,6 +226,32 @@ void MainWindow::set_tab_order() {
     }
 }
 
+void MainWindow::set_up_guides() {
+    // Each frame and the control it guides, in the order of the road; at
+    // start the frames the layout shows count as asked for in this order.
+    const struct {
+        const char* frame;
+        const char* control;
+        std::vector<const char*> markers;
+    } guides[] = {
+        {"Image_search_string", "PLGS_searchString", {}},
+        {"Image_openPLGS", "openPLGS", {}},
+        {"Image_CSV_Spalten1", "CSV_Spalten", {"Image_CSV_Spalten2", "Image_CSV_Spalten3"}},
+        {"Image_Start_converting", "startConv", {}},
+        {"Image_Filter_operations", "use_threshold", {}},
+        {"Image_Export_Preview", "Export_button", {}},
+        {"Image_Apply_changes", "Apply_changes", {}},
+    };
+    guides_ = new GuideSet(this);
+    for (const auto& guide : guides) {
+        std::vector<QWidget*> markers;
+        for (const char* marker : guide.markers) markers.push_back(find_control<QWidget>(content_, marker));
+        guides_->add(find_control<GuideFrame>(content_, guide.frame), find_control<QWidget>(content_, guide.control),
+                     std::move(markers));
+    }
+    guides_->set_beginner_mode(beginner_mode());
+}
+
 void MainWindow::open_folder(const std::string& folder) { ui_->files_page->search_folder(folder); }
 
 int MainWindow::page_position() const { return scroll_->verticalScrollBar()->value(); }
@@ -219,6 +267,14 @@ bool MainWindow::debug_mode() const { return trace_memo_->isVisibleTo(content_);
 bool MainWindow::beginner_mode() const { return ui_->Beginner_mode->isChecked(); }
 
 void MainWindow::set_status(const QString& text) {
+    // The core ends each part of a step with "status: idle", while the step
+    // (an Apply on a large study) still runs with everything greyed: the
+    // line says busy until the step is over.
+    if (step_running_ && text.startsWith(QLatin1String("status: idle"), Qt::CaseInsensitive)) {
+        ui_->operation->setText(QString::fromLatin1(kBusyStatus));
+        ui_->operation->repaint();
+        return;
+    }
     ui_->operation->setText(text);
     ui_->operation->repaint();
     idle_timer_.start();
@@ -276,7 +332,7 @@ void MainWindow::set_buttons_enabled(bool enabled) {
     set_status(QStringLiteral("greying buttons"));
     for (Panel* panel : panels()) panel->set_controls_enabled(enabled);
     ui_->overview_button->setEnabled(enabled);
-    set_status(QStringLiteral("Buttons_greyed"));
+    set_status(enabled ? QStringLiteral("Buttons_greyed") : QString::fromLatin1(kBusyStatus));
     if (enabled) end_step();
 }
 
@@ -314,8 +370,9 @@ void MainWindow::take_conversion(OutputMatrix matrix, std::vector<std::string> f
     reload_views();
     set_buttons_enabled(true);
     ui_->filter_panel->disable_apply_and_reset();
-    show_guide("Image_Filter_operations", true);
+    // Both wait; the filters come first on the road, so they are asked for last.
     show_guide("Image_Export_Preview", true);
+    show_guide("Image_Filter_operations", true);
     ui_->preview_pane->fit_scroll_bar();
 }
 
@@ -366,10 +423,7 @@ void MainWindow::on_idle() {
 void MainWindow::switch_beginner_mode() {
     const bool on = beginner_mode();
     if (style_) style_->set_wake_up_delay(on ? 0 : 1000);
-    // The red guides; the navy frame of hand-made groups is no guide.
-    for (GuideFrame* frame : content_->findChildren<GuideFrame*>())
-        if (frame->objectName().startsWith(QLatin1String("Image_"))) frame->set_opaque(on);
-    for (MarkerLabel* marker : content_->findChildren<MarkerLabel*>()) marker->set_opaque(on);
+    guides_->set_beginner_mode(on);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

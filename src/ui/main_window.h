@@ -35,6 +35,7 @@ class WorkingModel;
 namespace tabulome::ui {
 
 class GridModel;
+class GuideSet;
 class OverviewController;
 class Panel;
 class TooltipStyle;
@@ -95,6 +96,8 @@ private:
     // The main window's own controls and the panels' chains, page by page.
     // Throws MissingControl.
     void set_tab_order();
+    // Throws MissingControl.
+    void set_up_guides();
     void show_pending_progress();
     void begin_step();
     void end_step();
@@ -124,7 +127,10 @@ private:
     std::string shown_trace_;  // the trace memo's text, as last set
     std::pair<int, int> pending_progress_{0, 100};
     static constexpr int kProgressPaintMilliseconds = 25;
+    // The status line while a step runs greyed and reports no text of its own.
+    static constexpr const char* kBusyStatus = "busy...";
 
+    GuideSet* guides_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
     GridModel* buffer_model_ = nullptr;

@@ -93,10 +93,11 @@ void OverviewController::request() {
     const ColumnDigest& digest = model_.digest();
     std::vector<Replicate> replicates = model_.replicates();
     const OverviewSettings settings = settings_of(model_);
+    const FilterSwitches switches{model_.controls().use_threshold, model_.controls().use_replicate};
     std::string separator = model_.decimal_separator();
     cancel_ = false;
     window_->set_computing(true);
-    worker_ = std::thread([this, number, &matrix, &digest, replicates = std::move(replicates), settings,
+    worker_ = std::thread([this, number, &matrix, &digest, replicates = std::move(replicates), settings, switches,
                            separator = std::move(separator)] {
         // Only the cancel flag and posting to the window's thread touch this
         // object here; the destructor joins before the model goes.
@@ -106,7 +107,9 @@ void OverviewController::request() {
             FilterCurve replicate = replicate_curve(matrix, digest, replicates, settings, separator);
             QMetaObject::invokeMethod(
                 this,
-                [this, number, threshold, replicate, settings] { take_curves(number, threshold, replicate, settings); },
+                [this, number, threshold, replicate, settings, switches] {
+                    take_curves(number, threshold, replicate, settings, switches);
+                },
                 Qt::QueuedConnection);
             if (cancel_) return;
             auto figures = std::make_shared<const OverviewFigures>(
@@ -127,8 +130,8 @@ bool OverviewController::current(std::uint64_t number) const {
 }
 
 void OverviewController::take_curves(std::uint64_t number, const FilterCurve& threshold, const FilterCurve& replicate,
-                                     const OverviewSettings& settings) {
-    if (current(number)) window_->show_curves(threshold, replicate, settings);
+                                     const OverviewSettings& settings, FilterSwitches switches) {
+    if (current(number)) window_->show_curves(threshold, replicate, settings, switches);
 }
 
 void OverviewController::take_figures(std::uint64_t number, const std::shared_ptr<const OverviewFigures>& figures) {

@@ -26,6 +26,7 @@
 
 #include "core/overview_figures.h"
 #include "filters/study_overview.h"
+#include "ui/chart_views.h"
 
 class QWidget;
 
@@ -67,7 +68,7 @@ private:
     // Whether an answer belongs to the latest request and the window still shows.
     bool current(std::uint64_t number) const;
     void take_curves(std::uint64_t number, const FilterCurve& threshold, const FilterCurve& replicate,
-                     const OverviewSettings& settings);
+                     const OverviewSettings& settings, FilterSwitches switches);
     void take_figures(std::uint64_t number, const std::shared_ptr<const OverviewFigures>& figures);
     void take_failure(std::uint64_t number, const QString& text);
 

@@ -58,7 +58,7 @@ OverviewWindow::OverviewWindow(UserDialogs& dialogs, QWidget* owner) : QWidget(o
     layout->addLayout(bottom);
 
     // Titles and axes stand from the start; the figures follow.
-    show_curves({}, {}, {});
+    show_curves({}, {}, {}, {});
     show_figures(std::make_shared<const OverviewFigures>());
 }
 
@@ -100,20 +100,25 @@ bool OverviewWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void OverviewWindow::show_curves(const FilterCurve& threshold, const FilterCurve& replicate,
-                                 const OverviewSettings& settings) {
+                                 const OverviewSettings& settings, FilterSwitches switches) {
     chart_inputs_.threshold = threshold;
     chart_inputs_.replicate = replicate;
     chart_inputs_.settings = settings;
+    chart_inputs_.switches = switches;
     redraw(ChartSource::curves);
 }
 
 void OverviewWindow::show_figures(const std::shared_ptr<const OverviewFigures>& figures) {
     chart_inputs_.figures = figures;
     redraw(ChartSource::figures);
-    summary_ = figures->samples.empty() ? QString()
-                                        : QStringLiteral("%1 samples, %2 identifier columns")
-                                              .arg(figures->samples.size())
-                                              .arg(figures->identifiers);
+    // Both counts, named: the main window counts the matrix's columns with
+    // the Sample and ID columns, the charts the identifiers alone.
+    summary_ = figures->samples.empty()
+                   ? QString()
+                   : QStringLiteral("%1 samples, %2 identifier columns (%3 columns incl. Sample and ID)")
+                         .arg(figures->samples.size())
+                         .arg(figures->identifiers)
+                         .arg(figures->identifiers + 2);
     status_->setText(summary_);
 }
 

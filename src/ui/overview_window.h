@@ -34,7 +34,8 @@ public:
     OverviewWindow(UserDialogs& dialogs, QWidget* owner);
 
     // The curves first: they come within moments, also while a field is typed.
-    void show_curves(const FilterCurve& threshold, const FilterCurve& replicate, const OverviewSettings& settings);
+    void show_curves(const FilterCurve& threshold, const FilterCurve& replicate, const OverviewSettings& settings,
+                     FilterSwitches switches);
     // The charts drawn from the figures: bars, boxes and the heat map.
     void show_figures(const std::shared_ptr<const OverviewFigures>& figures);
     void show_failure(const QString& text);

@@ -1,5 +1,6 @@
 #pragma once
-// The fixed row and column of the preview: drawn as usual, then a header of
+// The fixed row and column of the preview: drawn as usual (a long name cut
+// with "…"), then a header of
 // a column marked for deleting is filled pure red, and a sample name is
 // filled with its fill colour (its replicate group's colour while the
 // replicate filter is on), the text redrawn where the header puts it.
@@ -21,9 +22,12 @@ public:
     using Painted = std::function<void(int logical_index)>;
 
     PreviewHeader(Qt::Orientation orientation, Fill fill, Painted painted, QWidget* parent);
+    // The section's name as drawn: cut with "…" where it does not fit.
+    QString shown_text(int logical_index) const;
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logical_index) const override;
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logical_index) const override;
 
 private:
     Fill fill_;

@@ -134,6 +134,10 @@ void PreviewPane::fit_scroll_bar() {
     QTableView* preview = ui_->output_list;
     const int visible = std::max(1, preview->viewport()->height() / preview->verticalHeader()->defaultSectionSize());
     ui_->MainScrollBar->setRange(1, std::max(1, rows - visible + 1 + 1));
+    // A new matrix starts at its ID column, not where the last one was left.
+    preview->horizontalScrollBar()->setValue(0);
+    ui_->MainScrollBar->setValue(1);
+    scroll_rows(1);
 }
 
 void PreviewPane::show_state() { ui_->manual_repl_list_active->setVisible(context().model.manual_groups_active()); }
@@ -195,6 +199,10 @@ bool PreviewPane::eventFilter(QObject* watched, QEvent* event) {
         (watched == preview->viewport() || watched == preview->horizontalHeader()->viewport() ||
          watched == preview->verticalHeader()->viewport()))
         preview_hover(watched, static_cast<QMouseEvent*>(event)->position().toPoint());
+    // Leaving the headers, the title no longer names what was under the mouse.
+    if (event->type() == QEvent::Leave &&
+        (watched == preview->horizontalHeader()->viewport() || watched == preview->verticalHeader()->viewport()))
+        window()->setWindowTitle(window_title());
     return QWidget::eventFilter(watched, event);
 }
 
@@ -217,7 +225,7 @@ void PreviewPane::preview_hover(QObject* source, const QPoint& position) {
         window()->setWindowTitle(text);
         set_hint(preview, text);
     } else {
-        window()->setWindowTitle(QString::fromLatin1(kProgramTitle));
+        window()->setWindowTitle(window_title());
     }
 }
 

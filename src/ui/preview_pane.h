@@ -29,7 +29,8 @@ public:
     void set_controls_enabled(bool enabled) override;
     // The matrix's cells or marks changed: draw it again.
     void reload();
-    // After a conversion: the scroll bar's range follows the rows.
+    // After a conversion: the scroll bar's range follows the rows, and the
+    // new matrix shows from its first row and column.
     void fit_scroll_bar();
 
 protected:

@@ -49,26 +49,20 @@ void TrimPanel::show_state() {
     struct TrimControls {
         QCheckBox* box;
         const Trimming& state;
-        QLabel* first;
-        QLabel* last;
         UpDown* front;
         UpDown* back;
         const std::vector<QLabel*>& words;
     };
     const WorkingModel& model = context().model;
     const TrimControls trims[] = {
-        {ui_->trim_sample_name, model.sample_trimming(), ui_->firstchars, ui_->lastchars, sample_front_trim_,
-         sample_back_trim_, sample_trim_words_},
-        {ui_->trim_col_head, model.header_trimming(), ui_->col_firstchars, ui_->col_lastchars, header_front_trim_,
-         header_back_trim_, header_trim_words_},
+        {ui_->trim_sample_name, model.sample_trimming(), sample_front_trim_, sample_back_trim_, sample_trim_words_},
+        {ui_->trim_col_head, model.header_trimming(), header_front_trim_, header_back_trim_, header_trim_words_},
     };
     for (const TrimControls& t : trims) {
         set_checked_quietly(t.box, t.state.on);
-        t.first->setText(QString::number(t.state.front_shown));
-        t.last->setText(QString::number(t.state.back_shown));
-        t.front->set_position(t.state.front);
-        t.back->set_position(t.state.back);
-        for (QWidget* w : std::initializer_list<QWidget*>{t.front, t.back, t.first, t.last}) w->setVisible(t.state.on);
+        t.front->set_position(t.state.front_shown);
+        t.back->set_position(t.state.back_shown);
+        for (QWidget* w : std::initializer_list<QWidget*>{t.front, t.back}) w->setVisible(t.state.on);
         for (QLabel* word : t.words) word->setVisible(t.state.on);
     }
 }

@@ -1,40 +1,26 @@
 #include "ui/up_down.h"
 
-#include <QToolButton>
-#include <QVBoxLayout>
+#include <QSignalBlocker>
 
 namespace tabulome::ui {
 
-UpDown::UpDown(QWidget* parent) : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    up_ = new QToolButton(this);
-    up_->setObjectName(QStringLiteral("up"));
-    up_->setArrowType(Qt::UpArrow);
-    down_ = new QToolButton(this);
-    down_->setObjectName(QStringLiteral("down"));
-    down_->setArrowType(Qt::DownArrow);
-    for (QToolButton* button : {up_, down_}) {
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        button->setAutoRepeat(true);
-        layout->addWidget(button);
-    }
-    connect(up_, &QToolButton::clicked, this, [this] { step(1); });
-    connect(down_, &QToolButton::clicked, this, [this] { step(-1); });
+UpDown::UpDown(QWidget* parent) : QSpinBox(parent) {
+    // A typed count counts once it is complete: on Enter or on leaving the field.
+    setKeyboardTracking(false);
+    setAlignment(Qt::AlignRight);
+    connect(this, &QSpinBox::valueChanged, this, &UpDown::clicked);
 }
 
-void UpDown::set_range(int minimum, int maximum) {
-    minimum_ = minimum;
-    maximum_ = maximum;
-    set_position(position_);
+void UpDown::set_position(int position) {
+    const QSignalBlocker blocker(this);
+    setValue(position);
 }
 
-void UpDown::set_position(int position) { position_ = std::clamp(position, minimum_, maximum_); }
-
-void UpDown::step(int by) {
-    set_position(position_ + by);
-    emit clicked();
+void UpDown::stepBy(int steps) {
+    const int before = value();
+    QSpinBox::stepBy(steps);
+    // A step at a limit changes nothing but is still the user's step.
+    if (value() == before) emit clicked();
 }
 
 }  // namespace tabulome::ui

@@ -1,33 +1,26 @@
 #pragma once
-// An up-down control: two small arrow buttons that step a position within a
-// range, with no text of its own (a label beside it shows the value).
+// A count the user steps with two arrows or types: a spin box whose arrows
+// repeat, while held, at the platform's rate (the style's spin box hints).
 
-#include <QWidget>
-
-class QToolButton;
+#include <QSpinBox>
 
 namespace tabulome::ui {
 
-class UpDown : public QWidget {
+class UpDown : public QSpinBox {
     Q_OBJECT
 public:
     explicit UpDown(QWidget* parent = nullptr);
-    void set_range(int minimum, int maximum);
-    int position() const { return position_; }
+    void set_range(int minimum, int maximum) { setRange(minimum, maximum); }
+    int position() const { return value(); }
+    // Shows a count the model holds, without the user's signal.
     void set_position(int position);
 
 signals:
-    // After a click on an arrow has changed (or, at a limit, kept) the position.
+    // The user stepped (or, at a limit, tried to step) or typed a count.
     void clicked();
 
-private:
-    void step(int by);
-
-    int minimum_ = 0;
-    int maximum_ = 0;
-    int position_ = 0;
-    QToolButton* up_;
-    QToolButton* down_;
+protected:
+    void stepBy(int steps) override;
 };
 
 }  // namespace tabulome::ui

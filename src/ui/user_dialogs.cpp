@@ -8,6 +8,7 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -45,9 +46,10 @@ void StandardDialogs::message(QWidget* parent, const QString& text) {
 }
 
 std::optional<QString> StandardDialogs::choose_folder(QWidget* parent, const FolderRequest& request) {
-    // A folder tree under a root, an instruction above it, OK and Cancel: no
-    // button for new folders and no field to type a path into.
+    // A folder tree under a root, an instruction above it, a field to type a
+    // path into, OK and Cancel; no button for new folders.
     QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("folder_chooser"));
     dialog.setWindowTitle(QObject::tr("Browse for Folder"));
     dialog.resize(520, 480);  // the instruction's lines fit unbroken
     auto* layout = new QVBoxLayout(&dialog);
@@ -59,25 +61,60 @@ std::optional<QString> StandardDialogs::choose_folder(QWidget* parent, const Fol
     model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
     const QModelIndex root = model->setRootPath(request.root);
     auto* tree = new QTreeView(&dialog);
+    tree->setObjectName(QStringLiteral("folder_tree"));
     tree->setModel(model);
     tree->setRootIndex(root);
     for (int column = 1; column < model->columnCount(); ++column) tree->hideColumn(column);
     tree->header()->hide();
-    const QModelIndex marked = model->index(request.marked);
-    if (marked.isValid()) {
-        tree->setCurrentIndex(marked);
-        tree->scrollTo(marked);
-    }
     layout->addWidget(tree);
 
+    auto* path_field = new QLineEdit(&dialog);
+    path_field->setObjectName(QStringLiteral("folder_path"));
+    layout->addWidget(path_field);
+    QObject::connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, path_field,
+                     [model, path_field](const QModelIndex& current) {
+                         if (current.isValid()) path_field->setText(QDir::toNativeSeparators(model->filePath(current)));
+                     });
+
+    // The folders load in the background: the marked one is scrolled to
+    // again as each folder on its way is read, until the user moves on.
+    const QString marked_path = QDir::cleanPath(request.marked);
+    const QModelIndex marked = request.marked.isEmpty() ? QModelIndex() : model->index(marked_path);
+    if (marked.isValid()) {
+        tree->setCurrentIndex(marked);
+        tree->scrollTo(marked, QAbstractItemView::PositionAtCenter);
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, tree,
+                         [model, tree, marked_path](const QString& loaded) {
+                             const QModelIndex index = model->index(marked_path);
+                             if (tree->currentIndex() != index) return;
+                             const QString folder = QDir::cleanPath(loaded);
+                             if (marked_path == folder || marked_path.startsWith(folder + QLatin1Char('/')) ||
+                                 folder == QLatin1String("/"))
+                                 tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
+                         });
+    }
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QString chosen;
+    // A typed path is taken when it names a folder; otherwise the dialog says so and stays.
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        const QString typed = path_field->text().trimmed();
+        if (typed.isEmpty()) return;
+        const QFileInfo info(QDir::fromNativeSeparators(typed));
+        if (!info.isDir()) {
+            QMessageBox::warning(&dialog, dialog.windowTitle(),
+                                 QStringLiteral("The folder ") + typed + QStringLiteral(" does not exist."));
+            return;
+        }
+        chosen = QDir::cleanPath(info.absoluteFilePath());
+        dialog.accept();
+    });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     QObject::connect(tree, &QTreeView::doubleClicked, tree, [tree](const QModelIndex& index) { tree->expand(index); });
     layout->addWidget(buttons);
 
-    if (dialog.exec() != QDialog::Accepted || !tree->currentIndex().isValid()) return std::nullopt;
-    return model->filePath(tree->currentIndex());
+    if (dialog.exec() != QDialog::Accepted || chosen.isEmpty()) return std::nullopt;
+    return chosen;
 }
 
 std::optional<QString> StandardDialogs::save_file(QWidget* parent, const SaveRequest& request) {

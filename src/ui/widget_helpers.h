@@ -2,13 +2,21 @@
 // Small helpers the window's source files share.
 
 #include <QAbstractButton>
+#include <QDate>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QString>
 #include <string>
 #include <string_view>
 
+#include "ui/window_constants.h"
+
 namespace tabulome::ui {
+
+// The main window's title: the program and its version, and the year.
+inline QString window_title() {
+    return QString::fromLatin1(kProgramTitle) + QLatin1Char(' ') + QString::number(QDate::currentDate().year());
+}
 
 inline QString from_utf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

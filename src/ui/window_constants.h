@@ -1,6 +1,6 @@
 #pragma once
-// The window's measures and title, shared by the main window, the panels
-// and the overview's window.
+// The window's measures, title and settings' name, shared by the main
+// window, the panels and the overview's window.
 
 namespace tabulome::ui {
 
@@ -8,5 +8,9 @@ namespace tabulome::ui {
 inline constexpr int kPageHeight = 768;
 inline constexpr int kPageWidth = 1007;
 inline constexpr const char* kProgramTitle = "Tabulome v1.0";
+// What the window keeps across runs (the folder searched last) is stored
+// under these names, the user's own settings.
+inline constexpr const char* kSettingsOrganization = "Tabulome";
+inline constexpr const char* kSettingsApplication = "tabulome";
 
 }  // namespace tabulome::ui

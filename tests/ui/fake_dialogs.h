@@ -3,6 +3,7 @@
 
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "ui/user_dialogs.h"
@@ -11,7 +12,10 @@ namespace tabulome::ui::testing {
 
 class FakeDialogs : public UserDialogs {
 public:
-    void message(QWidget*, const QString& text) override { messages << text; }
+    void message(QWidget*, const QString& text) override {
+        messages << text;
+        if (on_message) on_message();
+    }
     std::optional<QString> choose_folder(QWidget*, const FolderRequest& request) override {
         folder_requests.push_back(request);
         return next(folders);
@@ -26,6 +30,7 @@ public:
     std::deque<QString> save_paths;  // an empty one cancels the dialog
     std::vector<FolderRequest> folder_requests;
     std::vector<SaveRequest> save_requests;
+    std::function<void()> on_message;  // looks at the window while a message is up
 
 private:
     static std::optional<QString> next(std::deque<QString>& answers) {

@@ -2,11 +2,17 @@
 // filters on and off, applying and resetting, replicate groups, the group
 // column, trimming, the exports, the preview's colours, hover and scrolling.
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -21,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyleOptionSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +42,7 @@
 #include "ui/group_column_model.h"
 #include "ui/guide_frame.h"
 #include "ui/main_window.h"
+#include "ui/preview_painting.h"
 #include "ui/tooltip_style.h"
 #include "ui/up_down.h"
 #include "window_fixture.h"
@@ -95,6 +103,23 @@ ssize_t write_and_close_the_window(int fd, const void* data, std::size_t size) {
 
 }  // namespace
 
+// Records a label's text each time it is painted while `when` holds.
+class PaintedTexts : public QObject {
+public:
+    PaintedTexts(QLabel* label, std::function<bool()> when) : label_(label), when_(std::move(when)) {
+        label_->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && when_()) texts << label_->text();
+        return false;
+    }
+    QStringList texts;
+
+private:
+    QLabel* label_;
+    std::function<bool()> when_;
+};
+
 class LowerPageTest : public testing::WindowTest {
     Q_OBJECT
 
@@ -123,9 +148,16 @@ private:
     QVariant sample_colour(int grid_row) const {
         return output_model()->headerData(grid_row - 1, Qt::Vertical, Qt::BackgroundRole);
     }
-    void click_updown(UpDown* updown, const char* arrow, int times) {
-        auto* button = updown->findChild<QToolButton*>(QString::fromLatin1(arrow));
-        for (int i = 0; i < times; ++i) QTest::mouseClick(button, Qt::LeftButton);
+    // Clicks the up (times > 0) or down arrow of a counter.
+    void click_updown(UpDown* updown, int times) {
+        QStyleOptionSpinBox option;
+        option.initFrom(updown);
+        option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+        option.buttonSymbols = updown->buttonSymbols();
+        const QRect arrow = updown->style()->subControlRect(
+            QStyle::CC_SpinBox, &option, times > 0 ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown, updown);
+        for (int i = 0; i < std::abs(times); ++i)
+            QTest::mouseClick(updown, Qt::LeftButton, Qt::NoModifier, arrow.center());
     }
 
 private slots:
@@ -208,7 +240,11 @@ private slots:
 
     void filters_mark_red_apply_twice_and_reset() {
         QCOMPARE(headers(), (QStringList{"ID", "A", "B", "C", "D"}));
+        // Four identifiers and the Sample and ID columns, as the label says, whole.
         QCOMPARE(control<QLabel>("NumOfColsLabel")->text(), QStringLiteral("6"));
+        const QLabel* what = control<QLabel>("Label4");
+        QCOMPARE(what->text(), QStringLiteral("columns incl. Sample and ID"));
+        QVERIFY(what->fontMetrics().horizontalAdvance(what->text()) <= what->contentsRect().width());
         // 10 for at least 20 % of four samples: three may lie below; C (1, 1, 1, 1) goes.
         QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
         QCOMPARE(header_colour(4), QVariant(QColor(255, 0, 0)));
@@ -242,6 +278,91 @@ private slots:
         QCOMPARE(control<QLabel>("NumOfColsLabel")->text(), QStringLiteral("6"));
         QCOMPARE(control<QLabel>("numOfColsPreview_label")->text(), QStringLiteral("6"));
         QVERIFY(!control<QCheckBox>("merge_homologous")->isChecked());
+    }
+
+    void a_new_conversion_shows_the_preview_from_its_start() {
+        // Forty identifiers in forty samples: the preview scrolls both ways.
+        for (int sample = 0; sample < 40; ++sample) {
+            QByteArray table = testing::kHeader;
+            for (int p = 0; p < 40; ++p) table += QByteArray::number(p) + ",P" + QByteArray::number(p) + ",5\r\n";
+            write_file(path(QStringLiteral("wide/s%1_final_protein.csv").arg(sample)), table);
+        }
+        convert(path(QStringLiteral("wide")));
+        QTableView* preview = control<QTableView>("output_list");
+        QScrollBar* across = preview->horizontalScrollBar();
+        QVERIFY(across->maximum() > 0 && preview->verticalScrollBar()->maximum() > 0);
+        across->setValue(across->maximum());
+        control<QScrollBar>("MainScrollBar")->setValue(control<QScrollBar>("MainScrollBar")->maximum());
+        QVERIFY(preview->verticalScrollBar()->value() > 0);
+        convert(path(QStringLiteral("wide")));
+        QCOMPARE(across->value(), 0);
+        QCOMPARE(preview->verticalScrollBar()->value(), 0);
+        QCOMPARE(control<QScrollBar>("MainScrollBar")->value(), 1);
+    }
+
+    void long_header_names_are_cut_with_an_ellipsis_and_the_title_comes_back_whole() {
+        const QByteArray name = "A_very_long_identifier_name_that_no_column_of_the_preview_is_wide_enough_for";
+        write_file(path(QStringLiteral("long/a_final_protein.csv")),
+                   QByteArray(testing::kHeader) + "1," + name + ",5\r\n");
+        convert(path(QStringLiteral("long")));
+        auto* columns = static_cast<PreviewHeader*>(control<QTableView>("output_list")->horizontalHeader());
+        const int section = 1;  // the ID column is 0
+        QCOMPARE(output_model()->headerData(section, Qt::Horizontal, Qt::DisplayRole).toByteArray(), name);
+        const QString shown = columns->shown_text(section);
+        QVERIFY2(shown.endsWith(QChar(0x2026)) && shown.size() > 3, qPrintable(shown));
+        QVERIFY(name.startsWith(shown.chopped(1).toUtf8()));
+        QVERIFY(columns->fontMetrics().horizontalAdvance(shown) <= columns->sectionSize(section));
+
+        // Hovering names it whole in the title; leaving gives the title back, year and all.
+        const QPoint centre(columns->sectionViewportPosition(section) + columns->sectionSize(section) / 2,
+                            columns->height() / 2);
+        QMouseEvent move(QEvent::MouseMove, centre, columns->viewport()->mapToGlobal(centre), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(columns->viewport(), &move);
+        QCOMPARE(window->windowTitle(), QString::fromUtf8(name));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(columns->viewport(), &leave);
+        QCOMPARE(window->windowTitle(),
+                 QStringLiteral("Tabulome v1.0 ") + QString::number(QDate::currentDate().year()));
+    }
+
+    void sample_names_on_group_colours_are_written_to_read() {
+        // Group 1 is pure blue (10, 10, 246): its names must not be black.
+        QTest::mouseClick(control<QCheckBox>("use_ReplThresh"), Qt::LeftButton);
+        QCOMPARE(sample_colour(1), QVariant(QColor(10, 10, 246)));
+        QHeaderView* rows = control<QTableView>("output_list")->verticalHeader();
+        const QImage image = rows->viewport()->grab().toImage();
+        const int top = rows->sectionViewportPosition(0);
+        int dark = 0;
+        int light = 0;
+        for (int y = top; y < top + rows->sectionSize(0); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (std::max({pixel.red(), pixel.green(), pixel.blue()}) < 80) ++dark;
+                if (std::min({pixel.red(), pixel.green(), pixel.blue()}) > 200) ++light;
+            }
+        QCOMPARE(dark, 0);
+        QVERIFY(light > 20);  // the name, in white
+    }
+
+    void the_feature_example_stays_clear_of_the_other_filter_controls() {
+        QTest::mouseClick(control<QCheckBox>("use_ReplThresh"), Qt::LeftButton);
+        // A long feature selected with the mouse: the whole name.
+        QLineEdit* feature = control<QLineEdit>("replicate_ident_select");
+        feature->setSelection(0, 23);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), feature->mapToGlobal(QPointF(5, 5)),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(feature, &release);
+        QLabel* example = control<QLabel>("Label9");
+        QTRY_COMPARE(example->text(), QStringLiteral("Example: s_1r1_final_protein.csv"));
+        QWidget* panel = control<QWidget>("Panel1");
+        const auto place = [panel](QWidget* w) { return QRect(w->mapTo(panel, QPoint(0, 0)), w->size()); };
+        QVERIFY(example->fontMetrics().horizontalAdvance(example->text()) <= example->width());
+        QVERIFY(panel->rect().contains(place(example)));
+        for (const char* name : {"RadioGroup1", "rep_thresh_UsePercent", "replicate_percOFreps",
+                                 "rep_thresh_UseAbsolut", "replicate_numberOFreps", "Label15", "replicate_ident_select",
+                                 "Label10", "repl_auto_selection", "merge_homologous", "Apply_changes", "Reset_all"})
+            QVERIFY2(!place(example).intersects(place(control<QWidget>(name))), name);
     }
 
     void replicate_groups_automatic_and_by_selection() {
@@ -323,6 +444,20 @@ private slots:
         QTRY_COMPARE(control<QLabel>("operation")->text(), QStringLiteral("status: idle"));
     }
 
+    void a_greyed_step_such_as_apply_says_busy_until_it_is_over() {
+        // Each text the status line paints while Apply runs greyed, as a user sees it.
+        QLabel* status = control<QLabel>("operation");
+        PaintedTexts painted(status, [this] { return !control<QCheckBox>("use_threshold")->isEnabled(); });
+        QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
+        QTest::mouseClick(control<QCheckBox>("merge_homologous"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>("Apply_changes"), Qt::LeftButton);
+        const QString seen = painted.texts.join(QStringLiteral(" | "));
+        QVERIFY2(painted.texts.contains(QStringLiteral("busy...")), qPrintable(seen));
+        for (const QString& text : painted.texts)
+            QVERIFY2(!text.startsWith(QStringLiteral("status: idle")), qPrintable(seen));
+        QTRY_COMPARE(control<QLabel>("operation")->text(), QStringLiteral("status: idle"));
+    }
+
     void editing_the_group_column_puts_hand_made_groups_in_force() {
         QTest::mouseClick(control<QCheckBox>("use_ReplThresh"), Qt::LeftButton);
         window->activateWindow();
@@ -340,30 +475,50 @@ private slots:
         QVERIFY(!control<GuideFrame>("manual_repl_list_active")->isVisibleTo(window.get()));
     }
 
+    void a_trim_count_can_be_typed_and_its_arrows_repeat_at_the_style_rate() {
+        QTest::mouseClick(control<QCheckBox>("trim_sample_name"), Qt::LeftButton);
+        UpDown* back = control<UpDown>("UpDown4");
+        // The spin box's own arrows repeat at the style's rate; no button repeats at a rate of its own.
+        QVERIFY(qobject_cast<QAbstractSpinBox*>(back));
+        for (const QAbstractButton* button : back->findChildren<QAbstractButton*>())
+            QVERIFY2(!button->autoRepeat(), qPrintable(button->objectName()));
+        back->setFocus();
+        back->selectAll();
+        QTest::keyClicks(back, QStringLiteral("12"));
+        QCOMPARE(sample_names().front(), QStringLiteral("s_1r1_final_protein.csv"));  // not before it is complete
+        QTest::keyClick(back, Qt::Key_Return);
+        QCOMPARE(sample_names(), (QStringList{"s_1r1_final", "s_1r2_final", "s_2r1_final", "s_2r2_final"}));
+        // Letters are not taken; the arrow keys step from the typed count.
+        QTest::keyClicks(back, QStringLiteral("x"));
+        QTest::keyClick(back, Qt::Key_Return);
+        QCOMPARE(back->value(), 12);
+        QTest::keyClick(back, Qt::Key_Up);
+        QCOMPARE(sample_names().front(), QStringLiteral("s_1r1_fina"));
+    }
+
     void trimming_names_before_and_after_applying() {
         QTest::mouseClick(control<QCheckBox>("use_ReplThresh"), Qt::LeftButton);
         QTest::mouseClick(control<QCheckBox>("trim_sample_name"), Qt::LeftButton);
-        QVERIFY(control<UpDown>("UpDown4")->isVisibleTo(window.get()) &&
-                control<QLabel>("lastchars")->isVisibleTo(window.get()));
+        QVERIFY(control<UpDown>("UpDown4")->isVisibleTo(window.get()));
         QVERIFY(!control<QCheckBox>("use_ReplThresh")->isChecked());  // positions in the names move
-        click_updown(control<UpDown>("UpDown4"), "down", 1);
-        QCOMPARE(control<QLabel>("lastchars")->text(), QStringLiteral("0"));  // not below 0
-        click_updown(control<UpDown>("UpDown4"), "up", 18);
-        QCOMPARE(control<QLabel>("lastchars")->text(), QStringLiteral("18"));
-        // The whole count shows, and the label stops short of the up-down beside it.
-        QLabel* last = control<QLabel>("lastchars");
-        QVERIFY2(last->fontMetrics().horizontalAdvance(last->text()) <= last->contentsRect().width(),
+        click_updown(control<UpDown>("UpDown4"), -1);
+        QCOMPARE(control<UpDown>("UpDown4")->text(), QStringLiteral("0"));  // not below 0
+        click_updown(control<UpDown>("UpDown4"), 18);
+        QCOMPARE(control<UpDown>("UpDown4")->text(), QStringLiteral("18"));
+        // The highest count shows whole in the field.
+        const QLineEdit* field = control<UpDown>("UpDown4")->findChild<QLineEdit*>();
+        QVERIFY(field);
+        QVERIFY2(field->fontMetrics().horizontalAdvance(QStringLiteral("100")) <= field->contentsRect().width(),
                  qPrintable(QStringLiteral("%1 px of text in %2 px")
-                                .arg(last->fontMetrics().horizontalAdvance(last->text()))
-                                .arg(last->contentsRect().width())));
-        QVERIFY(last->geometry().right() < control<UpDown>("UpDown4")->geometry().left());
+                                .arg(field->fontMetrics().horizontalAdvance(QStringLiteral("100")))
+                                .arg(field->contentsRect().width())));
         QCOMPARE(sample_names(), (QStringList{"s_1r1", "s_1r2", "s_2r1", "s_2r2"}));
         QCOMPARE(control<QLineEdit>("replicate_ident_select")->text(), QStringLiteral("s_1r1"));
 
         QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
         QTest::mouseClick(control<QPushButton>("Apply_changes"), Qt::LeftButton);
         QTest::mouseClick(control<QCheckBox>("trim_col_head"), Qt::LeftButton);
-        click_updown(control<UpDown>("col_fupdown"), "up", 1);
+        click_updown(control<UpDown>("col_fupdown"), 1);
         QCOMPARE(headers(), (QStringList{"ID", "", "", ""}));  // one-letter headers, first letter hidden
         QTest::mouseClick(control<QCheckBox>("trim_col_head"), Qt::LeftButton);
         QCOMPARE(headers(), (QStringList{"ID", "A", "B", "D"}));  // the columns that are really there
@@ -382,7 +537,7 @@ private slots:
         QTest::mouseClick(control<QCheckBox>("merge_homologous"), Qt::LeftButton);
         QTest::mouseClick(control<QPushButton>("Apply_changes"), Qt::LeftButton);
         QTest::mouseClick(control<QCheckBox>("trim_sample_name"), Qt::LeftButton);
-        click_updown(control<UpDown>("UpDown4"), "up", 18);
+        click_updown(control<UpDown>("UpDown4"), 18);
         // C (1 everywhere) has no member above 10; D has one of two in its
         // group, and 66 % of two rounds to one; B repeats A.
         QCOMPARE(headers(), (QStringList{"ID", QString::fromUtf8("A\u00AB!\u00BBB"), "D"}));
@@ -704,7 +859,8 @@ private slots:
         move_to(rows->viewport(), QPoint(10, rows->sectionViewportPosition(2) + 5));
         QCOMPARE(window->windowTitle(), QStringLiteral("s_2r1_final_protein.csv"));
         move_to(control<QTableView>("output_list")->viewport(), QPoint(130, 30));
-        QCOMPARE(window->windowTitle(), QStringLiteral("Tabulome v1.0"));
+        QCOMPARE(window->windowTitle(),
+                 QStringLiteral("Tabulome v1.0 ") + QString::number(QDate::currentDate().year()));
         QCOMPARE(control<QTableView>("output_list")->toolTip(),
                  QStringLiteral("s_2r1_final_protein.csv"));  // the last name stays
     }

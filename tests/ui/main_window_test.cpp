@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDate>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -18,9 +19,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QWheelEvent>
+#include <map>
+#include <optional>
 
 #include "fake_dialogs.h"
 #include "ui/grid_model.h"
@@ -60,6 +67,16 @@ class MainWindowTest : public testing::WindowTest {
 private:
     QString study_path(const QString& relative) const { return study->filePath(relative); }
 
+    // The red guide frames showing, by name.
+    QStringList shown_guides() const {
+        QStringList shown;
+        for (const GuideFrame* frame : window->findChildren<GuideFrame*>())
+            if (frame->objectName().startsWith(QLatin1String("Image_")) && frame->isVisibleTo(window.get()))
+                shown << frame->objectName();
+        shown.sort();
+        return shown;
+    }
+
     // Searches the study folder and chooses protein.name and protein.fmolOnColumn.
     void search_and_choose_columns() {
         dialogs->folders.push_back(study->path());
@@ -91,14 +108,37 @@ private slots:
         } cases[] = {
             {"Image_openPLGS", "form_content", {0, 64, 145, 41}},  {"openPLGS", "form_content", {8, 72, 129, 25}},
             {"CSV_Spalten", "form_content", {192, 400, 801, 313}}, {"use_threshold", "Panel1", {8, 24, 137, 25}},
-            {"Export_button", "form_content", {768, 766, 75, 37}}, {"tab_button", "form_content", {932, 779, 41, 21}},
-            {"UpDown4", "form_content", {504, 923, 17, 25}},       {"output_list", "form_content", {80, 962, 905, 568}},
+            {"Export_button", "form_content", {768, 776, 75, 37}}, {"tab_button", "form_content", {932, 789, 41, 21}},
+            {"UpDown4", "form_content", {484, 937, 40, 21}},       {"output_list", "form_content", {80, 972, 905, 558}},
         };
         for (const auto& c : cases) {
             QWidget* widget = control<QWidget>(c.name);
             const QRect place(widget->mapTo(control<QWidget>(c.parent), QPoint(0, 0)), widget->size());
-            QVERIFY2(place == c.place, c.name);
+            QVERIFY2(place == c.place, qPrintable(QStringLiteral("%1 at %2,%3 %4x%5")
+                                                      .arg(QLatin1String(c.name))
+                                                      .arg(place.x())
+                                                      .arg(place.y())
+                                                      .arg(place.width())
+                                                      .arg(place.height())));
         }
+    }
+
+    void the_lower_page_shows_whole_and_the_wheel_scrolls_by_lines() {
+        // Each control of the lower page lies within it: shown, none is cut at its top.
+        QWidget* content = control<QWidget>("form_content");
+        for (QWidget* part : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QRect place = part->geometry();
+            if (place.left() >= kPageWidth || place.top() < kPageHeight - 40) continue;  // debug or upper page
+            QVERIFY2(place.top() >= kPageHeight && place.bottom() < 2 * kPageHeight, qPrintable(part->objectName()));
+        }
+        // A notch of the wheel scrolls a few lines, not a page.
+        QWidget* viewport = control<QScrollArea>("form_scroll")->viewport();
+        const QPointF at(500, 300);
+        QWheelEvent notch(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &notch);
+        QVERIFY2(window->page_position() > 0 && window->page_position() < kPageHeight / 4,
+                 qPrintable(QString::number(window->page_position())));
     }
 
     void tab_walks_the_controls_page_by_page_across_the_panels() {
@@ -147,15 +187,11 @@ private slots:
                                       "tab_button",
                                       "overview_button",
                                       "trim_sample_name",
-                                      "UpDown3/up",
-                                      "UpDown3/down",
-                                      "UpDown4/up",
-                                      "UpDown4/down",
+                                      "UpDown3",
+                                      "UpDown4",
                                       "trim_col_head",
-                                      "col_fupdown/up",
-                                      "col_fupdown/down",
-                                      "col_lupdown/up",
-                                      "col_lupdown/down",
+                                      "col_fupdown",
+                                      "col_lupdown",
                                       "upButton",
                                       "Replicate_groups",
                                       "output_list",
@@ -185,8 +221,9 @@ private slots:
     void start_up_shows_the_upper_page_with_its_first_guides() {
         const QString year = QString::number(QDate::currentDate().year());
         QCOMPARE(window->windowTitle(), QStringLiteral("Tabulome v1.0 ") + year);
+        // No folder searched yet: the home folder.
         QCOMPARE(control<QCheckBox>("use_standard_folder")->text(),
-                 QStringLiteral("Use folder Z:\\QTOF\\") + year + QStringLiteral("\\Expression"));
+                 QStringLiteral("Use folder ") + QDir::toNativeSeparators(QDir::homePath()));
         QCOMPARE(window->page_position(), 0);
         QCOMPARE(control<QLabel>("numOfFiles")->text(), QStringLiteral("numOfFiles"));
         for (QWidget* w : std::initializer_list<QWidget*>{
@@ -200,11 +237,7 @@ private slots:
                  control<QLineEdit>("replicate_percOFreps"), control<QRadioButton>("rep_thresh_UsePercent"),
                  control<QRadioButton>("rep_thresh_UseAbsolut"), control<QPushButton>("openPLGS")})
             QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
-        for (const char* name : {"Image_openPLGS", "Image_search_string", "Image_Apply_changes"})
-            QVERIFY2(window->findChild<GuideFrame*>(name)->isVisibleTo(window.get()), name);
-        for (const char* name :
-             {"Image_CSV_Spalten1", "Image_Start_converting", "Image_Filter_operations", "Image_Export_Preview"})
-            QVERIFY2(!window->findChild<GuideFrame*>(name)->isVisibleTo(window.get()), name);
+        QCOMPARE(shown_guides(), QStringList{"Image_openPLGS"});
         QCOMPARE(style->wake_up_delay(), 0);
         // The percentage's tooltip is the table of members needed, twelve lines.
         QCOMPARE(control<QLineEdit>("replicate_percOFreps")->toolTip().count(QLatin1Char('\n')), 12);
@@ -226,6 +259,82 @@ private slots:
         dialogs->folders.push_back(QString());
         QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
         QCOMPARE(dialogs->folder_requests.back().marked, study->path());
+    }
+
+    void the_folder_searched_last_is_kept_across_runs() {
+        search_and_choose_columns();
+        QVERIFY(control<QLabel>("Label1")->isVisibleTo(window.get()));
+        // Cancelling changes nothing: the label of the identifier column stays.
+        dialogs->folders.push_back(QString());
+        QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
+        QVERIFY(control<QLabel>("Label1")->isVisibleTo(window.get()));
+        QCOMPARE(control<QListWidget>("CSV_Spalten")->selectedItems().size(), 2);
+
+        // The next run offers it, in the box and in the chooser, which shows
+        // only what lies below it while the box is checked.
+        window.reset();
+        window = std::make_unique<MainWindow>(*dialogs, style.get());
+        window->show();
+        // Shortened in its middle to the box's width; the tooltip names it whole.
+        const QCheckBox* box = control<QCheckBox>("use_standard_folder");
+        const QString folder = QDir::toNativeSeparators(study->path());
+        QVERIFY2(box->text().startsWith(QStringLiteral("Use folder ") + folder.left(5)) &&
+                     box->text().endsWith(folder.right(6)),
+                 qPrintable(box->text()));
+        QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(box->text()));
+        QVERIFY(box->toolTip().contains(folder));
+        dialogs->folders.push_back(QString());
+        QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
+        QCOMPARE(dialogs->folder_requests.back().root, study->path());
+        QCOMPARE(dialogs->folder_requests.back().marked, study->path());
+        control<QCheckBox>("use_standard_folder")->setChecked(false);
+        dialogs->folders.push_back(QString());
+        QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
+        QCOMPARE(dialogs->folder_requests.back().root, QDir::rootPath());
+        QCOMPARE(dialogs->folder_requests.back().marked, study->path());
+    }
+
+    void a_folder_named_at_start_that_is_missing_is_said_so() {
+        window->open_folder(QFile::encodeName(study_path("gone")).toStdString());
+        QCOMPARE(dialogs->messages,
+                 QStringList{QStringLiteral("The folder ") + study_path("gone") + QStringLiteral(" does not exist.")});
+        dialogs->messages.clear();
+        window->open_folder(QFile::encodeName(study_path("A/notes.txt")).toStdString());
+        QCOMPARE(dialogs->messages, QStringList{study_path("A/notes.txt") + QStringLiteral(" is not a folder.")});
+        // Neither is remembered.
+        QCOMPARE(control<QCheckBox>("use_standard_folder")->text(),
+                 QStringLiteral("Use folder ") + QDir::toNativeSeparators(QDir::homePath()));
+    }
+
+    void the_folder_chooser_takes_a_typed_path_and_shows_the_marked_folder() {
+        // Enough folders that the marked one lies below the tree's first screen.
+        for (int i = 0; i < 80; ++i)
+            QDir().mkpath(study_path(QStringLiteral("tree/d%1").arg(i, 2, 10, QLatin1Char('0'))));
+        QDir().mkpath(study_path("typed/here"));
+        StandardDialogs real;
+        FolderRequest request;
+        request.root = study_path("tree");
+        request.marked = study_path("tree/d77");
+        bool marked_shown = false;
+        const auto answer = [&](QDialog* chooser) {
+            auto* tree = chooser->findChild<QTreeView*>(QStringLiteral("folder_tree"));
+            auto* path_field = chooser->findChild<QLineEdit*>(QStringLiteral("folder_path"));
+            QVERIFY(tree && path_field);
+            QTRY_COMPARE(QDir::fromNativeSeparators(path_field->text()), study_path("tree/d77"));
+            QTRY_VERIFY(tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex())));
+            marked_shown = true;
+            path_field->setText(QDir::toNativeSeparators(study_path("typed/here/")));
+            QTest::keyClick(path_field, Qt::Key_Return);
+        };
+        QTimer::singleShot(0, [&] {
+            auto* chooser = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!chooser) return;
+            answer(chooser);
+            if (chooser->isVisible()) chooser->reject();  // a failed check must not leave it open
+        });
+        const std::optional<QString> chosen = real.choose_folder(window.get(), request);
+        QVERIFY(marked_shown);
+        QCOMPARE(chosen, std::optional<QString>(study_path("typed/here")));
     }
 
     void dialogs_open_where_the_user_was_within_the_run() {
@@ -258,10 +367,10 @@ private slots:
         QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
         QCOMPARE(dialogs->folder_requests.size(), std::size_t{1});
         QCOMPARE(dialogs->folder_requests[0].instruction,
-                 QStringLiteral("Choose [QTOF-Server]\\QTOF\\[year]\\Expression\\[name]\\PLGS_Output\r"
-                                "To see all folders disable \"Use folder Z:\\QTOF\\2009\\Expression\" before\r"
+                 QStringLiteral("Choose the folder that holds the result tables (its subfolders are searched too).\r"
+                                "To see all folders disable \"Use folder ...\" before\r"
                                 "clicking \"open PLGS folder\"."));
-        QCOMPARE(dialogs->folder_requests[0].root, QDir::rootPath());  // the standard folder does not exist here
+        QCOMPARE(dialogs->folder_requests[0].root, QDir::homePath());  // nothing searched before: home
         QCOMPARE(dialogs->folder_requests[0].marked, QDir::homePath());
         // The files of a folder come before those of its subfolders.
         QCOMPARE(item_texts(control<QListWidget>("PLGS_files")),
@@ -291,8 +400,7 @@ private slots:
         QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
         QCOMPARE(dialogs->messages, QStringList{"No files found."});
         QCOMPARE(control<QLabel>("numOfFiles")->text(), QStringLiteral("0 files found."));
-        QVERIFY(control<GuideFrame>("Image_openPLGS")->isVisibleTo(window.get()) &&
-                control<GuideFrame>("Image_search_string")->isVisibleTo(window.get()));
+        QCOMPARE(shown_guides(), QStringList{"Image_openPLGS"});
         QVERIFY2(control<QListWidget>("PLGS_files")->isEnabled(), "stays enabled, and empty");
         QCOMPARE(control<QListWidget>("PLGS_files")->count(), 0);
     }
@@ -398,9 +506,7 @@ private slots:
                 control<QCheckBox>("trim_sample_name")->isEnabled());
         QVERIFY(!control<QPushButton>("Apply_changes")->isEnabled() && !control<QPushButton>("Reset_all")->isEnabled());
         QVERIFY(!control<QTableView>("Replicate_groups")->isEnabled());
-        QVERIFY(control<GuideFrame>("Image_Filter_operations")->isVisibleTo(window.get()) &&
-                control<GuideFrame>("Image_Export_Preview")->isVisibleTo(window.get()));
-        QVERIFY(!control<GuideFrame>("Image_Start_converting")->isVisibleTo(window.get()));
+        QCOMPARE(shown_guides(), QStringList{"Image_Filter_operations"});
         QCOMPARE(control<QLineEdit>("replicate_ident_select")->text(), QStringLiteral("a_final_protein.csv"));
         QCOMPARE(control<QLabel>("numOfColsPreview_label")->text(), QString());
 
@@ -529,16 +635,60 @@ private slots:
         QCOMPARE(control<QProgressBar>("ProgressBar_converting")->value(), 0);  // not left half full
     }
 
+    void a_guide_stands_on_the_one_usable_control_to_use_next() {
+        // Each guide and the control it surrounds.
+        const std::map<QString, QString> guided = {{"Image_openPLGS", "openPLGS"},
+                                                   {"Image_search_string", "PLGS_searchString"},
+                                                   {"Image_CSV_Spalten1", "CSV_Spalten"},
+                                                   {"Image_Start_converting", "startConv"},
+                                                   {"Image_Filter_operations", "use_threshold"},
+                                                   {"Image_Export_Preview", "Export_button"},
+                                                   {"Image_Apply_changes", "Apply_changes"}};
+        QStringList on_greyed;  // guides seen on a greyed control
+        int looked = 0;
+        const auto look = [&] {
+            ++looked;
+            const QStringList shown = shown_guides();
+            if (shown.size() > 1) on_greyed << shown.join(QLatin1Char('+'));
+            for (const QString& frame : shown)
+                if (!control<QWidget>(qPrintable(guided.at(frame)))->isEnabled()) on_greyed << frame;
+        };
+        look();
+        search_and_choose_columns();
+        QCOMPARE(shown_guides(), QStringList{"Image_Start_converting"});
+        // The conversion's messages come while it runs, everything greyed.
+        dialogs->on_message = look;
+        QTest::mouseClick(control<QPushButton>("startConv"), Qt::LeftButton);
+        dialogs->on_message = nullptr;
+        QVERIFY(looked > 1);
+        look();
+        QCOMPARE(shown_guides(), QStringList{"Image_Filter_operations"});
+        QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
+        QCOMPARE(shown_guides(), QStringList{"Image_Apply_changes"});
+        QTest::mouseClick(control<QPushButton>("Apply_changes"), Qt::LeftButton);
+        QCOMPARE(shown_guides(), QStringList{"Image_Export_Preview"});
+        QVERIFY2(on_greyed.isEmpty(), qPrintable(on_greyed.join(QLatin1Char(' '))));
+
+        // Off, no frame and no arrow shows; on again, the guide comes back.
+        QTest::mouseClick(control<QPushButton>("upButton"), Qt::LeftButton);
+        dialogs->folders.push_back(study->path());
+        QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
+        QCOMPARE(shown_guides(), QStringList{"Image_CSV_Spalten1"});
+        QVERIFY(control<MarkerLabel>("Image_CSV_Spalten2")->isVisibleTo(window.get()));
+        QTest::mouseClick(control<QCheckBox>("Beginner_mode"), Qt::LeftButton);
+        QCOMPARE(shown_guides(), QStringList{});
+        for (const char* marker : {"Image_CSV_Spalten2", "Image_CSV_Spalten3"})
+            QVERIFY2(!control<MarkerLabel>(marker)->isVisibleTo(window.get()), marker);
+        QTest::mouseClick(control<QCheckBox>("Beginner_mode"), Qt::LeftButton);
+        QCOMPARE(shown_guides(), QStringList{"Image_CSV_Spalten1"});
+        QVERIFY(control<MarkerLabel>("Image_CSV_Spalten3")->isVisibleTo(window.get()));
+    }
+
     void beginner_mode_help_and_debug_mode() {
         QTest::mouseClick(control<QCheckBox>("Beginner_mode"), Qt::LeftButton);
         QCOMPARE(style->wake_up_delay(), 1000);
-        QVERIFY(!control<GuideFrame>("Image_openPLGS")->is_opaque());
-        QVERIFY2(control<GuideFrame>("Image_openPLGS")->isVisibleTo(window.get()),
-                 "a transparent frame keeps its visibility");
-        QVERIFY(!control<MarkerLabel>("Image_CSV_Spalten2")->is_opaque());
         QTest::mouseClick(control<QCheckBox>("Beginner_mode"), Qt::LeftButton);
         QCOMPARE(style->wake_up_delay(), 0);
-        QVERIFY(control<GuideFrame>("Image_openPLGS")->is_opaque());
 
         QTest::mouseClick(control<QPushButton>("HelpBtn1"), Qt::LeftButton);
         QVERIFY(control<QPlainTextEdit>("HelpTXT1")->isVisibleTo(window.get()) &&

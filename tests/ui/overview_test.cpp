@@ -1,8 +1,10 @@
 // The overview's window on the offscreen platform: its button, the charts it
 // draws for a small study, how it follows the filters, and saving a chart.
 
+#include <QAction>
 #include <QAreaSeries>
 #include <QBoxPlotSeries>
+#include <QCategoryAxis>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -14,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -57,6 +60,20 @@ QLineSeries* line_named(QChart* chart, const QString& name) {
     for (QAbstractSeries* series : chart->series())
         if (series->objectName() == name) return qobject_cast<QLineSeries*>(series);
     return nullptr;
+}
+
+// The values at which an axis draws its ticks.
+QList<double> tick_values(const QValueAxis* axis) {
+    QList<double> ticks;
+    if (axis->tickType() == QValueAxis::TicksDynamic) {
+        const double first = axis->tickAnchor() + std::ceil((axis->min() - axis->tickAnchor()) / axis->tickInterval()) *
+                                                      axis->tickInterval();
+        for (double t = first; t <= axis->max() + 1e-9; t += axis->tickInterval()) ticks << t;
+    } else {
+        for (int i = 0; i < axis->tickCount(); ++i)
+            ticks << axis->min() + (axis->max() - axis->min()) * i / (axis->tickCount() - 1);
+    }
+    return ticks;
 }
 
 double y_at(QLineSeries* curve, double x) {
@@ -132,7 +149,7 @@ private slots:
         QCOMPARE(bar_heights(), (QList<double>{4, 3, 1, 1}));
         QCOMPARE(box_count(), 4);
         QCOMPARE(overview()->findChild<QLabel*>("overview_status")->text(),
-                 QStringLiteral("4 samples, 4 identifier columns"));
+                 QStringLiteral("4 samples, 4 identifier columns (6 columns incl. Sample and ID)"));
         // The threshold's curve at x = 10: the samples below 10 are A 2, B 2, C 4, D 3; y = 20 % allows
         // round(0.8 × 4) = 3 of them, y = 50 % two; the field's 20 % is marked.
         QLineSeries* curve = line_named(chart("curves_chart"), QStringLiteral("threshold_curve"));
@@ -140,7 +157,18 @@ private slots:
         QCOMPARE(curve->count(), 101);
         QCOMPARE(y_at(curve, 20), 3.0);
         QCOMPARE(y_at(curve, 50), 2.0);
-        QCOMPARE(mark_at("threshold_mark"), 20.0);
+        // The filter is off: its curve is faint, unmarked, and its legend says so.
+        QVERIFY2(curve->name().endsWith(QStringLiteral(" (off)")), qPrintable(curve->name()));
+        QVERIFY(curve->pen().color().alpha() < 255);
+        QCOMPARE(mark_at("threshold_mark"), -1.0);
+        // Switched on, it is drawn in full with the field's 20 % marked.
+        QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
+        QTRY_COMPARE(mark_at("threshold_mark"), 20.0);
+        curve = line_named(chart("curves_chart"), QStringLiteral("threshold_curve"));
+        QVERIFY2(!curve->name().contains(QStringLiteral("(off)")), qPrintable(curve->name()));
+        QCOMPARE(curve->pen().color().alpha(), 255);
+        const QString replicate = line_named(chart("curves_chart"), QStringLiteral("replicate_curve"))->name();
+        QVERIFY2(replicate.endsWith(QStringLiteral(" (off)")), qPrintable(replicate));
 
         // Hovering names the sample and its value; the heat map the pair.
         auto* bars = overview()->findChild<HoverChartView*>("identifiers_chart");
@@ -213,22 +241,75 @@ private slots:
         QCOMPARE(pixels.pixelColor(1023, 1023), QColor(33, 145, 140));
     }
 
+    void a_study_of_many_groups_keeps_its_charts_legible() {
+        // The benchmark study's shape: 400 samples in 134 groups of three (the
+        // last of one), in the heat map's order.
+        const std::size_t n = 400;
+        auto figures = std::make_shared<tabulome::OverviewFigures>();
+        figures->group_entries = n + 1;
+        figures->samples.resize(n);
+        figures->correlation.size = n;
+        figures->correlation.r.assign(n * n, 0.5f);
+        for (std::size_t i = 0; i < n; ++i) {
+            figures->samples[i].group = static_cast<std::int32_t>(i / 3 + 1);
+            figures->samples[i].positive = 10;
+            figures->correlation.order.push_back(i);
+        }
+        // Runs of three samples are too narrow for a line each: none is drawn.
+        HeatMapView map;
+        map.resize(600, 520);
+        map.show_figures(figures);
+        QVERIFY(map.group_lines().empty());
+
+        // The bars: only as many group numbers as fit, no grid line at every
+        // run, and neighbouring groups in clearly different colours.
+        const auto charts = tabulome::ui::window_charts();
+        const auto bars = std::find_if(charts.begin(), charts.end(), [](const WindowChart& c) {
+            return QLatin1String(c.name) == QLatin1String("identifiers_chart");
+        });
+        QVERIFY(bars != charts.end());
+        ChartPane pane = bars->make_pane();
+        std::unique_ptr<QWidget> view(pane.view);
+        ChartInputs inputs;
+        inputs.figures = figures;
+        pane.show(inputs, window->font());
+        QChart* drawn = static_cast<HoverChartView*>(pane.view)->chart();
+        auto* axis = qobject_cast<QCategoryAxis*>(drawn->axes(Qt::Horizontal).value(0));
+        QVERIFY(axis);
+        const QStringList labels = axis->categoriesLabels();
+        QVERIFY2(labels.size() >= 5 && labels.size() <= 40, qPrintable(labels.join(QLatin1Char(' '))));
+        QCOMPARE(labels.front(), QStringLiteral("1"));
+        QVERIFY(!axis->isGridLineVisible());
+        const QList<QColor> colours = bars_of(drawn).colours;
+        QCOMPARE(colours.size(), qsizetype{400});
+        for (qsizetype i = 3; i < colours.size(); i += 3) {
+            const int apart = std::abs(colours[i].hslHue() - colours[i - 1].hslHue());
+            QVERIFY2(std::min(apart, 360 - apart) >= 60, qPrintable(QString::number(i)));
+            QVERIFY(colours[i].lightness() > 60 && colours[i].lightness() < 200);
+        }
+
+        // A few large groups keep their lines.
+        for (std::size_t i = 0; i < n; ++i) figures->samples[i].group = static_cast<std::int32_t>(i / 100 + 1);
+        map.show_figures(figures);
+        QCOMPARE(map.group_lines(), (std::vector<std::size_t>{100, 200, 300}));
+    }
+
     void the_overview_follows_the_fields_the_filters_and_the_groups() {
         convert(path(QStringLiteral("study")));
         open_overview();
-        // The mark follows the field as it is typed, before the typing settles.
+        // The curve follows the field as it is typed, before the typing settles.
         QLineEdit* percentage = control<QLineEdit>("th_percentage");
         percentage->selectAll();
         QTest::keyClicks(percentage, QStringLiteral("50"));
-        QTRY_COMPARE(mark_at("threshold_mark"), 50.0);
         QTRY_COMPARE(y_at(line_named(chart("curves_chart"), QStringLiteral("threshold_curve")), 50), 2.0);
 
         // x = 10 for 50 %: two samples may lie below; C and D go.
         QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
+        QTRY_COMPARE(mark_at("threshold_mark"), 50.0);
         QTest::mouseClick(control<QPushButton>("Apply_changes"), Qt::LeftButton);
         QTRY_COMPARE(bar_heights(), (QList<double>{2, 2, 0, 0}));
         QTRY_COMPARE(overview()->findChild<QLabel*>("overview_status")->text(),
-                     QStringLiteral("4 samples, 2 identifier columns"));
+                     QStringLiteral("4 samples, 2 identifier columns (4 columns incl. Sample and ID)"));
 
         // Groups: the bars take the preview's colours (five entries: group 1 is
         // (10, 10, 246), group 2 (10, 10, 10)).
@@ -282,6 +363,24 @@ private slots:
         QCOMPARE(testing::read_file(page), saved);
     }
 
+    void count_axes_tick_at_whole_numbers() {
+        // One identifier in each sample: the counts run to 1.
+        for (const char* name : {"a", "b", "c"})
+            testing::write_file(path(QStringLiteral("ones/%1_final_protein.csv").arg(QLatin1String(name))),
+                                QByteArray(testing::kHeader) + "1,P1,5\r\n");
+        convert(path(QStringLiteral("ones")));
+        QTest::mouseClick(control<QPushButton>("overview_button"), Qt::LeftButton);
+        QTRY_COMPARE(bar_heights(), (QList<double>{1, 1, 1}));
+        for (const char* name : {"identifiers_chart", "curves_chart"}) {
+            auto* axis = qobject_cast<QValueAxis*>(chart(name)->axes(Qt::Vertical).value(0));
+            QVERIFY2(axis, name);
+            const QList<double> ticks = tick_values(axis);
+            QVERIFY2(ticks.size() >= 2 && ticks.contains(0) && ticks.contains(1), name);
+            for (double tick : ticks)
+                QVERIFY2(tick == std::round(tick), qPrintable(QStringLiteral("%1: tick %2").arg(name).arg(tick)));
+        }
+    }
+
     void a_chart_is_saved_as_png_svg_or_pdf_but_never_onto_a_table() {
         convert(path(QStringLiteral("study")));
         open_overview();
@@ -305,6 +404,12 @@ private slots:
         save_as("svg", path(QStringLiteral("bars.svg")));
         const QByteArray svg = testing::read_file(path(QStringLiteral("bars.svg")));
         QVERIFY(svg.contains("<svg") && svg.contains("Identifiers per sample"));
+        // The heat map's colour scale is saved as one gradient, not as strips with seams.
+        dialogs->save_paths.push_back(path(QStringLiteral("map.svg")));
+        overview()->findChild<QToolButton*>("save_correlation_map")->menu()->findChild<QAction*>("svg")->trigger();
+        const QByteArray map = testing::read_file(path(QStringLiteral("map.svg")));
+        QVERIFY(map.contains("<svg"));
+        QVERIFY2(map.contains("<linearGradient"), map.left(2000).constData());
         save_as("pdf", path(QStringLiteral("bars.pdf")));
         QVERIFY(testing::read_file(path(QStringLiteral("bars.pdf"))).startsWith("%PDF-"));
         QVERIFY(dialogs->messages.isEmpty());

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QObject>
 #include <QProcess>
+#include <QSettings>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,6 +76,9 @@ protected:
     void start_window() {
         // Typing settles in a fifth of the real second: the tests need not sleep long.
         set_settle_milliseconds(kTestSettleMilliseconds);
+        // Settings of the test's own, never the user's, fresh for each test.
+        settings = std::make_unique<QTemporaryDir>();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings->path());
         study = std::make_unique<QTemporaryDir>();
         dialogs = std::make_unique<FakeDialogs>();
         style = std::make_unique<TooltipStyle>();
@@ -89,6 +93,7 @@ protected:
         std::error_code ignored;
         std::filesystem::remove_all(QFile::encodeName(study->path()).toStdString(), ignored);
         study.reset();
+        settings.reset();
     }
 
     // A control of the window, found by its object name as a user's tool would.
@@ -142,6 +147,7 @@ protected:
         return static_cast<GroupColumnModel*>(control<QTableView>("Replicate_groups")->model());
     }
 
+    std::unique_ptr<QTemporaryDir> settings;
     std::unique_ptr<QTemporaryDir> study;
     std::unique_ptr<FakeDialogs> dialogs;
     std::unique_ptr<TooltipStyle> style;
