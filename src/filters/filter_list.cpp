@@ -34,7 +34,7 @@ std::int32_t threshold_allowed(const ThresholdSettings& settings, const OutputMa
     return *count;
 }
 
-const FilterEntry kFilters[] = {
+constexpr FilterEntry kFilters[] = {
     {
         .id = FilterId::threshold,
         .report_name = "the absolute threshold",
@@ -96,6 +96,12 @@ const FilterEntry kFilters[] = {
     },
 };
 static_assert(std::size(kFilters) == kFilterCount);
+// An entry's place is its id: filter_list()[id] finds it.
+static_assert([] {
+    for (std::size_t i = 0; i < kFilterCount; ++i)
+        if (kFilters[i].id != static_cast<FilterId>(i)) return false;
+    return true;
+}());
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/output_matrix.h"
 #include "core/progress.h"
@@ -69,10 +70,13 @@ struct FilterSettings {
 
 // What a filter marks on.
 struct FilterInputs {
-    const OutputMatrix& matrix;  // as converted: names untrimmed
+    const OutputMatrix& matrix;
     const ColumnDigest& digest;
     std::string_view decimal_separator;
     ProgressObserver& observer;
+    // The columns' untrimmed headers when the matrix shows trimmed ones (the
+    // window's), else null: the matrix's own.
+    const std::vector<std::string>* untrimmed_headers = nullptr;
 };
 
 struct FilterEntry {

@@ -63,6 +63,7 @@ void WorkingModel::reset_filter_controls() {
     reset_field(NumericField::replicate_count);
     set_auto_selection(true);
     set_merge(false);
+    for (const FilterEntry& filter : filter_list()) set_listed_filter(filter.id, std::nullopt);
     set_trim_samples(false);
     set_trim_headers(false);
     trimmings_.samples().front_shown = 0;
@@ -129,6 +130,8 @@ CheckedFilters WorkingModel::checked_filters() const {
     checked[FilterId::threshold] = controls().use_threshold;
     checked[FilterId::replicate] = controls().use_replicate;
     checked[FilterId::merge] = controls().merge;
+    for (const FilterEntry& filter : filter_list())
+        if (listed_filters_[filter.id]) checked[filter.id] = true;
     return checked;
 }
 
@@ -448,6 +451,8 @@ void WorkingModel::note_applied_filters() {
                               untrimmed};
     }
     step.merge = controls().merge;
+    for (const FilterEntry& filter : filter_list())
+        if (const std::optional<FilterSettings>& listed = listed_filters_[filter.id]) filter.join(step, *listed);
     // Each filter keeps a column by its own cells, so filters applied one
     // after another delete what they delete applied together.
     for (const FilterEntry& filter : filter_list())
@@ -486,6 +491,21 @@ void WorkingModel::restart_filters() {
     set_use_threshold(false);
     set_use_replicate(false);
     set_merge(false);
+    for (const FilterEntry& filter : filter_list()) set_listed_filter(filter.id, std::nullopt);
+}
+
+void WorkingModel::set_listed_filter(FilterId id, std::optional<FilterSettings> settings) {
+    const StateChange change(*this);
+    if (!settings && !listed_filters_[id]) return;
+    listed_filters_[id] = std::move(settings);
+    if (const std::optional<FilterSettings>& on = listed_filters_[id]) {
+        const FilterEntry& filter = filter_list()[static_cast<std::size_t>(id)];
+        filter.mark(*on,
+                    FilterInputs{matrix_, digest(), decimal_separator(), observer_, &trimmings_.untrimmed_headers()},
+                    filters_.marks());
+        observer_.filters_changed();
+    }
+    refresh_preview();
 }
 
 void WorkingModel::reset_all() {

@@ -96,6 +96,12 @@ public:
     // The group column lost the focus: take over the numbers typed into it.
     void leave_group_column();
 
+    // --- the filters of the list that only a check box and their fields set ---
+    // Switches the filter on with these settings (its marks made anew), or
+    // off with none.
+    void set_listed_filter(FilterId id, std::optional<FilterSettings> settings);
+    bool listed_filter_on(FilterId id) const { return listed_filters_[id].has_value(); }
+
     // --- applying ---
     void apply_changes();
     void reset_all();
@@ -208,6 +214,7 @@ private:
     };
     std::optional<ReplicateMarksBasis> replicate_marks_basis_;
     FilterState filters_;
+    PerFilter<std::optional<FilterSettings>> listed_filters_;
     FilterSettings applied_settings_;
     bool applied_as_one_run_ = true;
     ReplicateSelection replicates_;
