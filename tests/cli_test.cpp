@@ -309,6 +309,13 @@ TEST_F(CliFilters, FiltersAreAppliedTogetherThenNamesAreTrimmed) {
     EXPECT_EQ(r.out.substr(0, r.out.find('\r')), "Sample;ID;;;;");
     r = run({"--threshold", "10.5"});
     EXPECT_EQ(r.out.substr(0, r.out.find('\r')), "Sample;ID;A;B;D;") << "a period on the command line";
+
+    // Dropping by the start of the name: C goes, and the merged A«!»B too
+    // once A starts with the text, whatever B's name.
+    r = run({"--drop-prefix", "C", "--merge"});
+    EXPECT_EQ(r.out.substr(0, r.out.find('\r')), "Sample;ID;A«!»B;D;");
+    r = run({"--drop-prefix", "A", "--merge"});
+    EXPECT_EQ(r.out.substr(0, r.out.find('\r')), "Sample;ID;C;D;");
 }
 
 TEST_F(CliFilters, ReplicateGroupsComeFromTheNamesOrFromAGivenFeature) {
@@ -337,6 +344,7 @@ TEST_F(CliFilters, BadFilterValuesAreRefused) {
         {{"--rep-threshold", "1", "--rep-count", "2", "--rep-percent", "50"}, 2, "exclude each other"},
         {{"--trim-samples", "1:101"}, 2, "from 0 to 100"},
         {{"--trim-headers", "3"}, 2, "as A:B"},
+        {{"--drop-prefix", ""}, 2, "option --drop-prefix needs a text"},
         {{"--rep-threshold", "1", "--rep-feature", "22:2"}, 2, "outside the first sample name"},
         {{"--threshold", "10", "--threshold-percent", "1e12"},
          2,
@@ -413,6 +421,7 @@ TEST(CliOptions, EverySettingComesBackFromItsCommandArguments) {
     every.filters.threshold = ThresholdSettings{0.1L, 12.5L};
     every.filters.replicate = ReplicateSettings{{-3, true, 2.5L, 66}, FeatureSelection{4, 2}};
     every.filters.merge = true;
+    every.filters.dropped_prefix = "REV__";
     every.filters.sample_trimming = TrimCounts{0, 18};
     every.filters.header_trimming = TrimCounts{3, 0};
     every.output = {"out.xlsx", "page.html", "\\\t;"};

@@ -4,6 +4,7 @@
 
 #include "core/name_trimming.h"
 #include "filters/column_deletion.h"
+#include "filters/header_prefix_filter.h"
 #include "filters/identical_columns.h"
 #include "filters/preview_refresh.h"
 #include "filters/replicate_groups.h"
@@ -212,6 +213,19 @@ TEST(ColumnDeletion, CopyingFromBeyondTheGridReportsAndCopiesNothing) {
     EXPECT_EQ(testing::row_text(matrix, 1), "s1|a|a");
 }
 
+TEST(HeaderPrefix, MarksTheIdentifiersWhoseNameStartsWithTheText) {
+    const OutputMatrix m = matrix_of({"Sample|ID|REV__P1|P2|REV_P3|rev__P4|REV__", "s|1|1|2|3|4|5"});
+    std::vector<char> marks;
+    mark_header_prefix(m, nullptr, "REV__", marks);
+    EXPECT_EQ(flags_text(marks), "0010001") << "case and the whole prefix count";
+    mark_header_prefix(m, nullptr, "", marks);
+    EXPECT_EQ(flags_text(marks), "0000000") << "an empty prefix drops nothing";
+    // The window reads the untrimmed headers it keeps beside trimmed ones.
+    const std::vector<std::string> untrimmed = {"Sample", "ID", "P1", "REV__P2", "P3", "P4", "P5"};
+    mark_header_prefix(m, &untrimmed, "REV__", marks);
+    EXPECT_EQ(flags_text(marks), "0001000");
+}
+
 TEST(PreviewRefresh, CombinesTheMarksOfCheckedFiltersOnly) {
     ColumnMarks marks;
     marks.resize(100);
@@ -221,7 +235,7 @@ TEST(PreviewRefresh, CombinesTheMarksOfCheckedFiltersOnly) {
     RecordingObserver observer;
     PreviewCounts counts = refresh_delete_marks(marks, {true, false, false}, observer);
     EXPECT_EQ(counts.kept, 70u);
-    EXPECT_EQ(preview_debug_message(counts), "Threshold: 70\rReplicates: 100\rHomologs: 98\r");
+    EXPECT_EQ(preview_debug_message(counts), "Threshold: 70\rReplicates: 100\rHomologs: 98\rPrefix: 100\r");
     counts = refresh_delete_marks(marks, {true, false, true}, observer);
     EXPECT_EQ(counts.kept, 69u) << "a column marked twice counts once";
     counts = refresh_delete_marks(marks, {false, true, false}, observer);

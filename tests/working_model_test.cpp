@@ -316,7 +316,7 @@ TEST_F(Model, DebugModeReportsCountsAndGroups) {
     model.set_debug_mode(true);
     observer.messages.clear();
     model.set_use_threshold(true);
-    EXPECT_EQ(observer.messages, std::vector<std::string>{"Threshold: 3\rReplicates: 4\rHomologs: 4\r"});
+    EXPECT_EQ(observer.messages, std::vector<std::string>{"Threshold: 3\rReplicates: 4\rHomologs: 4\rPrefix: 4\r"});
     observer.messages.clear();
     model.set_use_replicate(true);
     ASSERT_EQ(observer.messages.size(), 3u);

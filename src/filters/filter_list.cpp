@@ -9,6 +9,7 @@
 #include "filters/column_digest.h"
 #include "filters/column_marks.h"
 #include "filters/filter_pipeline.h"
+#include "filters/header_prefix_filter.h"
 #include "filters/identical_columns.h"
 #include "filters/threshold_filter.h"
 
@@ -93,6 +94,20 @@ constexpr FilterEntry kFilters[] = {
                 applied.merge = applied.merge || step.merge;
                 return true;
             },
+    },
+    {
+        .id = FilterId::header_prefix,
+        .report_name = "dropping identifiers by their start",
+        .debug_label = "Prefix",
+        .is_on = [](const FilterSettings& s) { return s.dropped_prefix.has_value(); },
+        .check = nullptr,
+        .mark =
+            [](const FilterSettings& s, const FilterInputs& in, ColumnMarks& marks) {
+                mark_header_prefix(in.matrix, in.untrimmed_headers, *s.dropped_prefix,
+                                   marks.of(FilterId::header_prefix));
+            },
+        .join = [](FilterSettings& applied,
+                   const FilterSettings& step) { return join_same(applied.dropped_prefix, step.dropped_prefix); },
     },
 };
 static_assert(std::size(kFilters) == kFilterCount);

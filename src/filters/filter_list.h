@@ -24,8 +24,8 @@ namespace tabulome {
 class ColumnDigest;
 struct ColumnMarks;
 
-enum class FilterId : std::size_t { threshold, replicate, merge };
-inline constexpr std::size_t kFilterCount = 3;
+enum class FilterId : std::size_t { threshold, replicate, merge, header_prefix };
+inline constexpr std::size_t kFilterCount = 4;
 
 // One value per filter, indexed by its id.
 template <class T>
@@ -60,6 +60,7 @@ struct FilterSettings {
     std::optional<ThresholdSettings> threshold;
     std::optional<ReplicateSettings> replicate;
     bool merge = false;
+    std::optional<std::string> dropped_prefix;  // identifiers whose name starts with it go
     std::optional<TrimCounts> sample_trimming;
     std::optional<TrimCounts> header_trimming;
 

@@ -31,13 +31,22 @@ FilterPanel::FilterPanel(QWidget* parent) : Panel(parent), ui_(std::make_unique<
 FilterPanel::~FilterPanel() = default;
 
 QStringList FilterPanel::tab_order() const {
-    return {"use_threshold",          "threshold",
-            "th_percentage",          "use_ReplThresh",
-            "repThresholdEdit",       "rep_thresh_UseAbsolut",
-            "replicate_numberOFreps", "rep_thresh_UsePercent",
-            "replicate_percOFreps",   "replicate_ident_select",
-            "repl_auto_selection",    "merge_homologous",
-            "Apply_changes",          "Reset_all"};
+    return {"use_threshold",
+            "threshold",
+            "th_percentage",
+            "use_ReplThresh",
+            "repThresholdEdit",
+            "rep_thresh_UseAbsolut",
+            "replicate_numberOFreps",
+            "rep_thresh_UsePercent",
+            "replicate_percOFreps",
+            "replicate_ident_select",
+            "repl_auto_selection",
+            "merge_homologous",
+            "drop_prefix",
+            "prefix_text",
+            "Apply_changes",
+            "Reset_all"};
 }
 
 void FilterPanel::connect_controls() {
@@ -57,13 +66,36 @@ void FilterPanel::connect_controls() {
     connect(ui_->Apply_changes, &QPushButton::clicked, this, &FilterPanel::apply_changes);
     connect(ui_->Reset_all, &QPushButton::clicked, this, &FilterPanel::reset_all);
     connect_numeric_fields();
+    // The filters of the list that a check box and their fields set: on with
+    // the fields as they stand, and again whenever a field has settled.
+    const auto listed = [this](FilterId id, QCheckBox* box, QLineEdit* field,
+                               std::function<FilterSettings()> settings) {
+        const auto switch_filter = [this, id, box, settings] {
+            const std::optional<FilterSettings> on = box->isChecked() ? std::optional(settings()) : std::nullopt;
+            context().host.run_greyed([&] { context().model.set_listed_filter(id, on); });
+        };
+        connect(box, &QCheckBox::clicked, this, switch_filter);
+        auto* settle = new QTimer(field);
+        settle->setSingleShot(true);
+        settle->setInterval(settle_milliseconds());
+        connect(field, &QLineEdit::textChanged, settle, qOverload<>(&QTimer::start));
+        connect(settle, &QTimer::timeout, this, [box, switch_filter] {
+            if (box->isChecked()) switch_filter();
+        });
+    };
+    listed(FilterId::header_prefix, ui_->drop_prefix, ui_->prefix_text, [this] {
+        FilterSettings settings;
+        settings.dropped_prefix = ui_->prefix_text->text().toStdString();
+        return settings;
+    });
 }
 
 void FilterPanel::set_controls_enabled(bool enabled) {
     for (QWidget* control : std::initializer_list<QWidget*>{
              ui_->use_threshold, ui_->threshold, ui_->th_percentage, ui_->use_ReplThresh, ui_->repThresholdEdit,
              ui_->replicate_numberOFreps, ui_->replicate_ident_select, ui_->merge_homologous, ui_->Apply_changes,
-             ui_->Reset_all, ui_->repl_auto_selection, ui_->rep_thresh_UsePercent, ui_->replicate_percOFreps})
+             ui_->Reset_all, ui_->repl_auto_selection, ui_->rep_thresh_UsePercent, ui_->replicate_percOFreps,
+             ui_->drop_prefix, ui_->prefix_text})
         control->setEnabled(enabled);
 }
 
@@ -78,6 +110,7 @@ void FilterPanel::show_state() {
     set_checked_quietly(ui_->use_threshold, controls.use_threshold);
     set_checked_quietly(ui_->use_ReplThresh, controls.use_replicate);
     set_checked_quietly(ui_->merge_homologous, controls.merge);
+    set_checked_quietly(ui_->drop_prefix, model.listed_filter_on(FilterId::header_prefix));
     set_checked_quietly(controls.absolute_mode ? ui_->rep_thresh_UseAbsolut : ui_->rep_thresh_UsePercent, true);
     set_checked_quietly(ui_->repl_auto_selection, controls.auto_selection);
     set_text_quietly(ui_->threshold, controls.field(NumericField::threshold));
@@ -109,6 +142,7 @@ void FilterPanel::uncheck_filter_boxes() {
     set_filter_box(ui_->use_threshold, false);
     set_filter_box(ui_->use_ReplThresh, false);
     set_filter_box(ui_->merge_homologous, false);
+    if (ui_->drop_prefix->isChecked()) ui_->drop_prefix->click();
 }
 
 void FilterPanel::switch_threshold() {

@@ -535,12 +535,18 @@ private slots:
         QTest::mouseClick(control<QCheckBox>("use_ReplThresh"), Qt::LeftButton);
         QTest::mouseClick(control<QPushButton>("Apply_changes"), Qt::LeftButton);
         QTest::mouseClick(control<QCheckBox>("merge_homologous"), Qt::LeftButton);
+        // Switched on first, the filter follows the text once it has settled.
+        QTest::mouseClick(control<QCheckBox>("drop_prefix"), Qt::LeftButton);
+        QTest::keyClicks(control<QLineEdit>("prefix_text"), QStringLiteral("D"));
+        QTRY_COMPARE(header_colour(4), QVariant(QColor(255, 0, 0)));  // D, after A and B, is marked
         QTest::mouseClick(control<QPushButton>("Apply_changes"), Qt::LeftButton);
+        QVERIFY(!control<QCheckBox>("drop_prefix")->isChecked());
         QTest::mouseClick(control<QCheckBox>("trim_sample_name"), Qt::LeftButton);
         click_updown(control<UpDown>("UpDown4"), 18);
         // C (1 everywhere) has no member above 10; D has one of two in its
-        // group, and 66 % of two rounds to one; B repeats A.
-        QCOMPARE(headers(), (QStringList{"ID", QString::fromUtf8("A\u00AB!\u00BBB"), "D"}));
+        // group, and 66 % of two rounds to one, but its name starts with D;
+        // B repeats A.
+        QCOMPARE(headers(), (QStringList{"ID", QString::fromUtf8("A\u00AB!\u00BBB")}));
         QCOMPARE(sample_names().front(), QStringLiteral("s_1r1"));
         control<QLineEdit>("CSV_delimiter")->setText(QStringLiteral(","));
 
