@@ -163,6 +163,15 @@ TEST(OverviewCharts, CurvesMarkTheCurrentValueOrSayWhyTheyAreMissing) {
     EXPECT_NE(svg.find("<line x1=\"244.8\" y1=\"84\" x2=\"244.8\" y2=\"264\""), std::string::npos);
     EXPECT_NE(svg.find("replicate threshold, T = 10 \xE2\x80\x94 not drawn: no replicate groups"), std::string::npos);
     EXPECT_EQ(svg.find("<polyline"), svg.rfind("<polyline")) << "one curve only";
+
+    // The same filter switched off: its curve stays, faint and thin, with no
+    // mark of the value in its field.
+    const std::string off = chart_svg("curves_chart", figures,
+                                      {"absolute threshold, x = 10, filter off", "replicate threshold, T = 10", false});
+    EXPECT_EQ(off.find("now at 20 %"), std::string::npos);
+    EXPECT_EQ(off.find("<line x1=\"244.8\" y1=\"84\""), std::string::npos);
+    EXPECT_NE(off.find("stroke=\"#b1cde5\" stroke-width=\"1.5\""), std::string::npos);
+    EXPECT_EQ(off.find("#1f6fb4"), std::string::npos) << "nothing in the filter's full colour";
 }
 
 TEST(OverviewCharts, HeatMapCellsFollowTheOrderAndBinBeyondTheLimit) {

@@ -18,6 +18,9 @@ constexpr std::string_view kAxis = "#555555";
 constexpr std::string_view kGrid = "#e6e6e6";
 constexpr std::string_view kThresholdColour = "#1f6fb4";
 constexpr std::string_view kReplicateColour = "#e0640f";
+// The same, a third of the way from white: the curves of filters that are off.
+constexpr std::string_view kThresholdFaintColour = "#b1cde5";
+constexpr std::string_view kReplicateFaintColour = "#f4c9ab";
 constexpr double kCharacterWidth = 6.5;  // of an 11 px sans-serif digit, for spacing labels
 
 struct Plot {
@@ -216,13 +219,17 @@ std::string filter_curves_svg(const OverviewFigures& figures, const CurveCaption
         const std::string& caption;
         std::string_view colour;
         std::string_view name;
+        bool on;
     };
-    const Series series[] = {{figures.threshold_curve, captions.threshold, kThresholdColour, "absolute threshold"},
-                             {figures.replicate_curve, captions.replicate, kReplicateColour, "replicate threshold"}};
+    const Series series[] = {
+        {figures.threshold_curve, captions.threshold, captions.threshold_on ? kThresholdColour : kThresholdFaintColour,
+         "absolute threshold", captions.threshold_on},
+        {figures.replicate_curve, captions.replicate, captions.replicate_on ? kReplicateColour : kReplicateFaintColour,
+         "replicate threshold", captions.replicate_on}};
     for (std::size_t s = 0; s < 2; ++s) {
         const Series& line = series[s];
         const double legend_y = 58 + static_cast<double>(s) * 16;
-        svg.line(plot.left, legend_y - 4, plot.left + 24, legend_y - 4, line.colour, 2.5);
+        svg.line(plot.left, legend_y - 4, plot.left + 24, legend_y - 4, line.colour, line.on ? 2.5 : 1.5);
         std::string legend = line.caption;
         if (line.curve.kept.empty())
             legend += " \xE2\x80\x94 not drawn: " +
@@ -233,13 +240,14 @@ std::string filter_curves_svg(const OverviewFigures& figures, const CurveCaption
         std::vector<std::pair<double, double>> points;
         for (std::size_t p = 0; p < line.curve.kept.size(); ++p)
             points.emplace_back(x(static_cast<double>(p)), y(static_cast<double>(line.curve.kept[p])));
-        svg.polyline(points, line.colour, 2);
+        svg.polyline(points, line.colour, line.on ? 2 : 1.5);
         for (std::size_t p = 0; p < points.size(); ++p)
             svg.circle(points[p].first, points[p].second, 3, "transparent",
                        std::string(line.name) + " at " + std::to_string(p) +
                            " %: " + std::to_string(line.curve.kept[p]) + " columns kept");
 
-        if (!line.curve.marked || !(*line.curve.marked >= 0 && *line.curve.marked <= 100)) continue;
+        // A filter that is off marks nothing it would delete.
+        if (!line.on || !line.curve.marked || !(*line.curve.marked >= 0 && *line.curve.marked <= 100)) continue;
         const double marked = *line.curve.marked;
         const double mx = x(marked);
         svg.line(mx, plot.top, mx, plot.bottom, line.colour, 1.25, true);

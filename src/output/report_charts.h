@@ -12,10 +12,14 @@
 
 namespace tabulome {
 
-// The legend texts of the two filter curves (the settings they are drawn for).
+// The legend texts of the two filter curves (the settings they are drawn
+// for), and whether each filter is on: the curve of one that is off is drawn
+// faint, without the mark of its setting.
 struct CurveCaptions {
     std::string threshold;
     std::string replicate;
+    bool threshold_on = true;
+    bool replicate_on = true;
 };
 
 // A chart of the report: its name (that of the same chart in the window) and

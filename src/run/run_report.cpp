@@ -128,6 +128,8 @@ void RunReport::prepare(const OutputMatrix& matrix, std::string_view decimal_sep
     const OverviewSettings settings = overview_settings(f);
     summary.curves.threshold = "absolute threshold, " + x + (f.threshold ? "" : ", filter off");
     summary.curves.replicate = "replicate threshold, " + t + (f.replicate ? "" : ", filter off");
+    summary.curves.threshold_on = f.threshold.has_value();
+    summary.curves.replicate_on = f.replicate.has_value();
 
     naming_memory_step("computing the report's charts for " + matrix_size_text(matrix), [&] {
         const ColumnDigest digest(matrix, decimal_separator);
