@@ -27,8 +27,10 @@ void WindowObserver::show_warnings() {
 void WindowObserver::status(std::string_view text) { window_.show_step_status(from_utf8(text)); }
 
 void WindowObserver::progress(std::size_t position, std::size_t maximum) {
-    const int top = static_cast<int>(std::min<std::size_t>(maximum, INT_MAX));
-    const int at = static_cast<int>(std::min(position, maximum));
+    // A progress bar counts in int: larger counts are shown in proportion.
+    const std::size_t scale = maximum > INT_MAX ? maximum / INT_MAX + 1 : 1;
+    const int top = static_cast<int>(maximum / scale);
+    const int at = static_cast<int>(std::min(position, maximum) / scale);
     window_.show_step_progress(at, top);
     // Keep painting while a long step runs, a few times a second; input
     // waits, so that no second step can start on the same data.

@@ -99,6 +99,8 @@ private slots:
         observer.status("reading tables...");
         observer.progress(3, 8);
         observer.progress(9, 8);  // a position past the end shows the end
+        // Beyond what a bar counts, in proportion: 3·10⁹ of 6·10⁹ is half.
+        observer.progress(3'000'000'000, 6'000'000'000);
         observer.preview_changed();
         observer.filters_changed();
         observer.replicate_list_built();
@@ -106,7 +108,7 @@ private slots:
         observer.state_changed();
         QCOMPARE(window.messages, QStringList{"Done."});
         QCOMPARE(window.statuses, QStringList{"reading tables..."});
-        QCOMPARE(window.progress, (std::vector<std::pair<int, int>>{{3, 8}, {8, 8}}));
+        QCOMPARE(window.progress, (std::vector<std::pair<int, int>>{{3, 8}, {8, 8}, {1'000'000'000, 2'000'000'000}}));
         QCOMPARE(window.preview_reloads, 1);
         QCOMPARE(window.apply_guides, 1);
         QCOMPARE(window.lower_pages, 1);
