@@ -41,15 +41,20 @@ OutputMatrix run_filters(OutputMatrix matrix, const FilterSettings& settings, st
 // of the conversion go into the report, as they do there.
 class ReportNotes : public ProgressObserver {
 public:
-    explicit ReportNotes(RunReport& report) : report_(report) {}
+    using Progress = std::function<void(std::size_t, std::size_t)>;
+    ReportNotes(RunReport& report, const Progress& progress) : report_(report), progress_(progress) {}
     void information(std::string_view text) override {
         if (converting) report_.note(text);
+    }
+    void progress(std::size_t position, std::size_t maximum) override {
+        if (converting && progress_) progress_(position, maximum);
     }
     void failure(std::string_view text) override { throw std::runtime_error(std::string(text)); }
     bool converting = true;
 
 private:
     RunReport& report_;
+    const Progress& progress_;
 };
 
 }  // namespace
@@ -141,10 +146,11 @@ OutputMatrix run_tables(const RunSettings& settings, const std::vector<std::stri
 
 namespace tabulome::cli {
 
-void write_run_report(const RunSettings& settings) {
+void write_run_report(const RunSettings& settings,
+                      const std::function<void(std::size_t position, std::size_t maximum)>& progress) {
     const std::string& target = settings.output.report.value();
     RunReport report(settings);
-    ReportNotes notes(report);
+    ReportNotes notes(report, progress);
     const std::vector<std::string> files = find_run_tables(settings.input, notes);
     if (files.empty()) throw std::runtime_error("No files found.");
     if (const auto input = input_overwritten_by(target, files))

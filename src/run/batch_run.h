@@ -40,6 +40,8 @@ OutputMatrix run_tables(const RunSettings& settings, const std::vector<std::stri
 // road's warnings go into the page only. Throws as run_tables() does, when
 // no table is found or the page would replace one, and FileError when it
 // cannot be written (the old file then stays as it was).
-void write_run_report(const RunSettings& settings);
+// `progress`, when given, hears how many tables of how many are read.
+void write_run_report(const RunSettings& settings,
+                      const std::function<void(std::size_t position, std::size_t maximum)>& progress = {});
 
 }  // namespace tabulome::cli

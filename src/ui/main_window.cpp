@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QProgressBar>
@@ -9,6 +10,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <climits>
 
 #include "core/locale_number.h"
 #include "filters/working_model.h"
@@ -156,7 +158,30 @@ MainWindow::MainWindow(UserDialogs& dialogs, TooltipStyle* style, QWidget* paren
         std::optional<RunSettings> settings = ui_->export_panel->run_settings();
         if (!settings) throw std::runtime_error(std::string(kNoCommandMessage));
         settings->output.report = path;
-        cli::write_run_report(*settings);
+        // The tables are read again: on a large study that takes a while, with
+        // the bar showing how far it got, the windows painting and input
+        // waiting, so that no step changes what the page describes.
+        set_buttons_enabled(false);
+        set_status(QStringLiteral("Writing the report..."));
+        QElapsedTimer since_paint;
+        since_paint.start();
+        const auto progress = [&](std::size_t position, std::size_t maximum) {
+            show_operation_progress(static_cast<int>(std::min<std::size_t>(position, INT_MAX)),
+                                    static_cast<int>(std::min<std::size_t>(maximum, INT_MAX)));
+            if (since_paint.elapsed() >= 50) {
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                since_paint.restart();
+            }
+        };
+        try {
+            cli::write_run_report(*settings, progress);
+        } catch (...) {
+            restore_buttons();
+            set_status(QStringLiteral("status: idle"));
+            throw;
+        }
+        restore_buttons();
+        set_status(QStringLiteral("status: idle"));
     });
 
     connect(ui_->Beginner_mode, &QCheckBox::clicked, this, &MainWindow::switch_beginner_mode);
