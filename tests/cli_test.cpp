@@ -550,5 +550,17 @@ TEST_F(Cli, SamplesAreNamedByTheirFileFolderOrPath) {
         << run.err;
 }
 
+TEST_F(Cli, IdentifiersAsRowsTurnTheMatrixOnStandardOutputAndInFiles) {
+    const std::string turned =
+        "Sample;b_final_protein.csv;empty_final_protein.csv;\r\nID;2;3;\r\nKeratin,_type_I;0;0;\r\nALB;3;0;\r\n";
+    CliRun run = run_cli({"-q", "--identifiers-as-rows", root}, scratch);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, turned);
+    const std::string out = (scratch.path() / "m.csv").string();
+    run = run_cli({"-q", "--identifiers-as-rows", "-o", out, root}, scratch);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(testing::read_bytes(out), turned);
+}
+
 }  // namespace
 }  // namespace tabulome
