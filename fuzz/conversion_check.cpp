@@ -12,6 +12,7 @@
 #include <exception>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ struct ExpectedMatrix {
     std::vector<std::map<std::size_t, std::string>> values;  // per sample: index -> value
     std::vector<std::string> messages;
     std::vector<std::string> warnings;
+    // Told once every table is read: the identifiers a table names again.
+    std::vector<std::string> repeat_warnings;
     // The first table's header names (one with a header line that is not
     // read as one line of CR line ends), and its path.
     std::optional<std::vector<std::string>> first_header;
@@ -96,6 +99,8 @@ void add_table(ExpectedMatrix& expected, const std::string& name, const std::str
     }
     std::size_t values = 0, not_numbers = 0, empty_identifiers = 0;
     std::string example;
+    std::set<std::size_t> seen, repeated;
+    std::string first_repeated;
     for (std::size_t l = 1; l < lines.size(); ++l) {
         const std::vector<std::string> cells =
             model_record_cells(lines[l], request.separators, request.column_count, request.column_count);
@@ -114,7 +119,12 @@ void add_table(ExpectedMatrix& expected, const std::string& name, const std::str
         const auto [place, added] = expected.column_of.emplace(model_fold(identifier), expected.headers.size());
         if (added) expected.headers.push_back(identifier);
         row[place->second] = value;  // a later record overwrites
+        if (!seen.insert(place->second).second && repeated.insert(place->second).second && repeated.size() == 1)
+            first_repeated = expected.headers[place->second];
     }
+    if (!repeated.empty())
+        expected.repeat_warnings.push_back(
+            repeated_identifiers_message(path, repeated.size(), first_repeated, std::nullopt, "--combine"));
     if (lines.size() > 1 && values == 0) expected.warnings.push_back(empty_value_column_message(path));
     else if (not_numbers * 2 > values)
         expected.warnings.push_back(values_not_numbers_message(path, not_numbers, values, example));
@@ -251,6 +261,8 @@ std::string check_conversion(std::string_view input) {
         ExpectedMatrix expected;
         for (std::size_t i = 0; i < tables.size(); ++i)
             add_table(expected, names[i], request.files[i], contents[i], request);
+        expected.warnings.insert(expected.warnings.end(), expected.repeat_warnings.begin(),
+                                 expected.repeat_warnings.end());
         if (std::string failure = compare(matrix, expected, names); !failure.empty()) return failure;
         if (log.messages != expected.messages)
             return "the conversion said " + printable(log.messages) + ", expected " + printable(expected.messages);

@@ -417,19 +417,23 @@ TEST(CliOptions, EverySettingComesBackFromItsCommandArguments) {
                    .header_line = 3,
                    .separators = {true, "\t", true, ""},
                    .keep_quant_errors = true,
-                   .decimal_separator = "."};
+                   .decimal_separator = ".",
+                   .sample_names = SampleNaming::path,
+                   .combine = Combining::mean};
     every.filters.threshold = ThresholdSettings{0.1L, 12.5L};
     every.filters.replicate = ReplicateSettings{{-3, true, 2.5L, 66}, FeatureSelection{4, 2}};
     every.filters.merge = true;
     every.filters.dropped_prefix = "REV__";
     every.filters.sample_trimming = TrimCounts{0, 18};
     every.filters.header_trimming = TrimCounts{3, 0};
-    every.output = {"out.xlsx", "page.html", "\\\t;"};
+    every.output = {"out.xlsx", "page.html", "\\\t;", true};
     cases[2].input.paths = {"s"};
     cases[2].filters.replicate = ReplicateSettings{{10, false, 2, 50}, std::nullopt};
     cases[2].input.separators = {true, ";", false, "."};
     cases[3].input.paths = {"s"};
     cases[3].filters.threshold = ThresholdSettings{};  // the default percentage is not written
+    cases[2].input.sample_names = SampleNaming::folder;
+    cases[2].input.combine = Combining::first;
     for (const RunSettings& settings : cases) {
         const std::vector<std::string> args = cli::command_arguments(settings);
         EXPECT_EQ(cli::parse_cli_options(args).run, settings) << cli::shell_command(args);
@@ -515,6 +519,56 @@ TEST_F(Cli, TablesHoldingManySamplesGiveARowPerSample) {
     run = run_cli(with({"--sample-column", "run", (study.path() / "none").string()}), scratch);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("No samples found."), std::string::npos) << run.err;
+}
+
+TEST_F(Cli, SamplesAreNamedByTheirFileFolderOrPath) {
+    // One folder per sample, the same file name in each.
+    study.write("per/A1/protein.tsv", "id,amount\nP1,1\n");
+    study.write("per/A2/protein.tsv", "id,amount\nP1,2\n");
+    study.write("per/B/x/protein.tsv", "id,amount\nP1,3\n");
+    const std::string folder = (study.path() / "per").string();
+    const std::vector<std::string> common = {"--pattern", "protein.tsv", "--id", "id", "--value", "amount"};
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = common;
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    };
+    CliRun run = run_cli(with({folder}), scratch);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Sample;ID;P1;\r\nprotein.tsv;1;1;\r\nprotein.tsv;2;2;\r\nprotein.tsv;3;3;\r\n");
+    EXPECT_NE(run.err.find("warning: 1 sample name is shared by several tables: \"protein.tsv\" (3 tables); to tell "
+                           "them apart, try --sample-names folder"),
+              std::string::npos)
+        << run.err;
+
+    run = run_cli(with({"--sample-names", "folder", folder}), scratch);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Sample;ID;P1;\r\nA1;1;1;\r\nA2;2;2;\r\nx;3;3;\r\n");
+    EXPECT_EQ(run.err.find("shared"), std::string::npos) << run.err;
+
+    // The path below the folder searched; a table named directly keeps the path as given.
+    const std::string direct = (study.path() / "per/A1/protein.tsv").string();
+    run = run_cli(with({"--sample-names", "path", folder, direct}), scratch);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Sample;ID;P1;\r\nA1/protein.tsv;1;1;\r\nA2/protein.tsv;2;2;\r\nB/x/protein.tsv;3;3;\r\n" +
+                           direct + ";4;1;\r\n");
+
+    run = run_cli(with({"--sample-names", "dir", folder}), scratch);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("option --sample-names needs file, folder or path, not \"dir\""), std::string::npos)
+        << run.err;
+}
+
+TEST_F(Cli, IdentifiersAsRowsTurnTheMatrixOnStandardOutputAndInFiles) {
+    const std::string turned =
+        "Sample;b_final_protein.csv;empty_final_protein.csv;\r\nID;2;3;\r\nKeratin,_type_I;0;0;\r\nALB;3;0;\r\n";
+    CliRun run = run_cli({"-q", "--identifiers-as-rows", root}, scratch);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, turned);
+    const std::string out = (scratch.path() / "m.csv").string();
+    run = run_cli({"-q", "--identifiers-as-rows", "-o", out, root}, scratch);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(testing::read_bytes(out), turned);
 }
 
 }  // namespace

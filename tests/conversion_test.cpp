@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,15 @@ namespace tabulome {
 namespace {
 
 using testing::row_text;
+
+// The messages but the warnings about identifiers named again within a
+// sample, for tests about something else.
+std::vector<std::string> without_repeats(const std::vector<std::string>& messages) {
+    std::vector<std::string> kept;
+    for (const std::string& m : messages)
+        if (m.find(" in several records") == std::string::npos) kept.push_back(m);
+    return kept;
+}
 
 class RecordingObserver : public ProgressObserver {
 public:
@@ -98,8 +108,10 @@ TEST_F(SampleColumn, EachDistinctSampleIsARowInOrderOfFirstAppearance) {
     EXPECT_EQ(row_text(m, 1), "A|1|2|0|8") << "p1 is P1; the later record wins";
     EXPECT_EQ(row_text(m, 2), "B|2|-1|3|0");
     EXPECT_EQ(row_text(m, 3), "C|3|0|0|7");
+    const std::string t1 = (folder.path() / "t1.csv").string();
     EXPECT_EQ(observer.messages,
-              std::vector<std::string>{records_without_sample_message((folder.path() / "t1.csv").string(), 1)});
+              (std::vector<std::string>{records_without_sample_message(t1, 1),
+                                        repeated_identifiers_message(t1, 1, "P1", "A", "--combine")}));
     EXPECT_EQ(observer.last_progress, 2u);
 }
 
@@ -116,8 +128,10 @@ TEST_F(SampleColumn, SamplesAreTheirExactTextsAndLaterTablesOverwrite) {
     EXPECT_EQ(row_text(m, 4), "short|4|0|");
     ASSERT_EQ(m.row_count(), 5u) << "the empty table adds no row";
     EXPECT_EQ(observer.messages,
-              (std::vector<std::string>{"File t2.csv is empty.",
-                                        empty_identifiers_message((folder.path() / "t3.csv").string(), 1)}));
+              (std::vector<std::string>{
+                  "File t2.csv is empty.", empty_identifiers_message((folder.path() / "t3.csv").string(), 1),
+                  // A's X of the first table comes again in the third.
+                  repeated_identifiers_message((folder.path() / "t3.csv").string(), 1, "X", "A", "--combine")}));
 }
 
 TEST_F(SampleColumn, TheIdentifierColumnMayNameTheSamples) {
@@ -163,7 +177,7 @@ TEST_F(SampleColumn, TablesReadInPiecesGiveTheMatrixOfWholeTables) {
     EXPECT_EQ(row_text(m, 1).substr(0, 5), "s1|1|");
     EXPECT_EQ(m.row_count(), 1u + 13 + 1);
     EXPECT_EQ(row_text(m, 14).substr(0, 7), "new|14|");
-    EXPECT_EQ(observer.messages,
+    EXPECT_EQ(without_repeats(observer.messages),
               std::vector<std::string>{records_without_sample_message((folder.path() / "t1.csv").string(), 43)});
 }
 
@@ -192,7 +206,7 @@ TEST_F(SampleColumn, PiecesOfATableFindItsColumnsInItsOwnHeaderBelowAPreamble) {
         EXPECT_EQ(row_text(m, 1), "s0|1|195|186|192|198|189") << piece_bytes;
         EXPECT_EQ(row_text(m, 4), "s9|4|0|7|0|0|0") << piece_bytes;
     }
-    EXPECT_TRUE(observer.messages.empty()) << observer.messages.front();
+    EXPECT_TRUE(without_repeats(observer.messages).empty()) << observer.messages.front();
 }
 
 TEST_F(SampleColumn, NoSampleAtAllIsAnError) {
@@ -372,7 +386,11 @@ TEST_F(Conversion, EveryNumberOfReadersGivesTheSameMatrix) {
         EXPECT_EQ(row_text(m, 4), "f4.csv|4|8|0|6|7|0");
         EXPECT_EQ(row_text(m, 5), "f5.csv|5|2,5|0|0|9,5|0");
         EXPECT_EQ(row_text(m, 6), "f6.csv|6|0|11|0|0|10");
-        EXPECT_EQ(log.messages, std::vector<std::string>{"File f3.csv is empty."});
+        EXPECT_EQ(log.messages,
+                  (std::vector<std::string>{
+                      "File f3.csv is empty.",
+                      repeated_identifiers_message(request.files[1], 1, "Actin", std::nullopt, "--combine"),
+                      repeated_identifiers_message(request.files[4], 1, "Keratin", std::nullopt, "--combine")}));
         EXPECT_EQ(log.last_progress, 6u);
     }
 }
@@ -454,7 +472,7 @@ TEST_F(Conversion, ColumnsChosenByNameAreFoundInEachTablesOwnHeader) {
         EXPECT_EQ(row_text(m, 2), "f2.csv|2|0|2");
         EXPECT_EQ(row_text(m, 3), "f3.csv|3|3|0");
     }
-    EXPECT_TRUE(observer.messages.empty()) << observer.messages.front();
+    EXPECT_TRUE(without_repeats(observer.messages).empty()) << observer.messages.front();
 
     // A table without the name stops the conversion, naming its columns;
     // one without records is only empty.
@@ -492,7 +510,8 @@ TEST_F(Conversion, ValueColumnsThatHoldNoNumbersAreToldOncePerTable) {
                   path("f1.csv") + ": 66 % of the values (2 of 3) do not read as numbers, e.g. \"x_y\"",
                   path("f2.csv") + ": the value column is empty in every record",
                   path("f4.csv") + ": 2 records have an empty identifier; their values go to the column with the "
-                                   "empty header"}));
+                                   "empty header",
+                  repeated_identifiers_message(path("f4.csv"), 1, " ", std::nullopt, "--combine")}));
 }
 
 TEST_F(Conversion, TheHeaderMayStandBelowAPreamble) {
@@ -523,6 +542,92 @@ TEST(MemoryLimit, FollowsTheAddressSpaceLimitOfTheProcess) {
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_GT(process_memory_limit(), 0u);
+}
+
+// Records of a sample that name one identifier again, in every mode: the
+// values read with the decimal comma they were given; a cell without numbers
+// keeps the last text; a cell of one record keeps its text as it stands.
+TEST_F(Conversion, RepeatedIdentifiersAreKeptOrCombinedAsAsked) {
+    const std::vector<std::string> tables = {
+        "name,value\nP1,1.5\np1,2\nP2,x\nP2,y\nP3,0.1\nP3,0.2\nP4,4\nP4,n/a\nP5,1e21\nP5,0\nP6,7.50\n",
+        "name,value\nP1,5\n"};
+    const struct {
+        Combining combining;
+        const char* first_row;
+    } cases[] = {
+        {Combining::last, "f1.csv|1|2|y|0,2|n/a|0|7,50"},
+        {Combining::first, "f1.csv|1|1,5|x|0,1|4|1e21|7,50"},
+        {Combining::sum, "f1.csv|1|3,5|y|0,30000000000000004|4|1000000000000000000000|7,50"},
+        {Combining::mean, "f1.csv|1|1,75|y|0,15000000000000002|4|500000000000000000000|7,50"},
+        {Combining::min, "f1.csv|1|1,5|y|0,1|4|0|7,50"},
+        {Combining::max, "f1.csv|1|2|y|0,2|4|1000000000000000000000|7,50"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(combining_text(c.combining)));
+        ConversionRequest request = request_for(tables, "f");
+        request.column_count = 2;
+        request.value_position = 1;
+        request.combining = c.combining;
+        observer.messages.clear();
+        const auto m = convert_files(request, observer);
+        EXPECT_EQ(row_text(m, 0), "Sample|ID|P1|P2|P3|P4|P5|P6");
+        EXPECT_EQ(row_text(m, 1), c.first_row);
+        EXPECT_EQ(row_text(m, 2), "f2.csv|2|5|0|0|0|0|0");
+        const std::string warning = request.files[0] +
+                                    ": 5 identifiers occur in several records, the first \"P1\"; the last value "
+                                    "was kept; --combine chooses";
+        const bool warned =
+            std::find(observer.messages.begin(), observer.messages.end(), warning) != observer.messages.end();
+        EXPECT_EQ(warned, c.combining == Combining::last) << ::testing::PrintToString(observer.messages);
+        EXPECT_EQ(std::count_if(observer.messages.begin(), observer.messages.end(),
+                                [](const std::string& m) { return m.find("several records") != std::string::npos; }),
+                  c.combining == Combining::last ? 1 : 0);
+    }
+}
+
+TEST_F(SampleColumn, RepeatedRecordsCombineAlikeWholeOrInPieces) {
+    // Records (s{i%3}, P{i%5}, i): s0's P0 holds 0, 15, ..., 585 (40 records,
+    // 15 * (0 + ... + 39) = 11700), and 0.5 more from the second table.
+    std::string long_table = "run,protein,amount\n";
+    for (int i = 0; i < 600; ++i)
+        long_table += "s" + std::to_string(i % 3) + ",P" + std::to_string(i % 5) + "," + std::to_string(i) + "\n";
+    const std::vector<std::string> tables = {long_table, "run,protein,amount\ns0,p0,0.5\n"};
+    for (const Combining combining : {Combining::sum, Combining::mean, Combining::last}) {
+        SCOPED_TRACE(std::string(combining_text(combining)));
+        std::vector<OutputMatrix> results;
+        std::vector<std::vector<std::string>> told;
+        for (const std::uint64_t piece_bytes : {std::uint64_t{0}, std::uint64_t{64}}) {
+            ConversionRequest request = request_for(tables, "t");
+            request.piece_bytes = piece_bytes;
+            request.reading_threads = 2;
+            request.column_count = 3;
+            request.identifier_position = 1;
+            request.value_position = 2;
+            request.sample_position = 0;
+            request.combining = combining;
+            observer.messages.clear();
+            results.push_back(convert_files(request, observer));
+            told.push_back(observer.messages);
+        }
+        EXPECT_EQ(results[0].column_count(), results[1].column_count());
+        for (std::size_t r = 0; r < results[0].row_count(); ++r)
+            EXPECT_EQ(row_text(results[0], r), row_text(results[1], r));
+        EXPECT_EQ(told[0], told[1]);
+        const std::string s0_p0(results[1].cell(kFirstIdentifierColumn, 1));
+        if (combining == Combining::sum) EXPECT_EQ(s0_p0, "11700,5");
+        // s0's P3 holds 3, 18, ..., 588: 40 * 3 + 11700 = 11820, a mean of 295.5.
+        const std::string s0_p3(results[1].cell(kFirstIdentifierColumn + 3, 1));
+        if (combining == Combining::sum) EXPECT_EQ(s0_p3, "11820");
+        if (combining == Combining::mean) EXPECT_EQ(s0_p3, "295,5");
+        if (combining == Combining::last) {
+            EXPECT_EQ(s0_p0, "0,5");
+            ASSERT_EQ(told[1].size(), 1u) << ::testing::PrintToString(told[1]);
+            EXPECT_NE(told[1][0].find(": 15 identifiers occur in several records of a sample, the first \"P0\" in "
+                                      "\"s0\"; the last value was kept; --combine chooses"),
+                      std::string::npos)
+                << told[1][0];
+        }
+    }
 }
 
 }  // namespace

@@ -459,5 +459,62 @@ TEST_P(FailedSave, MatricesBeyondTheFormatsSizeAreRefusedBeforeWriting) {
     expect_old_file_alone();
 }
 
+// Identifiers as rows: every format writes the matrix turned, "Sample" and
+// the names in row 1, "ID" and the running numbers in row 2, an identifier a
+// row after them; CSV keeps its delimiter and quoting.
+TEST(ExportFormats, IdentifiersAsRowsTurnTheMatrixInEveryFormat) {
+    const testing::TempFolder dir;
+    const OutputMatrix m = matrix_of({{"Sample", "ID", "P1", "P;2"}, {"a.csv", "1", "1,5", "0"}, {"b", "2", "x", "3"}});
+    const ExportOptions options{.delimiter = ";", .decimal_separator = ",", .identifiers_as_rows = true};
+    const auto through = [&](const char* ending) {
+        const fs::path path = dir.path() / (std::string("turned.") + ending);
+        AtomicFile file(path.string());
+        format_with_ending(ending).write(m, file, options, {});
+        file.commit();
+        return path;
+    };
+    EXPECT_EQ(testing::read_bytes(through("csv")), "Sample;a.csv;b;\r\nID;1;2;\r\nP1;1,5;x;\r\n\"P;2\";0;3;\r\n");
+    const ExpectedSheet expected{
+        {text_cell(0, 0, "Sample"), text_cell(0, 1, "a.csv"), text_cell(0, 2, "b"), text_cell(1, 0, "ID"),
+         number_cell(1, 1, 1), number_cell(1, 2, 2), text_cell(2, 0, "P1"), number_cell(2, 1, 1.5),
+         text_cell(2, 2, "x"), text_cell(3, 0, "P;2"), number_cell(3, 1, 0), number_cell(3, 2, 3)},
+        "A1:C4"};
+    for (const char* ending : {"xls", "xlsx"}) {
+        const testing::ReadBack back = testing::read_back(through(ending), expected, dir);
+        EXPECT_EQ(back.status, 0) << ending << "\n" << back.report;
+    }
+}
+
+// Turned, the .xls limits bound the samples (255) and identifiers (65,534):
+// a matrix beyond them is refused before anything is written, never cut.
+TEST(ExportFormats, AnXlsBeyondItsLimitsWhenTurnedIsRefused) {
+    const testing::TempFolder dir;
+    const ExportFormat& xls = format_with_ending("xls");
+    const ExportOptions options{.delimiter = ";", .decimal_separator = ",", .identifiers_as_rows = true};
+    const std::string path = (dir.path() / "m.xls").string();
+    // 255 samples and 300 identifiers fit turned (not as they stand).
+    {
+        AtomicFile file(path);
+        EXPECT_NO_THROW(xls.write(study(256, 302, 0).matrix, file, options, {}));
+    }
+    EXPECT_EQ(column_cut_warning(xls, 302, true), "");
+    EXPECT_NE(column_cut_warning(xls, 302, false), "");
+    const struct { std::size_t samples, identifiers; } beyond[] = {{256, 3}, {2, 65535}};
+    for (const auto& b : beyond) {
+        AtomicFile file(path);
+        try {
+            xls.write(study(b.samples + 1, b.identifiers + 2, 0).matrix, file, options, {});
+            ADD_FAILURE() << b.samples << " samples written";
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.reason(),
+                      "with identifiers as rows an Excel 97-2003 worksheet holds at most 255 samples "
+                      "and 65,534 identifiers; the matrix has " +
+                          std::string(b.samples == 256 ? "256" : "2") + " samples and " +
+                          std::string(b.samples == 256 ? "3" : "65,535") + " identifiers (save as .xlsx instead)");
+        }
+    }
+    EXPECT_EQ(entries_in(dir.path()), 0u);
+}
+
 }  // namespace
 }  // namespace tabulome

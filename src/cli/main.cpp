@@ -75,7 +75,8 @@ int run(const CliOptions& options) {
         observer.report = &*report;
     }
     g_step = "finding the tables";
-    const std::vector<std::string> files = find_run_tables(input, observer);
+    const RunTables tables = find_run_tables(input, observer);
+    const std::vector<std::string>& files = tables.files;
     if (files.empty()) {
         print_error("No files found.");
         return kExitFailure;
@@ -93,7 +94,7 @@ int run(const CliOptions& options) {
                                  observer.converting = false;
                                  bar.clear();
                              }};
-    OutputMatrix matrix = run_tables(options.run, files, observer, report ? &*report : nullptr, hooks);
+    OutputMatrix matrix = run_tables(options.run, tables, observer, report ? &*report : nullptr, hooks);
     const std::string& separator = input.decimal_separator;
 
     g_step = "writing the matrix";
@@ -108,15 +109,19 @@ int run(const CliOptions& options) {
     if (report) report_file.emplace(*out.report);
     if (matrix_file) {
         const ExportFormat& format = export_format_for_file_name(*out.output);
-        const std::string warning = column_cut_warning(format, matrix.column_count());
+        const std::string warning = column_cut_warning(format, matrix.column_count(), out.identifiers_as_rows);
         if (!warning.empty()) {
             observer.information(warning);
             matrix.set_column_count(format.max_columns);
         }
-        format.write(matrix, *matrix_file, {.delimiter = out.delimiter, .decimal_separator = separator}, {});
+        format.write(matrix, *matrix_file,
+                     {.delimiter = out.delimiter,
+                      .decimal_separator = separator,
+                      .identifiers_as_rows = out.identifiers_as_rows},
+                     {});
     } else {
         FdWriter stdout_writer(STDOUT_FILENO, "standard output");
-        write_csv(matrix, out.delimiter, stdout_writer);
+        write_csv(out.identifiers_as_rows ? matrix.transposed() : matrix, out.delimiter, stdout_writer);
     }
     if (report) report->write(*report_file);
     std::vector<AtomicFile*> outputs;

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -18,6 +19,7 @@
 #include "core/input_file_search.h"
 #include "core/large_block_allocator.h"
 #include "core/memory_limit.h"
+#include "core/sample_naming.h"
 #include "core/table_reader.h"
 #include "core/text_file.h"
 
@@ -134,15 +136,124 @@ struct Placement {
     StringGrid::Text value;
 };
 
+// A sample's records that name one identifier again. Each row's placements
+// come in record order: the first of an identifier is written; a repeat
+// overwrites it (`last`, counted for the warning, and the numeric modes, so
+// that a cell without numbers keeps the last text), or is left out (`first`).
+// The numeric modes read the repeated cells' values once the row is in.
+class RepeatedRecords {
+public:
+    // table_starts[t]: the first placement of table t, in ascending order.
+    RepeatedRecords(const ConversionRequest& request, std::size_t identifiers, std::vector<std::size_t> table_starts)
+        : combining_(request.combining),
+          separator_(request.decimal_separator),
+          row_of_(identifiers, 0),
+          table_starts_(std::move(table_starts)),
+          told_(table_starts_.size()) {}
+
+    // Whether the placement `at` of row `row` (from 1) goes into its cell.
+    bool take(std::size_t row, std::uint32_t identifier, std::size_t at) {
+        std::uint32_t& seen = row_of_[identifier];
+        if (seen != row) {
+            seen = static_cast<std::uint32_t>(row);
+            return true;
+        }
+        if (combining_ == Combining::first) return false;
+        if (repeat_row_.empty()) repeat_row_.assign(row_of_.size(), 0);  // the first repeat of the study
+        std::uint32_t& listed = repeat_row_[identifier];
+        if (listed != row) {
+            listed = static_cast<std::uint32_t>(row);
+            repeated_.push_back(identifier);
+            first_repeat_.push_back(at);
+        }
+        return true;
+    }
+
+    // After the row's placements: the numbers combined into the repeated
+    // cells, or the repeats counted for the warning.
+    template <class EachOfRow>
+    void finish_row(std::size_t row, OutputMatrix& matrix, StringGrid::RowWriter& cells, EachOfRow&& each_of_row) {
+        if (repeated_.empty()) return;
+        if (!combines_numbers(combining_)) {
+            for (std::size_t k = 0; k < repeated_.size(); ++k) {
+                Told& told = told_[table_of(first_repeat_[k])];
+                if (told.count++ == 0) told = {1, repeated_[k], row};
+            }
+        } else {
+            combiners_.assign(repeated_.size(), NumberCombiner{});
+            if (slot_of_.empty()) slot_of_.resize(row_of_.size());
+            for (std::size_t k = 0; k < repeated_.size(); ++k) slot_of_[repeated_[k]] = static_cast<std::uint32_t>(k);
+            each_of_row(row, [&](const Placement& p, std::size_t) {
+                if (repeat_row_[p.identifier] != row) return;
+                if (const auto number = read_cell_number(matrix.stored_text(p.value), separator_))
+                    combiners_[slot_of_[p.identifier]].take(static_cast<double>(*number));
+            });
+            for (std::size_t k = 0; k < repeated_.size(); ++k) {
+                const std::optional<double> value = combiners_[k].result(combining_);
+                if (!value) continue;  // no number: the last text stays
+                if (!std::isfinite(*value)) {
+                    if (out_of_range_++ == 0) first_out_of_range_ = {repeated_[k], row};
+                    continue;
+                }
+                cells.set(kFirstIdentifierColumn + repeated_[k], matrix.store_text(shortest_number_text(*value)));
+            }
+        }
+        repeated_.clear();
+        first_repeat_.clear();
+    }
+
+    // The warnings, in table order; `samples` names the rows (from 1), and
+    // for tables of many samples the repeat's warning names its sample.
+    void tell(const ConversionRequest& request, const IdentifierIndex& index, const std::vector<std::string>& samples,
+              bool many_samples, ProgressObserver& observer) const {
+        for (std::size_t t = 0; t < told_.size(); ++t) {
+            if (told_[t].count == 0) continue;
+            std::optional<std::string_view> sample;
+            if (many_samples) sample = samples[told_[t].row - 1];
+            observer.warning(repeated_identifiers_message(request.files[t], told_[t].count,
+                                                          index.identifier(told_[t].identifier), sample,
+                                                          request.hints.combine));
+        }
+        if (out_of_range_ > 0)
+            observer.warning(combined_out_of_range_message(out_of_range_, index.identifier(first_out_of_range_.first),
+                                                           samples[first_out_of_range_.second - 1]));
+    }
+
+private:
+    struct Told {
+        std::size_t count = 0;
+        std::uint32_t identifier = 0;
+        std::size_t row = 0;
+    };
+    std::size_t table_of(std::size_t at) const {
+        return static_cast<std::size_t>(std::upper_bound(table_starts_.begin(), table_starts_.end(), at) -
+                                        table_starts_.begin()) -
+               1;
+    }
+
+    Combining combining_;
+    std::string separator_;
+    std::vector<std::uint32_t> row_of_;  // by identifier: the row it was last placed in
+    std::vector<std::size_t> table_starts_;
+    std::vector<Told> told_;                 // by table
+    std::vector<std::uint32_t> repeated_;    // this row's repeated identifiers, in order of first repeat
+    std::vector<std::size_t> first_repeat_;  // and the placement of each one's first repeat
+    std::vector<std::uint32_t> repeat_row_;  // by identifier: the row it was last repeated in
+    std::vector<std::uint32_t> slot_of_;     // by identifier: its combiner in this row
+    std::vector<NumberCombiner> combiners_;
+    std::size_t out_of_range_ = 0;
+    std::pair<std::uint32_t, std::size_t> first_out_of_range_{};
+};
+
 // The matrix's width is known only after the last table, so the values are
 // kept as placements and placed once every row has its final width: no
 // column is ever added to a grid of hundreds of rows one at a time.
-// `each_of_row(r, place)` calls place(placement) for row r's placements in
-// record order, so that a later record overwrites an earlier one;
-// `placed(r)` is told once they are in.
+// `each_of_row(r, place)` calls place(placement, its number) for row r's
+// placements in record order, which `repeats` needs; `placed(r)` is told
+// once they are in.
 template <class EachOfRow, class Placed>
-void place_values(OutputMatrix& matrix, const IdentifierIndex& index, EachOfRow&& each_of_row, Placed&& placed,
-                  std::uint64_t memory_limit) {
+void place_values(OutputMatrix& matrix, const IdentifierIndex& index, RepeatedRecords& repeats, EachOfRow&& each_of_row,
+                  Placed&& placed, std::uint64_t memory_limit) {
     const std::size_t samples = matrix.row_count() - 1;
     check_matrix_fits(samples, index.size(), matrix.arena_size(), memory_limit);
     try {
@@ -159,7 +270,10 @@ void place_values(OutputMatrix& matrix, const IdentifierIndex& index, EachOfRow&
                 for (std::size_t k = 0; k < headers.size(); ++k) cells.set(kFirstIdentifierColumn + k, headers[k]);
                 return;
             }
-            each_of_row(r, [&](const Placement& p) { cells.set(kFirstIdentifierColumn + p.identifier, p.value); });
+            each_of_row(r, [&](const Placement& p, std::size_t at) {
+                if (repeats.take(r, p.identifier, at)) cells.set(kFirstIdentifierColumn + p.identifier, p.value);
+            });
+            repeats.finish_row(r, matrix, cells, each_of_row);
             placed(r);
         });
     } catch (const std::bad_alloc&) {
@@ -334,6 +448,7 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
     std::string last_sample;  // records of one sample mostly follow each other
     std::uint32_t last_row = 0;
     std::vector<std::string> samples;
+    std::vector<std::size_t> table_starts;  // by table: its first placement
     IdentifierIndex index;
     {
         TableLayout layout = layout_of(request);
@@ -346,6 +461,8 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
         for (std::size_t p = 0; p < reader.part_count(); ++p) {
             ParsedTable& table = reader.next();
             const std::size_t t = table.file_index;
+            // A table's first piece: where its placements begin.
+            while (table_starts.size() <= t) table_starts.push_back(placements.size());
             warnings.take(table, request.files[t]);
             for (std::size_t i = 0; i < table.records.size(); ++i) {
                 const std::string_view sample = table.sample(i);
@@ -402,10 +519,11 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
     // is needed any more.
     std::vector<std::uint32_t> lowest_from(samples.size() + 1, kEndOfRow);
     for (std::size_t r = samples.size(); r-- > 0;) lowest_from[r] = std::min(first_of[r], lowest_from[r + 1]);
+    RepeatedRecords repeats(request, index.size(), std::move(table_starts));
     place_values(
-        matrix, index,
+        matrix, index, repeats,
         [&](std::size_t r, const auto& place) {
-            for (std::uint32_t i = first_of[r - 1]; i != kEndOfRow; i = next_of[i]) place(placements[i]);
+            for (std::uint32_t i = first_of[r - 1]; i != kEndOfRow; i = next_of[i]) place(placements[i], i);
         },
         [&](std::size_t r) {
             const std::size_t needed = std::min<std::size_t>(lowest_from[r], placements.size());
@@ -413,6 +531,7 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
             next_of.release_before(needed);
         },
         request.memory_limit);
+    repeats.tell(request, index, samples, true, observer);
     return matrix;
 }
 
@@ -438,6 +557,21 @@ std::string empty_value_column_message(const std::string& path) {
 std::string empty_identifiers_message(const std::string& path, std::size_t count) {
     return path + ": " + std::to_string(count) + (count == 1 ? " record has" : " records have") +
            " an empty identifier; their values go to the column with the empty header";
+}
+
+std::string repeated_identifiers_message(const std::string& path, std::size_t count, std::string_view first,
+                                         const std::optional<std::string_view>& sample, std::string_view hint) {
+    std::string text = path + ": " + std::to_string(count) +
+                       (count == 1 ? " identifier occurs" : " identifiers occur") + " in several records" +
+                       (sample ? " of a sample" : "") + ", the first \"" + std::string(first) + "\"";
+    if (sample) text += " in \"" + std::string(*sample) + "\"";
+    return text + "; the last value was kept; " + std::string(hint) + " chooses";
+}
+
+std::string combined_out_of_range_message(std::size_t count, std::string_view first, std::string_view sample) {
+    return std::to_string(count) + (count == 1 ? " combined cell lies" : " combined cells lie") +
+           " beyond the range of a double and kept the last value, the first \"" + std::string(first) + "\" in \"" +
+           std::string(sample) + "\"";
 }
 
 std::string records_without_sample_message(const std::string& path, std::size_t count) {
@@ -467,13 +601,19 @@ OutputMatrix convert_files(const ConversionRequest& request, ProgressObserver& o
     OutputMatrix matrix(kFirstIdentifierColumn, n + 1);
     matrix.set_cell(kSampleColumn, kHeaderRow, kSampleHeader);
     matrix.set_cell(kRunningNumberColumn, kHeaderRow, kIdHeader);
-    std::vector<std::string> sample_names;
-    sample_names.reserve(n);
+    std::vector<std::string> sample_names = request.sample_names;
+    if (sample_names.size() != n) {
+        sample_names.clear();
+        sample_names.reserve(n);
+        for (const std::string& file : request.files) sample_names.push_back(sample_name_of(file));
+    }
     for (std::size_t r = 1; r <= n; ++r) {
-        sample_names.push_back(sample_name_of(request.files[r - 1]));
-        matrix.set_cell(kSampleColumn, r, sample_names.back());
+        matrix.set_cell(kSampleColumn, r, sample_names[r - 1]);
         matrix.set_cell(kRunningNumberColumn, r, std::to_string(r));
     }
+    if (const std::string shared = shared_sample_names_message(sample_names, request.hints.sample_names);
+        !shared.empty())
+        observer.warning(shared);
 
     PlacementLog<Placement> placements;
     reserve_room(matrix, placements, input_bytes(request.files), request.memory_limit);
@@ -497,12 +637,15 @@ OutputMatrix convert_files(const ConversionRequest& request, ProgressObserver& o
             observer.progress(r, n);
         }
     }  // the readers and their tables are gone before the matrix is built
+    // Table t's placements start at row_end[t].
+    RepeatedRecords repeats(request, index.size(), std::vector<std::size_t>(row_end.begin(), row_end.end() - 1));
     place_values(
-        matrix, index,
+        matrix, index, repeats,
         [&](std::size_t r, const auto& place) {
-            for (std::size_t i = row_end[r - 1]; i < row_end[r]; ++i) place(placements[i]);
+            for (std::size_t i = row_end[r - 1]; i < row_end[r]; ++i) place(placements[i], i);
         },
         [&](std::size_t r) { placements.release_before(row_end[r]); }, request.memory_limit);
+    repeats.tell(request, index, sample_names, false, observer);
     return matrix;
 }
 

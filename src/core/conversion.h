@@ -13,10 +13,18 @@
 #include "core/output_matrix.h"
 #include "core/progress.h"
 #include "core/record_splitting.h"
+#include "core/value_combining.h"
 
 namespace tabulome {
 
 inline constexpr std::size_t kReadingThreadsByMachine = static_cast<std::size_t>(-1);
+
+// How the conversion's warnings name the choice that settles them: the batch
+// tool's options, or the window's controls.
+struct ChoiceHints {
+    std::string sample_names = "--sample-names folder";
+    std::string combine = "--combine";
+};
 
 struct ConversionRequest {
     // Full paths; their order is the order of the samples.
@@ -49,6 +57,16 @@ struct ConversionRequest {
     // Such tables larger than twice this are read in pieces of about this
     // many bytes on every reader, never held whole; 0 reads them whole.
     std::uint64_t piece_bytes = std::uint64_t{1} << 20;
+    // Tables that each hold one sample: their samples' names, one per file;
+    // empty: the file names. Names shared by several tables get a warning.
+    std::vector<std::string> sample_names{};
+    // A sample's records that name one identifier again (under the
+    // identifier rule): their cell's text, or how their numbers, read with
+    // the decimal separator, are combined. With `last`, each table holding
+    // such records gets a warning.
+    Combining combining = Combining::last;
+    std::string decimal_separator = ",";
+    ChoiceHints hints{};
 };
 
 // The conversion found no record with a sample (tables holding many samples).
@@ -71,6 +89,15 @@ std::string values_not_numbers_message(const std::string& path, std::size_t not_
 std::string empty_value_column_message(const std::string& path);
 std::string empty_identifiers_message(const std::string& path, std::size_t count);
 
+// The warning for a table whose records name identifiers again within a
+// sample, the last value kept: how many identifiers, the first of them, and
+// for a table of many samples the sample.
+std::string repeated_identifiers_message(const std::string& path, std::size_t count, std::string_view first,
+                                         const std::optional<std::string_view>& sample, std::string_view hint);
+// The warning for combined cells whose result lies beyond a double's range;
+// they keep their last record's text.
+std::string combined_out_of_range_message(std::size_t count, std::string_view first, std::string_view sample);
+
 // The warning for the records of a table whose sample field was empty.
 std::string records_without_sample_message(const std::string& path, std::size_t count);
 
@@ -85,8 +112,8 @@ ColumnChoice choose_columns(std::size_t first_selected, std::size_t second_selec
 // "File X is empty."
 std::string empty_file_message(std::string_view sample_name);
 
-// Builds the matrix. Later records of a file overwrite earlier ones for the
-// same identifier; a file without records gets the empty-file message (or,
+// Builds the matrix. Records of a sample that name one identifier again are
+// kept or combined as `combining` says; a file without records gets the empty-file message (or,
 // when its lines end in CR only, cr_only_lines_message) and "0" everywhere. Throws FileError when a file cannot be
 // read, and MemoryLimitError, naming samples × identifiers and the bytes needed, before a matrix is built that the
 // memory cannot hold; nothing else is changed then. When `read_buffer` is given it receives the last file's lines,

@@ -208,6 +208,24 @@ StringGrid StringGrid::without_columns(const std::vector<bool>& remove) const {
     return out;
 }
 
+StringGrid StringGrid::transposed() const {
+    StringGrid out;
+    out.columns_ = rows_;
+    out.rows_ = columns_;
+    out.cells_ = decltype(cells_)(rows_ * columns_);  // undefined cells, each written below
+    out.arena_.assign(arena_.begin(), arena_.end());
+    out.dead_bytes_ = dead_bytes_;
+    // In tiles, so that both sides stay in the cache while a tile is turned.
+    constexpr std::size_t kTile = 64;
+    for (std::size_t r0 = 0; r0 < rows_; r0 += kTile)
+        for (std::size_t c0 = 0; c0 < columns_; c0 += kTile)
+            for (std::size_t r = r0; r < std::min(rows_, r0 + kTile); ++r) {
+                const Cell* row = row_cells(r);
+                for (std::size_t c = c0; c < std::min(columns_, c0 + kTile); ++c) out.cells_[c * rows_ + r] = row[c];
+            }
+    return out;
+}
+
 void StringGrid::compact_if_wasteful() {
     // Overwritten texts stay in the arena until more than half of it is dead.
     if (dead_bytes_ > (1u << 20) && dead_bytes_ * 2 > arena_.size()) compact();

@@ -103,6 +103,10 @@ public:
     void set_cell(std::size_t column, std::size_t row, std::string_view text);
     Text store_text(std::string_view text);
     void set_cell(std::size_t column, std::size_t row, Text text);
+    // The text a stored Text stands for; valid as a cell's view is.
+    std::string_view stored_text(Text text) const {
+        return std::string_view(arena_.data() + text.cell_.offset, text.cell_.length);
+    }
 
     // Empties every cell of the row, then puts the fields into cells 0, 1, ...;
     // fields beyond the column count are dropped.
@@ -118,6 +122,10 @@ public:
     // The same removal into a new grid, this one left as it is; the new
     // grid's arena holds only the texts of the cells it kept.
     StringGrid without_columns(const std::vector<bool>& remove) const;
+
+    // The grid turned: this grid's column c is row c of the new one. The
+    // arena is copied as it stands, so every cell keeps its text.
+    StringGrid transposed() const;
 
     // Calls visit(std::string_view) for the cells of a row, in column order;
     // the fast way to read a whole row.

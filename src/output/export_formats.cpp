@@ -1,6 +1,9 @@
 #include "output/export_formats.h"
 
 #include <array>
+#include <string>
+
+#include "core/file_error.h"
 
 #include "output/csv_export.h"
 #include "output/excel_export.h"
@@ -9,15 +12,44 @@ namespace tabulome {
 
 namespace {
 
+std::string count_text(std::size_t count) {
+    std::string digits = std::to_string(count);
+    for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
+    return digits;
+}
+
+// Hands `write` the matrix as the options ask for it: as it is, or turned,
+// once the turned matrix is known to fit the format (0: no limit).
+template <class Write>
+void write_as_asked(const OutputMatrix& matrix, AtomicFile& file, const ExportOptions& options, std::size_t max_columns,
+                    std::size_t max_rows, std::string_view format_name, std::string_view instead, Write&& write) {
+    if (!options.identifiers_as_rows) return write(matrix);
+    const std::size_t samples = matrix.row_count() - 1;
+    const std::size_t identifiers = matrix.column_count() - kFirstIdentifierColumn;
+    if ((max_columns > 0 && samples + 1 > max_columns) || (max_rows > 0 && identifiers + 2 > max_rows))
+        throw FileError(file.target(), "with identifiers as rows " + std::string(format_name) + " holds at most " +
+                                           count_text(max_columns - 1) + " samples and " + count_text(max_rows - 2) +
+                                           " identifiers; the matrix has " + count_text(samples) + " samples and " +
+                                           count_text(identifiers) + " identifiers" + std::string(instead));
+    write(matrix.transposed());
+}
+
 void write_csv_file(const OutputMatrix& matrix, AtomicFile& file, const ExportOptions& options,
                     const RowProgress& progress) {
-    write_csv(matrix, options.delimiter, file.writer(), progress);
+    write_as_asked(matrix, file, options, 0, 0, "CSV", "",
+                   [&](const OutputMatrix& m) { write_csv(m, options.delimiter, file.writer(), progress); });
 }
 
 template <ExcelVariant variant>
 void write_workbook(const OutputMatrix& matrix, AtomicFile& file, const ExportOptions& options,
                     const RowProgress& progress) {
-    save_matrix_to_excel(matrix, kExcelSheetName, file, variant, options.decimal_separator, progress);
+    constexpr bool old_format = variant == ExcelVariant::Excel97;
+    write_as_asked(matrix, file, options, old_format ? kExcel97MaxColumns : kExcel2007MaxColumns,
+                   old_format ? kExcel97MaxRows : kExcel2007MaxRows,
+                   old_format ? "an Excel 97-2003 worksheet" : "an Excel worksheet",
+                   old_format ? " (save as .xlsx instead)" : "", [&](const OutputMatrix& m) {
+                       save_matrix_to_excel(m, kExcelSheetName, file, variant, options.decimal_separator, progress);
+                   });
 }
 
 // CSV first: it is what a name without a known ending gets.
@@ -77,8 +109,8 @@ const ExportFormat* export_format_for_control(std::string_view control_name) {
     return nullptr;
 }
 
-std::string column_cut_warning(const ExportFormat& format, std::size_t column_count) {
-    if (!format.column_cut_warning || column_count <= format.max_columns) return {};
+std::string column_cut_warning(const ExportFormat& format, std::size_t column_count, bool identifiers_as_rows) {
+    if (identifiers_as_rows || !format.column_cut_warning || column_count <= format.max_columns) return {};
     return format.column_cut_warning(column_count);
 }
 

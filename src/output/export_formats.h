@@ -20,6 +20,11 @@ namespace tabulome {
 struct ExportOptions {
     std::string_view delimiter{};          // between cells of a text format
     std::string_view decimal_separator{};  // which cells a workbook holds as numbers
+    // The matrix turned, in every format: row 1 "Sample" and the sample
+    // names, row 2 "ID" and the running numbers, then a row per identifier.
+    // The format's limits then bound the samples and identifiers, and a
+    // matrix beyond them is refused, never cut.
+    bool identifiers_as_rows = false;
 };
 
 struct ExportFormat {
@@ -56,7 +61,8 @@ const ExportFormat& export_format_for_file_name(std::string_view path);
 const ExportFormat* export_format_for_control(std::string_view control_name);
 
 // The warning shown before a matrix of `column_count` columns is cut to the
-// format's first columns; empty when nothing is cut.
-std::string column_cut_warning(const ExportFormat& format, std::size_t column_count);
+// format's first columns; empty when nothing is cut (a matrix written turned
+// never is).
+std::string column_cut_warning(const ExportFormat& format, std::size_t column_count, bool identifiers_as_rows = false);
 
 }  // namespace tabulome

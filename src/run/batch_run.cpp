@@ -12,6 +12,7 @@
 #include "core/memory_limit.h"
 #include "core/quantification_errors.h"
 #include "core/record_splitting.h"
+#include "core/sample_naming.h"
 #include "filters/filter_pipeline.h"
 #include "run/command_line.h"
 
@@ -59,8 +60,8 @@ private:
 
 }  // namespace
 
-std::vector<std::string> find_run_tables(const InputSettings& input, ProgressObserver& observer) {
-    std::vector<std::string> files;
+RunTables find_run_tables(const InputSettings& input, ProgressObserver& observer) {
+    RunTables tables;
     for (const std::string& path : input.paths) {
         std::error_code ec;
         const auto status = std::filesystem::status(path, ec);
@@ -69,19 +70,23 @@ std::vector<std::string> find_run_tables(const InputSettings& input, ProgressObs
             std::vector<std::string> warnings;
             auto found = search_input_files(path, input.pattern, &warnings);
             for (const std::string& warning : warnings) observer.warning(warning);
-            files.insert(files.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+            tables.folders.resize(tables.folders.size() + found.size(), path);
+            tables.files.insert(tables.files.end(), std::make_move_iterator(found.begin()),
+                                std::make_move_iterator(found.end()));
         } else if (std::filesystem::is_regular_file(status)) {
-            files.push_back(path);
+            tables.files.push_back(path);
+            tables.folders.emplace_back();
         } else {
             // A FIFO or device named on the command line would block or never end.
             throw FileError(path, "not a regular file");
         }
     }
-    return files;
+    return tables;
 }
 
-OutputMatrix run_tables(const RunSettings& settings, const std::vector<std::string>& files, ProgressObserver& observer,
+OutputMatrix run_tables(const RunSettings& settings, const RunTables& tables, ProgressObserver& observer,
                         RunReport* report, const RunHooks& hooks) {
+    const std::vector<std::string>& files = tables.files;
     const InputSettings& input = settings.input;
     const auto step = [&](const char* name) {
         if (hooks.step) hooks.step(name);
@@ -121,6 +126,11 @@ OutputMatrix run_tables(const RunSettings& settings, const std::vector<std::stri
     request.value_name = column_by_name(input.value_column);
     if (input.sample_column) request.sample_name = column_by_name(*input.sample_column);
     request.header_line = input.header_line;
+    if (!input.sample_column && input.sample_names != SampleNaming::file)
+        for (std::size_t i = 0; i < files.size(); ++i)
+            request.sample_names.push_back(sample_name_for(files[i], tables.folders[i], input.sample_names));
+    request.combining = input.combine;
+    request.decimal_separator = input.decimal_separator;
 
     step("converting the tables");
     OutputMatrix matrix = convert_files(request, observer);
@@ -151,11 +161,11 @@ void write_run_report(const RunSettings& settings,
     const std::string& target = settings.output.report.value();
     RunReport report(settings);
     ReportNotes notes(report, progress);
-    const std::vector<std::string> files = find_run_tables(settings.input, notes);
-    if (files.empty()) throw std::runtime_error("No files found.");
-    if (const auto input = input_overwritten_by(target, files))
+    const RunTables tables = find_run_tables(settings.input, notes);
+    if (tables.files.empty()) throw std::runtime_error("No files found.");
+    if (const auto input = input_overwritten_by(target, tables.files))
         throw std::runtime_error(overwrite_input_message(*input));
-    run_tables(settings, files, notes, &report, {.step = {}, .converted = [&] { notes.converting = false; }});
+    run_tables(settings, tables, notes, &report, {.step = {}, .converted = [&] { notes.converting = false; }});
     AtomicFile file(target);
     report.write(file);
     file.commit();

@@ -23,16 +23,23 @@ struct RunHooks {
     std::function<void()> converted;
 };
 
-// The tables the input names, in order: each folder searched for the
-// pattern (its warnings to the observer), each file as named. Throws
-// FileError for a path that does not exist or is no regular file.
-std::vector<std::string> find_run_tables(const InputSettings& input, ProgressObserver& observer);
+// The tables the input names, in order, and for each the folder searched
+// for it (empty for a file named directly): they name the samples.
+struct RunTables {
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+};
 
-// Runs the road on `files` (not empty) and returns the final matrix; the
+// Each folder searched for the pattern (its warnings to the observer), each
+// file as named. Throws FileError for a path that does not exist or is no
+// regular file.
+RunTables find_run_tables(const InputSettings& input, ProgressObserver& observer);
+
+// Runs the road on the tables (not none) and returns the final matrix; the
 // report, when given, gathers its figures on the way and is prepared from
 // the final matrix. Throws UsageError for a column choice that does not fit
 // the first header, FilterError, FileError or std::runtime_error otherwise.
-OutputMatrix run_tables(const RunSettings& settings, const std::vector<std::string>& files, ProgressObserver& observer,
+OutputMatrix run_tables(const RunSettings& settings, const RunTables& tables, ProgressObserver& observer,
                         RunReport* report, const RunHooks& hooks = {});
 
 // Writes the report of `settings` to settings.output.report as

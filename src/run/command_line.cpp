@@ -28,6 +28,12 @@ identifier, the sample's value in each cell ("0" where a sample lacks one).
   --header-comma-replacer T  replace commas in the header line by T before listing its names
   --header-line N            the header is line N of each table (default 1); the lines above
                              it are skipped
+  --sample-names HOW         what names a table's sample: file (its file name, the default),
+                             folder (the folder that holds it) or path (its path below the
+                             folder searched; a table named directly: the path as given)
+  --combine HOW              records of a sample that name one identifier again: last (the
+                             last record's text, the default), first, or sum, mean, min, max
+                             of the values that read as numbers (--decimal-separator)
   --keep-quant-errors        do not remove samples with negative values
   --decimal-separator C      decimal separator (one character) for reading cells as numbers
                              (default: the comma, as the values are written)
@@ -51,6 +57,8 @@ Filters, marked on the converted matrix and applied together; then trimming:
                              (Excel 97-2003: the first 256 columns only), else CSV;
                              without it, CSV on standard output
   --delimiter TEXT           CSV delimiter (default ";"; \t for a tab)
+  --identifiers-as-rows      write the matrix turned: a row per identifier, a column per sample
+                             (.xls: then at most 255 samples and 65,534 identifiers)
   --report FILE              also write an HTML page on the final matrix: the run's summary, a
                              table of the samples and four charts (self-contained, no outside resource)
   -q, --quiet                no warnings on standard error
@@ -259,6 +267,20 @@ CliOptions parse_cli_options(std::span<const std::string> args) {
             if (ec != std::errc() || ptr != text.data() + text.size() || line == 0)
                 throw UsageError("option --header-line needs a line number from 1, not \"" + text + "\"");
             input.header_line = line;
+        } else if (arg == "--sample-names") {
+            const std::string text = value();
+            const auto naming = sample_naming_from_text(text);
+            if (!naming) throw UsageError("option --sample-names needs file, folder or path, not \"" + text + "\"");
+            input.sample_names = *naming;
+        } else if (arg == "--combine") {
+            const std::string text = value();
+            const auto combining = combining_from_text(text);
+            if (!combining)
+                throw UsageError("option --combine needs last, first, sum, mean, min or max, not \"" + text + "\"");
+            input.combine = *combining;
+        } else if (arg == "--identifiers-as-rows") {
+            no_value();
+            output.identifiers_as_rows = true;
         } else if (arg == "--decimal-separator") {
             input.decimal_separator = decimal_separator_value(value());
         } else if (arg == "-o" || arg == "--output") {
@@ -373,6 +395,9 @@ std::vector<std::string> command_arguments(const RunSettings& settings) {
     if (in.header_line != defaults.input.header_line) add("--header-line", std::to_string(in.header_line));
     if (in.keep_quant_errors) args.emplace_back("--keep-quant-errors");
     if (in.decimal_separator != defaults.input.decimal_separator) add("--decimal-separator", in.decimal_separator);
+    if (in.sample_names != defaults.input.sample_names)
+        add("--sample-names", std::string(sample_naming_text(in.sample_names)));
+    if (in.combine != defaults.input.combine) add("--combine", std::string(combining_text(in.combine)));
 
     if (f.threshold) {
         add("--threshold", setting_number_text(f.threshold->threshold));
@@ -395,6 +420,7 @@ std::vector<std::string> command_arguments(const RunSettings& settings) {
 
     if (out.output) add("--output", *out.output);
     if (out.delimiter != defaults.output.delimiter) add("--delimiter", escape_option_text(out.delimiter));
+    if (out.identifiers_as_rows) args.emplace_back("--identifiers-as-rows");
     if (out.report) add("--report", *out.report);
     // A path that looks like an option is read as a path after "--".
     if (std::any_of(in.paths.begin(), in.paths.end(), [](const std::string& p) { return p.starts_with('-'); }))

@@ -83,7 +83,7 @@ void RunReport::prepare(const OutputMatrix& matrix, std::string_view decimal_sep
     const std::optional<std::string>& output = settings_.output.output;
     if (output) {
         const ExportFormat& format = export_format_for_file_name(*output);
-        if (!column_cut_warning(format, matrix.column_count()).empty())
+        if (!column_cut_warning(format, matrix.column_count(), settings_.output.identifiers_as_rows).empty())
             columns.push_back({"the ." + std::string(format.ending) + " workbook (" +
                                    std::string(format.column_cut_by) + " keeps the first " +
                                    std::to_string(format.max_columns) + " columns)",

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/record_splitting.h"
+#include "core/sample_naming.h"
+#include "core/value_combining.h"
 #include "filters/filter_pipeline.h"
 
 namespace tabulome {
@@ -31,6 +33,8 @@ struct InputSettings {
     SeparatorOptions separators;
     bool keep_quant_errors = false;  // samples with values below 0 stay
     std::string decimal_separator = std::string(kDefaultDecimalSeparator);
+    SampleNaming sample_names = SampleNaming::file;  // for tables that each hold one sample
+    Combining combine = Combining::last;             // records of a sample naming one identifier again
     bool operator==(const InputSettings&) const = default;
 };
 
@@ -38,6 +42,7 @@ struct ExportSettings {
     std::optional<std::string> output;  // none: CSV on standard output
     std::optional<std::string> report;  // the HTML overview's file, if asked for
     std::string delimiter = ";";        // between the cells of a CSV
+    bool identifiers_as_rows = false;   // every export turned: a row per identifier, a column per sample
     bool operator==(const ExportSettings&) const = default;
 };
 

@@ -26,8 +26,8 @@ ExportPanel::ExportPanel(QWidget* parent) : Panel(parent), ui_(std::make_unique<
 ExportPanel::~ExportPanel() = default;
 
 QStringList ExportPanel::tab_order() const {
-    return {"Export_button",     "Copy_command",  "save_as_csv", "save_as_excel",
-            "save_as_excel2007", "CSV_delimiter", "tab_button"};
+    return {"Export_button",     "Copy_command",        "save_as_csv",   "save_as_excel",
+            "save_as_excel2007", "identifiers_as_rows", "CSV_delimiter", "tab_button"};
 }
 
 void ExportPanel::connect_controls() {
@@ -111,6 +111,7 @@ std::optional<RunSettings> ExportPanel::run_settings() const {
     settings.filters = *filters;
     settings.output.output = command_output();
     settings.output.delimiter = ui_->CSV_delimiter->text().toStdString();
+    settings.output.identifiers_as_rows = ui_->identifiers_as_rows->isChecked();
     return settings;
 }
 
@@ -164,7 +165,8 @@ bool ExportPanel::write_output(const std::string& output, int rows,
 
 void ExportPanel::export_branch(const ExportFormat& format) {
     WorkingModel& model = context().model;
-    const std::string warning = column_cut_warning(format, model.matrix().column_count());
+    const bool turned = ui_->identifiers_as_rows->isChecked();
+    const std::string warning = column_cut_warning(format, model.matrix().column_count(), turned);
     if (!warning.empty()) {
         // The cut stays, also when the dialog is cancelled; "Reset all" or a
         // new conversion brings the columns back.
@@ -189,10 +191,11 @@ void ExportPanel::export_branch(const ExportFormat& format) {
     PanelHost& host = context().host;
     if (format.workbook) host.set_buttons_enabled(false);
     host.set_status(from_utf8(format.saving_status));
-    const int rows = static_cast<int>(model.matrix().row_count());
+    const int rows = static_cast<int>(turned ? model.matrix().column_count() : model.matrix().row_count());
     host.show_operation_progress(0, rows);
     const std::string delimiter = ui_->CSV_delimiter->text().toStdString();
-    const ExportOptions options{.delimiter = delimiter, .decimal_separator = model.decimal_separator()};
+    const ExportOptions options{
+        .delimiter = delimiter, .decimal_separator = model.decimal_separator(), .identifiers_as_rows = turned};
     bool written = false;
     try {
         written = write_output(output, rows, [&](AtomicFile& file, const RowProgress& progress) {

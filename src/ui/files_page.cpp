@@ -70,7 +70,9 @@ FilesPage::FilesPage(QWidget* parent) : Panel(parent), ui_(std::make_unique<Ui::
 FilesPage::~FilesPage() = default;
 
 QStringList FilesPage::tab_order() const {
-    return {"use_diff_sep",
+    return {"sample_names",
+            "combine_repeats",
+            "use_diff_sep",
             "diff_separator",
             "sep_tab",
             "replace_header_commas",
@@ -158,8 +160,7 @@ InputSettings FilesPage::input_settings(const ConversionRequest& request) const 
     InputSettings input;
     // The folder searched again finds the same tables in the same order
     // when all were converted; otherwise each is named.
-    const int listed = ui_->PLGS_files->count();
-    if (!listed_folder_.empty() && static_cast<int>(request.files.size()) == listed) {
+    if (converts_whole_folder(request)) {
         input.paths = {listed_folder_};
         input.pattern = ui_->PLGS_searchString->text().toStdString();
     } else {
@@ -176,7 +177,17 @@ InputSettings FilesPage::input_settings(const ConversionRequest& request) const 
     input.separators = request.separators;
     input.keep_quant_errors = !ui_->delete_quant_error->isChecked();
     input.decimal_separator = context().model.decimal_separator();
+    input.sample_names = sample_naming();
+    input.combine = request.combining;
     return input;
+}
+
+bool FilesPage::converts_whole_folder(const ConversionRequest& request) const {
+    return !listed_folder_.empty() && static_cast<int>(request.files.size()) == ui_->PLGS_files->count();
+}
+
+SampleNaming FilesPage::sample_naming() const {
+    return sample_naming_from_text(ui_->sample_names->currentText().toStdString()).value_or(SampleNaming::file);
 }
 
 void FilesPage::show_conversion_status(const QString& text) {
@@ -463,6 +474,18 @@ void FilesPage::start_conversion() {
     request.value_name = clicked(choice.value_position);
     if (samples >= 0) request.sample_name = clicked(static_cast<std::size_t>(samples));
     request.separators = separator_options();
+    // Named as the batch tool names them: below the folder searched when the
+    // whole folder is converted, else by the paths as given.
+    if (samples < 0 && sample_naming() != SampleNaming::file) {
+        const std::string searched = converts_whole_folder(request) ? listed_folder_ : std::string();
+        for (const std::string& file : request.files)
+            request.sample_names.push_back(sample_name_for(file, searched, sample_naming()));
+    }
+    request.combining =
+        combining_from_text(ui_->combine_repeats->currentText().toStdString()).value_or(Combining::last);
+    request.decimal_separator = model.decimal_separator();
+    request.hints = {.sample_names = "\"sample names\": folder (Expert Options)",
+                     .combine = "\"repeated IDs\" (Expert Options)"};
     ui_->ProgressBar_converting->setRange(0, static_cast<int>(request.files.size()));
     ui_->ProgressBar_converting->setValue(0);
 

@@ -56,6 +56,9 @@ private:
     std::vector<std::string> selected_files() const;
     // The conversion about to start, as the batch tool would run it.
     InputSettings input_settings(const ConversionRequest& request) const;
+    // Whether the conversion takes every table the folder search listed.
+    bool converts_whole_folder(const ConversionRequest& request) const;
+    SampleNaming sample_naming() const;
     // The folder searched last (kept across runs), or the home folder.
     QString standard_folder() const;
     void show_standard_folder();

@@ -584,6 +584,44 @@ private slots:
         QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
     }
 
+    void the_study_options_reach_the_matrix_the_exports_and_the_command() {
+        // One folder per sample, the same file name in each, P1 twice in A1.
+        write_file(path(QStringLiteral("per/A1/x_final_protein.csv")),
+                   QByteArray(kHeader) + "1,P1,1\r\n2,p1,2\r\n3,P2,4\r\n");
+        write_file(path(QStringLiteral("per/A2/x_final_protein.csv")), QByteArray(kHeader) + "1,P1,3\r\n");
+        control<QComboBox>("sample_names")->setCurrentText(QStringLiteral("folder"));
+        control<QComboBox>("combine_repeats")->setCurrentText(QStringLiteral("sum"));
+        convert(path(QStringLiteral("per")));
+        // The preview stays a row per sample.
+        QCOMPARE(sample_names(), (QStringList{"A1", "A2"}));
+        QCOMPARE(headers(), (QStringList{"ID", "P1", "P2"}));
+
+        control<QCheckBox>("identifiers_as_rows")->setChecked(true);
+        const QString folder = path(QStringLiteral("out"));
+        QDir().mkpath(folder);
+        const std::pair<const char*, const char*> formats[] = {
+            {"save_as_csv", "csv"}, {"save_as_excel", "xls"}, {"save_as_excel2007", "xlsx"}};
+        for (const auto& [format, ending] : formats) {
+            control<QRadioButton>(format)->setChecked(true);
+            const QString file = folder + QStringLiteral("/turned.") + QString::fromLatin1(ending);
+            dialogs->save_paths.push_back(file);
+            QTest::mouseClick(control<QPushButton>("Export_button"), Qt::LeftButton);
+            if (QString::fromLatin1(ending) == QStringLiteral("csv"))
+                QCOMPARE(read_file(file), QByteArray("Sample;A1;A2;\r\nID;1;2;\r\nP1;3;3;\r\nP2;4;0;\r\n"));
+            QTest::mouseClick(control<QPushButton>("Copy_command"), Qt::LeftButton);
+            const QString command = QGuiApplication::clipboard()->text();
+            QVERIFY2(command.contains(QStringLiteral(" --sample-names folder --combine sum ")) &&
+                         command.contains(QStringLiteral(" --identifiers-as-rows ")),
+                     qPrintable(command));
+            QVERIFY(QFile::rename(file, file + QStringLiteral(".window")));
+            const auto [status, errors] = testing::run_batch_command(command);
+            QVERIFY2(status == 0, qPrintable(command + QStringLiteral("\n") + errors));
+            const QByteArray exported = read_file(file + QStringLiteral(".window"));
+            QVERIFY(!exported.isEmpty());
+            QVERIFY2(read_file(file) == exported, qPrintable(command));
+        }
+    }
+
     void exports_write_every_format() {
         const QString folder = path(QStringLiteral("out"));
         QDir().mkpath(folder);

@@ -106,10 +106,18 @@ private slots:
             const char* parent;
             QRect place;
         } cases[] = {
-            {"Image_openPLGS", "form_content", {0, 64, 145, 41}},  {"openPLGS", "form_content", {8, 72, 129, 25}},
-            {"CSV_Spalten", "form_content", {192, 400, 801, 313}}, {"use_threshold", "Panel1", {8, 24, 137, 25}},
-            {"Export_button", "form_content", {768, 776, 75, 37}}, {"tab_button", "form_content", {932, 789, 41, 21}},
-            {"UpDown4", "form_content", {484, 937, 40, 21}},       {"output_list", "form_content", {80, 972, 905, 558}},
+            {"Image_openPLGS", "form_content", {0, 64, 145, 41}},
+            {"openPLGS", "form_content", {8, 72, 129, 25}},
+            {"CSV_Spalten", "form_content", {192, 400, 801, 313}},
+            {"use_threshold", "Panel1", {8, 24, 137, 25}},
+            {"Export_button", "form_content", {768, 776, 75, 37}},
+            {"tab_button", "form_content", {932, 789, 41, 21}},
+            {"UpDown4", "form_content", {484, 937, 40, 21}},
+            {"sample_names", "Expert_Options", {80, 20, 73, 19}},
+            {"combine_repeats", "Expert_Options", {80, 41, 73, 19}},
+            {"use_diff_sep", "Expert_Options", {184, 24, 145, 17}},
+            {"identifiers_as_rows", "SaveAs", {8, 62, 125, 16}},
+            {"output_list", "form_content", {80, 972, 905, 558}},
         };
         for (const auto& c : cases) {
             QWidget* widget = control<QWidget>(c.name);
@@ -146,6 +154,8 @@ private slots:
         // chains; an up-down stands for its two arrows.
         const QStringList expected = {"HelpBtn1",
                                       "Beginner_mode",
+                                      "sample_names",
+                                      "combine_repeats",
                                       "use_diff_sep",
                                       "diff_separator",
                                       "sep_tab",
@@ -183,6 +193,7 @@ private slots:
                                       "save_as_csv",
                                       "save_as_excel",
                                       "save_as_excel2007",
+                                      "identifiers_as_rows",
                                       "CSV_delimiter",
                                       "tab_button",
                                       "overview_button",
