@@ -9,12 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/cell_number.h"
 #include "core/record_splitting.h"
 
 namespace tabulome::cli {
-
-// The conversion writes every value with decimal commas: they are read so.
-inline constexpr std::string_view kDefaultDecimalSeparator = ",";
 
 // A wrong command line; main() prints it with the usage hint and exits with 2.
 class UsageError : public std::runtime_error {

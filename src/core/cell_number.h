@@ -2,12 +2,16 @@
 // Reading a cell of the matrix as a number. The matrix holds texts; where a
 // rule needs a number, a cell counts as one only when it is written exactly as
 // one: optional blanks, an optional sign, digits with the decimal separator
-// given (the user's locale), an optional exponent, optional blanks.
+// given, an optional exponent, optional blanks.
 
 #include <optional>
 #include <string_view>
 
 namespace tabulome {
+
+// The conversion writes every value with decimal commas: unless the user
+// chooses another separator, cells are read so.
+inline constexpr std::string_view kDefaultDecimalSeparator = ",";
 
 // The value of the cell, or nothing when it does not read as a number
 // (including a value too large for extended precision).

@@ -10,7 +10,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "core/locale_number.h"
+#include "core/cell_number.h"
 #include "filters/working_model.h"
 #include "ui/column_counts.h"
 #include "ui/design_properties.h"
@@ -79,7 +79,7 @@ MainWindow::MainWindow(UserDialogs& dialogs, TooltipStyle* style, QWidget* paren
       ui_(std::make_unique<Ui::MainWindow>()) {
     setObjectName(QStringLiteral("Form1"));
     setFont(window_font());
-    model_ = std::make_unique<WorkingModel>(*observer_, system_decimal_separator());
+    model_ = std::make_unique<WorkingModel>(*observer_, std::string(kDefaultDecimalSeparator));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -294,7 +294,7 @@ void MainWindow::take_conversion(OutputMatrix matrix, std::vector<std::string> f
     show_column_count(matrix.column_count());
     show_page(kPageHeight);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    model_->take_conversion(std::move(matrix));
+    model_->take_conversion(std::move(matrix), ui_->files_page->decimal_separator());
     // Read for the filters now, within the conversion's wait, so that the
     // first filter switched on answers at once.
     model_->digest();

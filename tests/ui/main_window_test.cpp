@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -111,6 +113,8 @@ private slots:
                                       "sep_tab",
                                       "replace_header_commas",
                                       "Header_comma_replacer",
+                                      "Decimal_separator",
+                                      "Header_line",
                                       "openPLGS",
                                       "PLGS_searchString",
                                       "use_standard_folder",
@@ -485,9 +489,9 @@ private slots:
         QVERIFY(control<QCheckBox>("use_threshold")->isChecked());
         QVERIFY(control<QPushButton>("Apply_changes")->isEnabled() && control<QPushButton>("Reset_all")->isEnabled());
         QVERIFY(control<GuideFrame>("Image_Apply_changes")->isVisibleTo(window.get()));
-        // Three samples may have two values below 10: only MYG (0, 0, 0) goes. ALB and
-        // Keratin hold "12,5" and "0,25", no numbers under the C locale: they stay.
-        QCOMPARE(control<QLabel>("numOfColsPreview_label")->text(), QStringLiteral("4"));
+        // Three samples may have two values below 10: ALB (12,5 in a) stays, Keratin
+        // (0,25, 0, 0) and MYG (0, 0, 0) go; Sample, ID and ALB are left.
+        QCOMPARE(control<QLabel>("numOfColsPreview_label")->text(), QStringLiteral("3"));
 
         control<QLineEdit>("threshold")->selectAll();
         QTest::keyClicks(control<QLineEdit>("threshold"), QStringLiteral("12a"));
@@ -497,6 +501,57 @@ private slots:
         QCOMPARE(dialogs->messages, QStringList{"Only numbers allowed in this field."});
         QTest::qWait(2 * testing::kTestSettleMilliseconds);
         QCOMPARE(dialogs->messages.size(), 1);  // the default put back does not complain again
+    }
+
+    void the_decimal_separator_chosen_reads_the_next_conversion() {
+        // d failed with -0.5, which the conversion writes as "-0,5".
+        write_file(study_path("A/B/d_final_protein.csv"), QByteArray(kHeader) + "1,ALB,-0.5\r\n2,Keratin,20\r\n");
+        QComboBox* separator = control<QComboBox>("Decimal_separator");
+        QCOMPARE(separator->currentText(), QStringLiteral(","));
+        search_and_choose_columns();
+        QTest::mouseClick(control<QPushButton>("startConv"), Qt::LeftButton);
+        // Under the comma d goes as failed, as b does; of a, empty and c
+        // only ALB reaches 10 (12,5 in a): Sample, ID and ALB are left.
+        QCOMPARE(output_model()->rowCount(), 3);
+        QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
+        QCOMPARE(control<QLabel>("numOfColsPreview_label")->text(), QStringLiteral("3"));
+
+        // The point, chosen now, is for the next conversion: the matrix shown
+        // keeps the reading it was taken with.
+        separator->setCurrentIndex(separator->findText(QStringLiteral(".")));
+        QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
+        QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
+        QCOMPARE(control<QLabel>("numOfColsPreview_label")->text(), QStringLiteral("3"));
+
+        // Converted again, "12,5", "0,25" and "-0,5" are no numbers: d stays
+        // (4 samples), and of the filter's columns only MYG (all 0) goes.
+        QTest::mouseClick(control<QPushButton>("startConv"), Qt::LeftButton);
+        QCOMPARE(output_model()->rowCount(), 4);
+        QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
+        QCOMPARE(control<QLabel>("numOfColsPreview_label")->text(), QStringLiteral("4"));
+    }
+
+    void a_header_below_a_preamble_is_listed_and_read_from_its_line() {
+        // Two lines of preamble, the second with as many fields as a record.
+        const QByteArray preamble = "Exported 2026-01-05\r\nInstrument,QTOF 2,serial 7\r\n";
+        write_file(study_path("P/p1_final_protein.csv"), preamble + kHeader + "1,ALB,12.5\r\n2,MYG,3\r\n");
+        write_file(study_path("P/p2_final_protein.csv"), preamble + kHeader + "1,MYG,4\r\n");
+        dialogs->folders.push_back(study_path("P"));
+        QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
+        QListWidget* columns = control<QListWidget>("CSV_Spalten");
+        // Line 1 is one name: its space became "_".
+        QCOMPARE(item_texts(columns).first(), QStringLiteral("Exported_2026-01-05"));
+
+        control<QSpinBox>("Header_line")->setValue(3);
+        QCOMPARE(item_texts(columns), (QStringList{"protein.Entry", "protein.name", "protein.fmolOnColumn"}));
+        click_item(columns, 1);
+        click_item(columns, 2);
+        QTest::mouseClick(control<QPushButton>("startConv"), Qt::LeftButton);
+        QCOMPARE(output_model()->rowCount(), 2);
+        QCOMPARE(output_model()->columnCount(), 3);  // ID, ALB, MYG: no preamble text among them
+        QCOMPARE(output_model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("ALB"));
+        QCOMPARE(output_model()->data(output_model()->index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("12,5"));
+        QCOMPARE(output_model()->data(output_model()->index(1, 2), Qt::DisplayRole).toString(), QStringLiteral("4"));
     }
 
     void quantification_errors_can_stay_or_go_without_messages() {
