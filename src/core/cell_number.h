@@ -24,6 +24,10 @@ inline std::optional<long double> read_cell_number(std::string_view text, std::s
     return read_cell_number_in_full(text, decimal_separator);
 }
 
+// Whether the cell reads as a number, as read_cell_number_in_full finds;
+// cheaper where only that is asked, as the common shapes form no value.
+bool reads_as_number(std::string_view text, std::string_view decimal_separator);
+
 // Whether the cell reads as a number below zero; cheaper than reading the
 // value, as only a minus sign needs one.
 bool reads_as_negative_number(std::string_view text, std::string_view decimal_separator);

@@ -222,7 +222,7 @@ public:
             ++values_;
             if (numbers > half) continue;
             // The values were given decimal commas.
-            if (read_cell_number(value, ",")) {
+            if (reads_as_number(value, kDefaultDecimalSeparator)) {
                 ++numbers;
             } else {
                 ++not_numbers_;
