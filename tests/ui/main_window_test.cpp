@@ -505,7 +505,7 @@ private slots:
 
     void the_decimal_separator_chosen_reads_the_next_conversion() {
         // d failed with -0.5, which the conversion writes as "-0,5".
-        write_file(study_path("A/B/d_final_protein.csv"), QByteArray(kHeader) + "1,ALB,-0.5\r\n2,Keratin,20\r\n");
+        write_file(study_path("A/B/d_final_protein.csv"), QByteArray(kHeader) + "1,ALB,-0.5\r\n2,Keratin,0.5\r\n");
         QComboBox* separator = control<QComboBox>("Decimal_separator");
         QCOMPARE(separator->currentText(), QStringLiteral(","));
         search_and_choose_columns();
@@ -523,8 +523,9 @@ private slots:
         QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
         QCOMPARE(control<QLabel>("numOfColsPreview_label")->text(), QStringLiteral("3"));
 
-        // Converted again, "12,5", "0,25" and "-0,5" are no numbers: d stays
-        // (4 samples), and of the filter's columns only MYG (all 0) goes.
+        // Converted again, "12,5", "0,25", "-0,5" and "0,5" are no numbers:
+        // d stays (4 samples), and of the filter's columns only MYG (all 0)
+        // goes; Keratin, all below 10 under the comma, stays.
         QTest::mouseClick(control<QPushButton>("startConv"), Qt::LeftButton);
         QCOMPARE(output_model()->rowCount(), 4);
         QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
