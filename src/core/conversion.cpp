@@ -222,7 +222,7 @@ public:
             ++values_;
             if (numbers > half) continue;
             // The values were given decimal commas.
-            if (reads_as_number(value, kDefaultDecimalSeparator)) {
+            if (reads_as_number(value, ",")) {
                 ++numbers;
             } else {
                 ++not_numbers_;
