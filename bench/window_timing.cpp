@@ -9,8 +9,8 @@
 // close the report.
 //
 // Usage: window_timing STUDY_FOLDER [ROUNDS]
-// Run with QT_QPA_PLATFORM=offscreen and LC_NUMERIC=de_DE.UTF-8 (the cells
-// then read as numbers, as in the lab).
+// Run with QT_QPA_PLATFORM=offscreen. The window reads the cells with the
+// decimal comma whatever the locale, as in the lab.
 
 #include <QAbstractSeries>
 #include <QApplication>

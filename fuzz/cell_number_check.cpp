@@ -1,7 +1,8 @@
 // Fuzz property: a cell reads as a number exactly when the model of the number
-// rule accepts it, and then with the value that strtold gives for the same
-// number in the C locale. Separators that make the rule ambiguous are only
-// required not to crash and to read the same through both entries.
+// rule accepts it (reads_as_number agreeing), and then with the value that
+// strtold gives for the same number in the C locale. Separators that make the
+// rule ambiguous are only required not to crash and to read the same through
+// every entry.
 
 #include <locale.h>
 #include <cerrno>
@@ -60,6 +61,8 @@ std::string check_cell_number(std::string_view input) {
         if (value.has_value() != in_full.has_value() || (value && *value != *in_full))
             return "read_cell_number gave " + shown(value) + " but read_cell_number_in_full " + shown(in_full) +
                    " for " + context;
+        if (reads_as_number(cell, separator) != in_full.has_value())
+            return "reads_as_number disagrees with read_cell_number_in_full (" + shown(in_full) + ") for " + context;
         const bool negative = reads_as_negative_number(cell, separator);
         if (!separator_is_unambiguous(separator)) return {};
 

@@ -46,6 +46,7 @@ TEST(CellNumber, WhatReadsAsANumber) {
     for (const auto& c : cases) {
         const auto value = read_cell_number(c.text, c.separator);
         ASSERT_EQ(value.has_value(), c.value.has_value()) << c.text << " with " << c.separator;
+        EXPECT_EQ(reads_as_number(c.text, c.separator), c.value.has_value()) << c.text << " with " << c.separator;
         if (value) {
             EXPECT_EQ(*value, *c.value) << c.text;
         }

@@ -571,5 +571,104 @@ TEST_F(Cli, IdentifiersAsRowsTurnTheMatrixOnStandardOutputAndInFiles) {
     EXPECT_EQ(testing::read_bytes(out), turned);
 }
 
+// The matrix on standard output as rows of cells, and the cell of a sample
+// row under an identifier's column.
+struct Matrix {
+    std::vector<std::vector<std::string>> rows;
+    explicit Matrix(const std::string& csv) {
+        std::size_t start = 0;
+        while (start < csv.size()) {
+            const std::size_t end = csv.find("\r\n", start);
+            const std::string line = csv.substr(start, end - start);
+            std::vector<std::string> cells;
+            std::size_t from = 0;
+            for (std::size_t semicolon; (semicolon = line.find(';', from)) != std::string::npos; from = semicolon + 1)
+                cells.push_back(line.substr(from, semicolon - from));
+            rows.push_back(std::move(cells));
+            if (end == std::string::npos) break;
+            start = end + 2;
+        }
+    }
+    std::string cell(const std::string& sample, const std::string& identifier) const {
+        const auto column = std::find(rows[0].begin(), rows[0].end(), identifier);
+        for (const auto& row : rows)
+            if (!row.empty() && row[0] == sample && column != rows[0].end())
+                return row.at(static_cast<std::size_t>(column - rows[0].begin()));
+        return "(no such cell)";
+    }
+};
+
+// The commands of README's "Tables from common programs", each on its example
+// under examples/: the matrix's shape (samples, identifiers) and cells read
+// by hand from the generated tables.
+TEST(ReadmeExamples, EachCommandGivesItsMatrix) {
+    const std::string examples = TABULOME_EXAMPLES;
+    const struct {
+        const char* folder;
+        std::vector<std::string> args;
+        std::size_t samples, identifiers;
+        std::vector<std::array<const char*, 3>> cells;  // sample, identifier, text
+    } cases[] = {
+        // The later tables have two columns more in the middle; each table's
+        // own header still finds precursor.inten.
+        {"instrument_peptides_gz",
+         {"--pattern", "*final_peptide.csv.gz", "--id", "peptide.seq", "--value", "precursor.inten"},
+         4,
+         12,
+         {{{"Heat_1_final_peptide.csv.gz", "EKFLACRKK", "71197"}}}},
+        {"search_engine_proteins",
+         {"--pattern", "protein.tsv", "--separator", "\\t", "--id", "Protein ID", "--value", "Total Intensity"},
+         3,
+         8,
+         {{{"protein.tsv", "Q00001", "1457642,6"}}}},
+        {"transcript_quantifier",
+         {"--pattern", "quant.sf*", "--separator", "\\t", "--id", "Name", "--value", "TPM"},
+         3,
+         10,
+         {{{"quant.sf.gz", "ENST00000000001.1", "707,809621"}}}},
+        {"dia_report",
+         {"--pattern", "report.tsv", "--separator", "\\t", "--sample-column", "Run", "--id", "Protein.Group", "--value",
+          "PG.MaxLFQ"},
+         3,
+         3,
+         {{{"plasma_01", "P02768", "32145084,7"}}, {{"plasma_03", "P01024", "0"}}}},
+        {"evidence_table",
+         {"--pattern", "evidence.txt", "--separator", "\\t", "--sample-column", "Raw file", "--id", "Sequence",
+          "--value", "Intensity"},
+         2,
+         5,
+         {{{"20260105_QE_HeLa_01", "IGGIGTVPVGR", "272140893"}}, {{"20260105_QE_HeLa_02", "IGGIGTVPVGR", " "}}}},
+        {"msstats_input",
+         {"--pattern", "msstats.csv", "--sample-column", "Run", "--id", "PeptideSequence", "--value", "Intensity"},
+         4,
+         4,
+         {{{"ctrl_02", "LVNEVTEFAK", "1028620,9"}}, {{"trt_02", "TGLQEVEVK", "NA"}}}},
+        // Padded numbers lose their padding.
+        {"peak_table",
+         {"--pattern", "*_peaks.csv", "--id", "m/z", "--value", "max_int"},
+         2,
+         5,
+         {{{"urine_02_peaks.csv", "133.0972", "411590,9"}}, {{"urine_02_peaks.csv", "283.1084", "0"}}}},
+        // S1 is the first of two columns of that name: the normalised abundance.
+        {"wide_three_line_header",
+         {"--pattern", "*_proteins.csv", "--header-line", "3", "--id", "Accession", "--value", "S1"},
+         2,
+         4,
+         {{{"batch1_proteins.csv", "P02768", "7558384,1"}}}},
+    };
+    const testing::TempFolder scratch;
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back(examples + "/" + c.folder);
+        const CliRun run = run_cli(args, scratch);
+        ASSERT_EQ(run.status, 0) << c.folder << ": " << run.err;
+        const Matrix matrix(run.out);
+        ASSERT_EQ(matrix.rows.size(), c.samples + 1) << c.folder;
+        EXPECT_EQ(matrix.rows[0].size(), c.identifiers + 2) << c.folder;  // Sample and ID before them
+        for (const auto& [sample, identifier, text] : c.cells)
+            EXPECT_EQ(matrix.cell(sample, identifier), text) << c.folder << ": " << sample << ", " << identifier;
+    }
+}
+
 }  // namespace
 }  // namespace tabulome

@@ -87,7 +87,10 @@ Fields reference_split(std::string line, bool spaces_to_underscores) {
 TEST(SplitRecord, AgreesWithThePlainRuleOnLongAndOddLines) {
     // Runs of ordinary characters longer than eight bytes, with every kind of
     // special character at every offset.
-    const std::string alphabet[] = {"a", "b", " ", ",", "\"", "\t", "\x01", "_", "\xC3\xA9", "!", "~", "\x7F", "\xFF"};
+    // "!", "+" and NUL stand below "-" as the field ends do, but are text.
+    const std::string alphabet[] = {
+        "a", "b", " ", ",", "\"", "\t", "\x01", "_", "\xC3\xA9", "!", "~", "\x7F", "\xFF", "+", std::string(1, '\0')};
+    const std::size_t kinds = std::size(alphabet);
     std::uint32_t seed = 12345;
     auto next = [&] {
         seed = seed * 1103515245u + 12345u;
@@ -99,7 +102,7 @@ TEST(SplitRecord, AgreesWithThePlainRuleOnLongAndOddLines) {
         for (std::size_t k = 0; k < length; ++k) {
             // Mostly ordinary letters, so that long runs occur.
             const auto pick = next() % 30;
-            line += pick < 18 ? alphabet[pick % 2] : alphabet[next() % 13];
+            line += pick < 18 ? alphabet[pick % 2] : alphabet[next() % kinds];
         }
         for (const bool spaces : {false, true}) {
             std::string copy = line;

@@ -17,7 +17,6 @@
 #include "core/conversion.h"
 #include "core/file_identity.h"
 #include "core/input_file_search.h"
-#include "core/locale_number.h"
 #include "core/memory_limit.h"
 #include "core/quantification_errors.h"
 #include "core/record_splitting.h"

@@ -150,6 +150,19 @@ std::optional<long double> read_cell_number_in_full(std::string_view text, std::
     return value_of(*parts);
 }
 
+bool reads_as_number(std::string_view text, std::string_view decimal_separator) {
+    // The shape read_plain_decimal takes, whose value is always finite.
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    if (i < n && (text[i] == '-' || text[i] == '+')) ++i;
+    std::size_t digits = 0;
+    for (; i < n && is_digit(text[i]); ++i) ++digits;
+    if (i < n && !decimal_separator.empty() && text.substr(i).starts_with(decimal_separator))
+        for (i += decimal_separator.size(); i < n && is_digit(text[i]); ++i) ++digits;
+    if (i == n && digits > 0 && digits <= 19) return true;
+    return read_cell_number_in_full(text, decimal_separator).has_value();
+}
+
 bool reads_as_negative_number(std::string_view text, std::string_view decimal_separator) {
     // Most cells have no minus sign after their leading blanks; they are done here.
     const auto first = text.find_first_not_of(' ');

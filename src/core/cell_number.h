@@ -2,12 +2,16 @@
 // Reading a cell of the matrix as a number. The matrix holds texts; where a
 // rule needs a number, a cell counts as one only when it is written exactly as
 // one: optional blanks, an optional sign, digits with the decimal separator
-// given (the user's locale), an optional exponent, optional blanks.
+// given, an optional exponent, optional blanks.
 
 #include <optional>
 #include <string_view>
 
 namespace tabulome {
+
+// The conversion writes every value with decimal commas: unless the user
+// chooses another separator, cells are read so.
+inline constexpr std::string_view kDefaultDecimalSeparator = ",";
 
 // The value of the cell, or nothing when it does not read as a number
 // (including a value too large for extended precision).
@@ -19,6 +23,10 @@ inline std::optional<long double> read_cell_number(std::string_view text, std::s
     if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') return static_cast<long double>(text[0] - '0');
     return read_cell_number_in_full(text, decimal_separator);
 }
+
+// Whether the cell reads as a number, as read_cell_number_in_full finds;
+// cheaper where only that is asked, as the common shapes form no value.
+bool reads_as_number(std::string_view text, std::string_view decimal_separator);
 
 // Whether the cell reads as a number below zero; cheaper than reading the
 // value, as only a minus sign needs one.

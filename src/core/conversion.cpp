@@ -336,7 +336,7 @@ public:
             ++values_;
             if (numbers > half) continue;
             // The values were given decimal commas.
-            if (read_cell_number(value, ",")) {
+            if (reads_as_number(value, ",")) {
                 ++numbers;
             } else {
                 ++not_numbers_;

@@ -1,6 +1,6 @@
 #pragma once
 // The user's decimal separator, from the locale settings of the environment
-// (LC_NUMERIC, LC_ALL, LANG): cells and fields are read as numbers with it.
+// (LC_NUMERIC, LC_ALL, LANG): the window's fields read what is typed with it.
 
 #include <string>
 

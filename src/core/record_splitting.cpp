@@ -53,6 +53,10 @@ inline std::size_t first_marked_byte(std::uint64_t mask) {
     }
 }
 
+// Every byte that can end an unquoted field lies below this one: blanks,
+// the space, the double quote and the comma.
+constexpr unsigned kFieldEndBound = '-';
+
 // Turns the spaces of a word into underscores.
 inline std::uint64_t underscore_spaces(std::uint64_t w) { return w + (bytes_equal(w, ' ') >> 7) * ('_' - ' '); }
 
@@ -119,7 +123,6 @@ void split_record_in_place(std::span<char> line, std::vector<std::string_view>& 
         while (q < n && s[q] == ' ') ++q;
         if (q == n || s[q] == ',') i = q;
     };
-    const std::uint64_t quote_ends = trim ? 1 : 0;  // unquoted fields end at a quote to be looked at
 
     if (trim) skip_spaces();
     skip_gap();
@@ -128,25 +131,43 @@ void split_record_in_place(std::span<char> line, std::vector<std::string_view>& 
         std::size_t end;
         const std::size_t position = fields.size();
         if (s[i] != '"') {
-            // An unquoted field: to a blank, a comma or the end.
-            std::uint64_t spaces = 0;
+            // An unquoted field: to a blank, a comma, the end, or a run of
+            // spaces that pads it. Eight bytes at a time to the next byte
+            // below '-', which holds every byte that can end the field (and a
+            // few rare ones that cannot, looked at one by one).
+            bool spaces = false;
             bool stray_quote = false;
-            for (; i + 8 <= n; i += 8) {
-                const std::uint64_t w = load_word(s + i);
-                const std::uint64_t ends =
-                    bytes_below(w, last_blank + 1) | bytes_equal(w, ',') | (quote_ends ? bytes_equal(w, '"') : 0);
-                if (spaces_to_underscores) spaces |= bytes_equal(w, ' ');
-                if (ends) {
-                    i += first_marked_byte(ends);
-                    break;
+            std::size_t padding = n;  // where the padding after the field starts
+            while (i < n) {
+                for (; i + 8 <= n; i += 8) {
+                    if (const std::uint64_t marked = bytes_below(load_word(s + i), kFieldEndBound)) {
+                        i += first_marked_byte(marked);
+                        break;
+                    }
                 }
-            }
-            for (; i < n && !is_blank(s[i], last_blank) && s[i] != ','; ++i) {
-                if (s[i] == ' ') spaces = 1;
-                if (trim && s[i] == '"') {
+                while (i < n && static_cast<unsigned char>(s[i]) >= kFieldEndBound) ++i;
+                if (i == n) break;
+                const char ch = s[i];
+                if (ch == ',' || is_blank(ch, last_blank)) break;
+                if (ch == ' ') {
+                    // Spaces are text here: padding only when the run ends
+                    // the line or stands before a comma.
+                    std::size_t q = i;
+                    while (q < n && s[q] == ' ') ++q;
+                    if (trim && (q == n || s[q] == ',')) {
+                        padding = i;
+                        i = q;
+                        break;
+                    }
+                    spaces = true;
+                    i = q;
+                    continue;
+                }
+                if (ch == '"' && trim) {
                     stray_quote = true;
                     break;
                 }
+                ++i;
             }
             if (stray_quote) {
                 // The quotes no longer follow the fields: the rest of the
@@ -157,10 +178,7 @@ void split_record_in_place(std::span<char> line, std::vector<std::string_view>& 
                 i = start;
                 continue;
             }
-            end = i;
-            if (trim && (end == n || s[end] == ',')) {
-                while (end > start && s[end - 1] == ' ') --end;
-            }
+            end = std::min(i, padding);
             if (position < 64 && (passed_over >> position & 1)) {
                 end = start;  // only passed: its bytes are left as they are
             } else if (spaces) {
@@ -222,6 +240,12 @@ void split_record_in_place(std::span<char> line, std::vector<std::string_view>& 
         }
         fields.emplace_back(s + start, end - start);
         if (fields.size() == max_fields) return;
+        // Most fields end at a comma with the next one right after it: no
+        // gap to look at.
+        if (i + 1 < n && s[i] == ',' && static_cast<unsigned char>(s[i + 1]) >= kFieldEndBound) {
+            ++i;
+            continue;
+        }
         skip_gap();
         if (i < n && s[i] == ',') {
             ++i;

@@ -15,7 +15,7 @@ void FilterState::set_field_text(NumericField field, std::string text) {
 }
 
 std::optional<long double> FilterState::field_number(NumericField field) const {
-    return read_cell_number(controls_.field(field), decimal_separator_);
+    return read_cell_number(controls_.field(field), field_separator_.empty() ? decimal_separator_ : field_separator_);
 }
 
 void FilterState::refresh_percentage_hint() {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "filters/column_marks.h"
@@ -45,7 +46,7 @@ public:
 
     // The field's text as typed; the percentage's hint table follows it.
     void set_field_text(NumericField field, std::string text);
-    // The field's text read as a number by the locale's rule, or nothing.
+    // The field's text read as a number with the decimal separator, or nothing.
     std::optional<long double> field_number(NumericField field) const;
     void refresh_percentage_hint();
     const std::string& percentage_hint() const { return percentage_hint_; }
@@ -63,9 +64,14 @@ public:
     std::vector<std::string>& deletion_states() { return deletion_states_; }
     const std::vector<std::string>& deletion_states() const { return deletion_states_; }
     const std::string& decimal_separator() const { return decimal_separator_; }
+    void set_decimal_separator(std::string separator) { decimal_separator_ = std::move(separator); }
+    // What the fields' texts are read with: the user's own decimal separator,
+    // whatever the values' is. Unset: the values'.
+    void set_field_separator(std::string separator) { field_separator_ = std::move(separator); }
 
 private:
     std::string decimal_separator_;
+    std::string field_separator_;
     FilterControls controls_;
     ColumnMarks marks_;
     FilterParameters parameters_;

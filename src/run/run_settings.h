@@ -10,15 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/cell_number.h"
 #include "core/record_splitting.h"
 #include "core/sample_naming.h"
 #include "core/value_combining.h"
 #include "filters/filter_pipeline.h"
 
 namespace tabulome {
-
-// The conversion writes every value with decimal commas: they are read so.
-inline constexpr std::string_view kDefaultDecimalSeparator = ",";
 
 struct InputSettings {
     // Folders searched for `pattern`, or tables named one by one; their order

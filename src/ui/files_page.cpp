@@ -8,8 +8,10 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <filesystem>
 
+#include "core/cell_number.h"
 #include "core/conversion.h"
 #include "core/file_error.h"
 #include "core/input_file_search.h"
@@ -70,24 +72,11 @@ FilesPage::FilesPage(QWidget* parent) : Panel(parent), ui_(std::make_unique<Ui::
 FilesPage::~FilesPage() = default;
 
 QStringList FilesPage::tab_order() const {
-    return {"sample_names",
-            "combine_repeats",
-            "use_diff_sep",
-            "diff_separator",
-            "sep_tab",
-            "replace_header_commas",
-            "Header_comma_replacer",
-            "openPLGS",
-            "PLGS_searchString",
-            "use_standard_folder",
-            "autoselfile",
-            "PLGS_files",
-            "CSV_Spalten",
-            "identifier_first",
-            "value_first",
-            "delete_quant_error",
-            "no_quant_error_mess",
-            "startConv"};
+    return {
+        "sample_names",          "combine_repeats",       "use_diff_sep",       "diff_separator",      "sep_tab",
+        "replace_header_commas", "Header_comma_replacer", "Decimal_separator",  "Header_line",         "openPLGS",
+        "PLGS_searchString",     "use_standard_folder",   "autoselfile",        "PLGS_files",          "CSV_Spalten",
+        "identifier_first",      "value_first",           "delete_quant_error", "no_quant_error_mess", "startConv"};
 }
 
 void FilesPage::connect_controls() {
@@ -95,6 +84,7 @@ void FilesPage::connect_controls() {
                        .value(QString::fromLatin1(kLastFolderKey))
                        .toString();
     show_standard_folder();
+    ui_->Decimal_separator->setCurrentText(from_utf8(kDefaultDecimalSeparator));
 
     connect(ui_->openPLGS, &QPushButton::clicked, this, &FilesPage::choose_folder);
     // A click or a key that leaves one file selected lists its header.
@@ -107,6 +97,7 @@ void FilesPage::connect_controls() {
     // A new separator or comma replacement lists the header anew.
     connect(ui_->diff_separator, &QLineEdit::textChanged, this, &FilesPage::refresh_column_list);
     connect(ui_->Header_comma_replacer, &QLineEdit::textChanged, this, &FilesPage::refresh_column_list);
+    connect(ui_->Header_line, &QSpinBox::valueChanged, this, &FilesPage::refresh_column_list);
     connect(ui_->sep_tab, &QPushButton::clicked, this, &FilesPage::use_tab_separator);
     connect(ui_->autoselfile, &QCheckBox::clicked, this, &FilesPage::select_files_automatically);
     connect(column_list_, &QListWidget::itemSelectionChanged, this, &FilesPage::take_column_selection);
@@ -176,7 +167,7 @@ InputSettings FilesPage::input_settings(const ConversionRequest& request) const 
     input.header_line = request.header_line;
     input.separators = request.separators;
     input.keep_quant_errors = !ui_->delete_quant_error->isChecked();
-    input.decimal_separator = context().model.decimal_separator();
+    input.decimal_separator = decimal_separator();
     input.sample_names = sample_naming();
     input.combine = request.combining;
     return input;
@@ -189,6 +180,10 @@ bool FilesPage::converts_whole_folder(const ConversionRequest& request) const {
 SampleNaming FilesPage::sample_naming() const {
     return sample_naming_from_text(ui_->sample_names->currentText().toStdString()).value_or(SampleNaming::file);
 }
+
+std::size_t FilesPage::header_line() const { return static_cast<std::size_t>(ui_->Header_line->value()); }
+
+std::string FilesPage::decimal_separator() const { return ui_->Decimal_separator->currentText().toStdString(); }
 
 void FilesPage::show_conversion_status(const QString& text) {
     // The quantification error removal uses the Start button's caption as its status line.
@@ -324,7 +319,7 @@ void FilesPage::list_selected_header() {
         candidates.push_back(listed_path(ui_->PLGS_files->item(row)));
     std::vector<std::string> names;
     try {
-        FirstHeader header = read_first_header(candidates, separator_options());
+        FirstHeader header = read_first_header(candidates, separator_options(), header_line());
         names = std::move(header.names);
         // Told once for each table it happens with, not on each listing again.
         const std::string empty = header.file > 0 ? candidates.front() : std::string();
@@ -483,9 +478,10 @@ void FilesPage::start_conversion() {
     }
     request.combining =
         combining_from_text(ui_->combine_repeats->currentText().toStdString()).value_or(Combining::last);
-    request.decimal_separator = model.decimal_separator();
+    request.decimal_separator = decimal_separator();
     request.hints = {.sample_names = "\"sample names\": folder (Expert Options)",
                      .combine = "\"repeated IDs\" (Expert Options)"};
+    request.header_line = header_line();
     ui_->ProgressBar_converting->setRange(0, static_cast<int>(request.files.size()));
     ui_->ProgressBar_converting->setValue(0);
 
@@ -495,7 +491,7 @@ void FilesPage::start_conversion() {
         context().observer.show_warnings();
         ui_->delete_quant_error->setEnabled(false);
         if (ui_->delete_quant_error->isChecked())
-            delete_quantification_errors(matrix, model.decimal_separator(), !ui_->no_quant_error_mess->isChecked(),
+            delete_quantification_errors(matrix, decimal_separator(), !ui_->no_quant_error_mess->isChecked(),
                                          context().observer);
         context().observer.show_warnings();  // the samples removed for another reason
     } catch (const std::exception& error) {

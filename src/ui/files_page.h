@@ -36,6 +36,9 @@ public:
     void end_converting() { converting_ = false; }
     void show_conversion_status(const QString& text);
     void show_conversion_progress(int position, int maximum);
+    // The separator chosen under Expert Options, which the next conversion's
+    // matrix is read with.
+    std::string decimal_separator() const;
     // The last table's lines as read, for the debug grid.
     const StringGrid& read_buffer() const { return buffer_; }
     // Searches the folder (its path as the file system's bytes) as the
@@ -52,6 +55,7 @@ private:
     QStringList tab_order() const override;
     void connect_controls() override;
     SeparatorOptions separator_options() const;
+    std::size_t header_line() const;
     // The selected files' paths, as the file system's bytes.
     std::vector<std::string> selected_files() const;
     // The conversion about to start, as the batch tool would run it.

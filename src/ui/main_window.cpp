@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <climits>
 
+#include "core/cell_number.h"
 #include "core/locale_number.h"
 #include "filters/working_model.h"
 #include "run/batch_run.h"
@@ -104,7 +105,9 @@ MainWindow::MainWindow(UserDialogs& dialogs, TooltipStyle* style, QWidget* paren
       ui_(std::make_unique<Ui::MainWindow>()) {
     setObjectName(QStringLiteral("Form1"));
     setFont(window_font());
-    model_ = std::make_unique<WorkingModel>(*observer_, system_decimal_separator());
+    model_ = std::make_unique<WorkingModel>(*observer_, std::string(kDefaultDecimalSeparator));
+    // Numbers typed into the fields are written as the user writes them.
+    model_->set_field_separator(system_decimal_separator());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -384,7 +387,7 @@ void MainWindow::take_conversion(OutputMatrix matrix, std::vector<std::string> f
     show_column_count(matrix.column_count());
     show_page(kPageHeight);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    model_->take_conversion(std::move(matrix));
+    model_->take_conversion(std::move(matrix), ui_->files_page->decimal_separator());
     // Read for the filters now, within the conversion's wait, so that the
     // first filter switched on answers at once.
     model_->digest();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDate>
 #include <QDialog>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -161,6 +163,8 @@ private slots:
                                       "sep_tab",
                                       "replace_header_commas",
                                       "Header_comma_replacer",
+                                      "Decimal_separator",
+                                      "Header_line",
                                       "openPLGS",
                                       "PLGS_searchString",
                                       "use_standard_folder",
@@ -289,8 +293,12 @@ private slots:
         // Shortened in its middle to the box's width; the tooltip names it whole.
         const QCheckBox* box = control<QCheckBox>("use_standard_folder");
         const QString folder = QDir::toNativeSeparators(study->path());
-        QVERIFY2(box->text().startsWith(QStringLiteral("Use folder ") + folder.left(5)) &&
-                     box->text().endsWith(folder.right(6)),
+        // The temporary folder's name is random, and so is how much of its end
+        // fits: the box keeps the start and the last character, and shows
+        // where it cut.
+        const QString full = QStringLiteral("Use folder ") + folder;
+        QVERIFY2(box->text() == full || (box->text().startsWith(QStringLiteral("Use folder ") + folder.left(5)) &&
+                                         box->text().endsWith(folder.right(1)) && box->text().contains(QChar(0x2026))),
                  qPrintable(box->text()));
         QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(box->text()));
         QVERIFY(box->toolTip().contains(folder));
@@ -602,9 +610,9 @@ private slots:
         QVERIFY(control<QCheckBox>("use_threshold")->isChecked());
         QVERIFY(control<QPushButton>("Apply_changes")->isEnabled() && control<QPushButton>("Reset_all")->isEnabled());
         QVERIFY(control<GuideFrame>("Image_Apply_changes")->isVisibleTo(window.get()));
-        // Three samples may have two values below 10: only MYG (0, 0, 0) goes. ALB and
-        // Keratin hold "12,5" and "0,25", no numbers under the C locale: they stay.
-        QCOMPARE(control<QLabel>("numOfColsPreview_label")->text(), QStringLiteral("4"));
+        // Three samples may have two values below 10: ALB (12,5 in a) stays, Keratin
+        // (0,25, 0, 0) and MYG (0, 0, 0) go; Sample, ID and ALB are left.
+        QCOMPARE(control<QLabel>("numOfColsPreview_label")->text(), QStringLiteral("3"));
 
         control<QLineEdit>("threshold")->selectAll();
         QTest::keyClicks(control<QLineEdit>("threshold"), QStringLiteral("12a"));
@@ -614,6 +622,76 @@ private slots:
         QCOMPARE(dialogs->messages, QStringList{"Only numbers allowed in this field."});
         QTest::qWait(2 * testing::kTestSettleMilliseconds);
         QCOMPARE(dialogs->messages.size(), 1);  // the default put back does not complain again
+    }
+
+    // The values' separator is the comma the conversion wrote; what the user
+    // types is read as the user writes numbers (the C locale here: a point).
+    void the_fields_read_numbers_as_the_user_writes_them() {
+        search_and_choose_columns();
+        QTest::mouseClick(control<QPushButton>("startConv"), Qt::LeftButton);
+        dialogs->messages.clear();
+        QLineEdit* threshold = control<QLineEdit>("threshold");
+        threshold->selectAll();
+        QTest::keyClicks(threshold, QStringLiteral("12.5"));
+        QTest::qWait(3 * testing::kTestSettleMilliseconds);
+        QCOMPARE(threshold->text(), QStringLiteral("12.5"));
+        QVERIFY(dialogs->messages.isEmpty());
+        threshold->selectAll();
+        QTest::keyClicks(threshold, QStringLiteral("12,5"));
+        QTRY_COMPARE_WITH_TIMEOUT(threshold->text(), QStringLiteral("10"), 3000);
+        QCOMPARE(dialogs->messages, QStringList{"Only numbers allowed in this field."});
+    }
+
+    void the_decimal_separator_chosen_reads_the_next_conversion() {
+        // d failed with -0.5, which the conversion writes as "-0,5".
+        write_file(study_path("A/B/d_final_protein.csv"), QByteArray(kHeader) + "1,ALB,-0.5\r\n2,Keratin,0.5\r\n");
+        QComboBox* separator = control<QComboBox>("Decimal_separator");
+        QCOMPARE(separator->currentText(), QStringLiteral(","));
+        search_and_choose_columns();
+        QTest::mouseClick(control<QPushButton>("startConv"), Qt::LeftButton);
+        // Under the comma d goes as failed, as b does; of a, empty and c
+        // only ALB reaches 10 (12,5 in a): Sample, ID and ALB are left.
+        QCOMPARE(output_model()->rowCount(), 3);
+        QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
+        QCOMPARE(control<QLabel>("numOfColsPreview_label")->text(), QStringLiteral("3"));
+
+        // The point, chosen now, is for the next conversion: the matrix shown
+        // keeps the reading it was taken with.
+        separator->setCurrentIndex(separator->findText(QStringLiteral(".")));
+        QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
+        QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
+        QCOMPARE(control<QLabel>("numOfColsPreview_label")->text(), QStringLiteral("3"));
+
+        // Converted again, "12,5", "0,25", "-0,5" and "0,5" are no numbers:
+        // d stays (4 samples), and of the filter's columns only MYG (all 0)
+        // goes; Keratin, all below 10 under the comma, stays.
+        QTest::mouseClick(control<QPushButton>("startConv"), Qt::LeftButton);
+        QCOMPARE(output_model()->rowCount(), 4);
+        QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
+        QCOMPARE(control<QLabel>("numOfColsPreview_label")->text(), QStringLiteral("4"));
+    }
+
+    void a_header_below_a_preamble_is_listed_and_read_from_its_line() {
+        // Two lines of preamble, the second with as many fields as a record.
+        const QByteArray preamble = "Exported 2026-01-05\r\nInstrument,QTOF 2,serial 7\r\n";
+        write_file(study_path("P/p1_final_protein.csv"), preamble + kHeader + "1,ALB,12.5\r\n2,MYG,3\r\n");
+        write_file(study_path("P/p2_final_protein.csv"), preamble + kHeader + "1,MYG,4\r\n");
+        dialogs->folders.push_back(study_path("P"));
+        QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
+        QListWidget* columns = control<QListWidget>("CSV_Spalten");
+        // Line 1 is one name: its space became "_".
+        QCOMPARE(item_texts(columns).first(), QStringLiteral("Exported_2026-01-05"));
+
+        control<QSpinBox>("Header_line")->setValue(3);
+        QCOMPARE(item_texts(columns), (QStringList{"protein.Entry", "protein.name", "protein.fmolOnColumn"}));
+        click_item(columns, 1);
+        click_item(columns, 2);
+        QTest::mouseClick(control<QPushButton>("startConv"), Qt::LeftButton);
+        QCOMPARE(output_model()->rowCount(), 2);
+        QCOMPARE(output_model()->columnCount(), 3);  // ID, ALB, MYG: no preamble text among them
+        QCOMPARE(output_model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("ALB"));
+        QCOMPARE(output_model()->data(output_model()->index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("12,5"));
+        QCOMPARE(output_model()->data(output_model()->index(1, 2), Qt::DisplayRole).toString(), QStringLiteral("4"));
     }
 
     void quantification_errors_can_stay_or_go_without_messages() {

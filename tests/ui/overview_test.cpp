@@ -341,7 +341,7 @@ private slots:
         QCOMPARE(dialogs->messages, QStringList{QStringLiteral("File saved!")});
         const QByteArray saved = testing::read_file(page);
         // The page names its settings as the command that makes it again.
-        QVERIFY(saved.contains("tabulome-cli --decimal-separator . --threshold 10 --merge --output "));
+        QVERIFY(saved.contains("tabulome-cli --threshold 10 --merge --output "));
 
         QTest::mouseClick(control<QPushButton>("Copy_command"), Qt::LeftButton);
         QVERIFY(QFile::rename(page, page + QStringLiteral(".window")));
