@@ -120,8 +120,8 @@ private slots:
             {"Decimal_separator", "Expert_Options", {86, 44, 41, 19}},
             {"Header_line", "Expert_Options", {318, 4, 50, 19}},
             {"use_diff_sep", "Expert_Options", {184, 24, 145, 17}},
-            {"identifiers_as_rows", "SaveAs", {8, 62, 125, 16}},
-            {"output_list", "form_content", {80, 972, 905, 558}},
+            {"identifiers_as_rows", "SaveAs", {8, 54, 125, 16}},
+            {"output_list", "form_content", {80, 988, 905, 542}},
         };
         for (const auto& c : cases) {
             QWidget* widget = control<QWidget>(c.name);
