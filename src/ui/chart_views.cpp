@@ -32,6 +32,15 @@ const QColor kReplicateColour(214, 110, 20);
 // The opacity of a switched-off filter's curve: still legible, plainly not in force.
 constexpr int kOffCurveAlpha = 90;
 constexpr double kBarHalfWidth = 0.4;
+// A chart draws at most this many bars or boxes, about one per pixel of its
+// plot; beyond, neighbouring samples share one, and Qt Charts builds and
+// paints a few hundred items rather than thousands.
+constexpr std::size_t kMostDrawnSamples = 480;
+
+// How many neighbouring samples share a bar or box.
+std::size_t samples_per_block(std::size_t samples) {
+    return samples <= kMostDrawnSamples ? 1 : (samples + kMostDrawnSamples - 1) / kMostDrawnSamples;
+}
 
 QString number_text(double value, int digits = 3) { return QString::number(value, 'g', digits); }
 
@@ -239,13 +248,16 @@ BuiltChart identifier_bars(const ChartInputs& inputs, const QFont& font) {
         std::size_t end = begin + 1;
         while (end < order.size() && sample_colour(*figures, order[end]) == colour) ++end;
         auto* outline = new QLineSeries;
-        for (std::size_t i = begin; i < end; ++i) {
-            const auto height = static_cast<double>(figures->samples[order[i]].positive);
-            const auto at = static_cast<double>(i);
-            outline->append({{at - kBarHalfWidth, 0},
-                             {at - kBarHalfWidth, height},
-                             {at + kBarHalfWidth, height},
-                             {at + kBarHalfWidth, 0}});
+        // Samples that share a bar show the highest of them.
+        const std::size_t block = samples_per_block(order.size());
+        for (std::size_t i = begin; i < end; i += block) {
+            const std::size_t last = std::min(end, i + block) - 1;
+            std::size_t height = 0;
+            for (std::size_t j = i; j <= last; ++j) height = std::max(height, figures->samples[order[j]].positive);
+            const auto left = static_cast<double>(i) - kBarHalfWidth;
+            const auto right = static_cast<double>(last) + kBarHalfWidth;
+            const auto top = static_cast<double>(height);
+            outline->append({{left, 0}, {left, top}, {right, top}, {right, 0}});
         }
         auto* bars = new QAreaSeries(outline);
         outline->setParent(bars);
@@ -262,6 +274,87 @@ BuiltChart identifier_bars(const ChartInputs& inputs, const QFont& font) {
         return sample_heading(s) + QStringLiteral("\n%1 identifiers with a value > 0").arg(s.positive);
     };
     return {chart, hover};
+}
+
+// A box per sample, in its group's colour.
+void add_value_boxes(QChart* chart, const OverviewFigures& figures, const std::vector<std::size_t>& order, double low,
+                     QAbstractAxis* x, QAbstractAxis* y) {
+    auto* boxes = new QBoxPlotSeries;
+    boxes->setObjectName(QStringLiteral("boxes"));
+    boxes->setBoxWidth(0.7);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const SampleFigures& s = figures.samples[order[i]];
+        auto* set = new QBoxSet;
+        if (s.log_box) {
+            const BoxFigures& b = *s.log_box;
+            set->append({b.low_whisker, b.first_quartile, b.median, b.third_quartile, b.high_whisker});
+            const QColor colour = sample_colour(figures, order[i]);
+            set->setBrush(colour);
+            set->setPen(QPen(colour.lightness() < 90 ? QColor(120, 120, 120) : colour.darker(160), 1));
+        } else {
+            // A sample with no value > 0 keeps its place, empty.
+            set->append({low, low, low, low, low});
+            set->setBrush(Qt::transparent);
+            set->setPen(QPen(Qt::transparent));
+        }
+        boxes->append(set);
+    }
+    attach(chart, boxes, x, y);
+}
+
+// Thousands of samples: bands across the blocks of neighbouring samples, the
+// whiskers' reach (the lowest low and highest high whisker of each block),
+// the quartiles (the median of each quartile over the block) and the median
+// line, drawn as a few series.
+void add_value_bands(QChart* chart, const OverviewFigures& figures, const std::vector<std::size_t>& order, double low,
+                     QAbstractAxis* x, QAbstractAxis* y) {
+    const std::size_t block = samples_per_block(order.size());
+    auto* low_whiskers = new QLineSeries;
+    auto* high_whiskers = new QLineSeries;
+    auto* first_quartiles = new QLineSeries;
+    auto* third_quartiles = new QLineSeries;
+    auto* medians = new QLineSeries;
+    medians->setObjectName(QStringLiteral("median_line"));
+    const auto middle_of = [](std::vector<double>& values) {
+        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+        return values[values.size() / 2];
+    };
+    for (std::size_t i = 0; i < order.size(); i += block) {
+        const std::size_t end = std::min(order.size(), i + block);
+        std::vector<double> q1, q2, q3;
+        double lowest = std::numeric_limits<double>::infinity();
+        double highest = -lowest;
+        for (std::size_t j = i; j < end; ++j) {
+            const std::optional<BoxFigures>& box = figures.samples[order[j]].log_box;
+            if (!box) continue;
+            lowest = std::min(lowest, box->low_whisker);
+            highest = std::max(highest, box->high_whisker);
+            q1.push_back(box->first_quartile);
+            q2.push_back(box->median);
+            q3.push_back(box->third_quartile);
+        }
+        // A block without a value > 0 lies on the axis.
+        const bool any = !q2.empty();
+        const double at = (static_cast<double>(i) + static_cast<double>(end - 1)) / 2;
+        low_whiskers->append(at, any ? lowest : low);
+        high_whiskers->append(at, any ? highest : low);
+        first_quartiles->append(at, any ? middle_of(q1) : low);
+        third_quartiles->append(at, any ? middle_of(q3) : low);
+        medians->append(at, any ? middle_of(q2) : low);
+    }
+    const auto band = [&](QLineSeries* upper, QLineSeries* lower, const QColor& colour, const QString& name) {
+        auto* area = new QAreaSeries(upper, lower);
+        upper->setParent(area);
+        lower->setParent(area);
+        area->setObjectName(name);
+        area->setBrush(colour);
+        area->setPen(QPen(colour.darker(120), 0.5));
+        attach(chart, area, x, y);
+    };
+    band(high_whiskers, low_whiskers, QColor(200, 212, 228), QStringLiteral("whisker_band"));
+    band(third_quartiles, first_quartiles, QColor(110, 145, 190), QStringLiteral("quartile_band"));
+    medians->setPen(QPen(QColor(20, 40, 80), 1.2));
+    attach(chart, medians, x, y);
 }
 
 BuiltChart value_boxes(const ChartInputs& inputs, const QFont& font) {
@@ -283,27 +376,11 @@ BuiltChart value_boxes(const ChartInputs& inputs, const QFont& font) {
     QValueAxis* y = value_axis(low - room, high + room, QStringLiteral("log10 of the value"), font);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
-    auto* boxes = new QBoxPlotSeries;
-    boxes->setObjectName(QStringLiteral("boxes"));
-    boxes->setBoxWidth(0.7);
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        const SampleFigures& s = figures->samples[order[i]];
-        auto* set = new QBoxSet;
-        if (s.log_box) {
-            const BoxFigures& b = *s.log_box;
-            set->append({b.low_whisker, b.first_quartile, b.median, b.third_quartile, b.high_whisker});
-            const QColor colour = sample_colour(*figures, order[i]);
-            set->setBrush(colour);
-            set->setPen(QPen(colour.lightness() < 90 ? QColor(120, 120, 120) : colour.darker(160), 1));
-        } else {
-            // A sample with no value > 0 keeps its place, empty.
-            set->append({low, low, low, low, low});
-            set->setBrush(Qt::transparent);
-            set->setPen(QPen(Qt::transparent));
-        }
-        boxes->append(set);
+    if (samples_per_block(order.size()) > 1) {
+        add_value_bands(chart, *figures, order, low, x, y);
+    } else {
+        add_value_boxes(chart, *figures, order, low, x, y);
     }
-    attach(chart, boxes, x, y);
     auto hover = [figures, order](QPointF value) -> QString {
         const auto at = position_at(value, order.size());
         if (!at) return {};

@@ -241,6 +241,54 @@ private slots:
         QCOMPARE(pixels.pixelColor(1023, 1023), QColor(33, 145, 140));
     }
 
+    void thousands_of_samples_share_their_bars_and_boxes_by_blocks() {
+        // 1,440 samples in no group: blocks of three neighbours, 480 of them.
+        // Sample i holds 10·(i mod 3) identifiers; its box runs from
+        // -5-(i mod 3) over quartiles -(i mod 3) and 2+(i mod 3) to 5+(i mod 3),
+        // median i mod 3. A block's bar is its highest, 20; its bands reach its
+        // lowest and highest whisker, -7 and 7, and the median quartiles, -1 and
+        // 3; its median line stands at the median of medians, 1.
+        const std::size_t n = 1440;
+        auto figures = std::make_shared<tabulome::OverviewFigures>();
+        figures->samples.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double k = static_cast<double>(i % 3);
+            figures->samples[i].positive = 10 * (i % 3);
+            figures->samples[i].log_box = tabulome::BoxFigures{-5 - k, -k, k, 2 + k, 5 + k, 0};
+        }
+        ChartInputs inputs;
+        inputs.figures = figures;
+        const auto chart_of = [&](const char* name) -> QChart* {
+            for (const WindowChart& chart : window_charts())
+                if (QString::fromLatin1(chart.name) == QString::fromLatin1(name)) {
+                    ChartPane pane = chart.make_pane();
+                    pane.view->setParent(window.get());
+                    pane.show(inputs, window->font());
+                    return static_cast<QChartView*>(pane.view)->chart();
+                }
+            return nullptr;
+        };
+        const Bars bars = bars_of(chart_of("identifiers_chart"));
+        QCOMPARE(bars.heights.size(), 480);
+        QVERIFY(std::all_of(bars.heights.begin(), bars.heights.end(), [](double h) { return h == 20; }));
+
+        QChart* values = chart_of("values_chart");
+        QLineSeries* medians = line_named(values, QStringLiteral("median_line"));
+        QVERIFY(medians);
+        QCOMPARE(medians->count(), 480);
+        QCOMPARE(medians->at(0), QPointF(1, 1));  // the middle of samples 0 to 2
+        QCOMPARE(medians->at(479), QPointF(1438, 1));
+        const auto band = [&](const char* name) {
+            for (QAbstractSeries* series : values->series())
+                if (series->objectName() == QString::fromLatin1(name)) return qobject_cast<QAreaSeries*>(series);
+            return static_cast<QAreaSeries*>(nullptr);
+        };
+        QCOMPARE(band("quartile_band")->upperSeries()->at(7).y(), 3.0);
+        QCOMPARE(band("quartile_band")->lowerSeries()->at(7).y(), -1.0);
+        QCOMPARE(band("whisker_band")->upperSeries()->at(7).y(), 7.0);
+        QCOMPARE(band("whisker_band")->lowerSeries()->at(7).y(), -7.0);
+    }
+
     void a_study_of_many_groups_keeps_its_charts_legible() {
         // The benchmark study's shape: 400 samples in 134 groups of three (the
         // last of one), in the heat map's order.
