@@ -12,6 +12,7 @@
 
 #include "cli/terminal_text.h"
 #include "run/command_line.h"
+#include "run/table_layouts.h"
 #include "test_support.h"
 
 namespace tabulome {
@@ -571,6 +572,170 @@ TEST_F(Cli, IdentifiersAsRowsTurnTheMatrixOnStandardOutputAndInFiles) {
     EXPECT_EQ(testing::read_bytes(out), turned);
 }
 
+// Each layout on a small table shaped as its program documents it: the
+// columns, separator, sample naming and combining it sets give the matrix
+// worked out by hand below.
+TEST(TableLayouts, EachLayoutReadsItsProgramsTables) {
+    const struct {
+        const char* layout;
+        std::vector<std::pair<const char*, const char*>> files;
+        const char* matrix;
+    } cases[] = {
+        {"instrument",
+         {{"a/x_final_protein.csv", "protein.Entry,protein.name,protein.fmolOnColumn\n1,ALB,12.5\n"},
+          {"b/y_final_protein.csv", "protein.Entry,protein.name,protein.fmolOnColumn\n1,KRT1,4\n2,ALB,3\n"},
+          {"b/y_final_peptide.csv", "peptide.seq,precursor.inten\nAAK,1\n"}},
+         "Sample;ID;ALB;KRT1;\r\nx_final_protein.csv;1;12,5;0;\r\ny_final_protein.csv;2;3;4;\r\n"},
+        // PG.MaxLFQ repeats on each precursor of a group: the first gives the cell.
+        {"dia-report",
+         {{"report.tsv", "File.Name\tRun\tProtein.Group\tPG.Quantity\tPG.MaxLFQ\tPrecursor.Id\n"
+                         "r1.raw\tr1\tP1\t10\t11.5\tAAK2\nr1.raw\tr1\tP1\t10\t11.5\tCCK2\n"
+                         "r1.raw\tr1\tP2\t5\t6\tDDK2\nr2.raw\tr2\tP1\t20\t21\tAAK2\n"},
+          {"report.stats.tsv", "File.Name\tPrecursors.Identified\nr1.raw\t3\n"}},
+         "Sample;ID;P1;P2;\r\nr1;1;11,5;6;\r\nr2;2;21;0;\r\n"},
+        // One folder per experiment, the same file name in each.
+        {"protein-tsv",
+         {{"A1/protein.tsv", "Protein\tProtein ID\tGene\tTotal Intensity\tMaxLFQ Intensity\n"
+                             "sp|P1|X_HUMAN\tP1\tX\t100\t90\nsp|P2|Y_HUMAN\tP2\tY\t7.5\t7\n"},
+          {"A2/protein.tsv", "Protein\tProtein ID\tGene\tTotal Intensity\tMaxLFQ Intensity\n"
+                             "sp|P2|Y_HUMAN\tP2\tY\t8\t8\n"}},
+         "Sample;ID;P1;P2;\r\nA1;1;100;7,5;\r\nA2;2;0;8;\r\n"},
+        // Evidences of one protein in a run (other peptides, charges) add up.
+        {"evidence",
+         {{"evidence.txt", "Sequence\tProteins\tLeading razor protein\tRaw file\tCharge\tIntensity\n"
+                           "PEPA\tP1;P2\tP1\trun1\t2\t1.5\nPEPB\tP1\tP1\trun1\t3\t2\nPEPC\tP2\tP2\trun1\t2\t7\n"
+                           "PEPA\tP1;P2\tP1\trun2\t2\t4\nPEPD\tP2\tP2\trun2\t2\t5\n"}},
+         "Sample;ID;P1;P2;\r\nrun1;1;3,5;7;\r\nrun2;2;4;5;\r\n"},
+        {"long-report",
+         {{"study_Report.tsv", "R.Condition\tR.FileName\tPG.ProteinGroups\tPG.Quantity\tEG.PrecursorId\n"
+                               "c\tf1\tP1\t100.5\t_AAK_.2\nc\tf1\tP1\t100.5\t_CCK_.2\nc\tf2\tP1\t80\t_AAK_.2\n"
+                               "c\tf2\tP3\t9\t_DDK_.2\n"}},
+         "Sample;ID;P1;P3;\r\nf1;1;100,5;0;\r\nf2;2;80;9;\r\n"},
+        // Features add up; a protein with no number keeps its text.
+        {"msstats",
+         {{"input.csv", "ProteinName,PeptideSequence,PrecursorCharge,FragmentIon,ProductCharge,IsotopeLabelType,"
+                        "Condition,BioReplicate,Run,Intensity\n"
+                        "P1,PEPA,2,NA,NA,L,C,1,run1,10\nP1,PEPB,2,NA,NA,L,C,1,run1,2.5\n"
+                        "P2,PEPC,2,NA,NA,L,C,1,run1,NA\nP1,PEPA,2,NA,NA,L,T,1,run2,4\n"}},
+         "Sample;ID;P1;P2;\r\nrun1;1;12,5;NA;\r\nrun2;2;4;0;\r\n"},
+        {"quant-sf",
+         {{"S1/quant.sf", "Name\tLength\tEffectiveLength\tTPM\tNumReads\nT1\t1000\t850.5\t120.25\t30\n"
+                          "T2\t500\t350\t80\t12.5\n"},
+          {"S2/quant.sf", "Name\tLength\tEffectiveLength\tTPM\tNumReads\nT1\t1000\t850.5\t10\t3\n"},
+          {"S2/lib_format_counts.json", "{}\n"}},
+         "Sample;ID;T1;T2;\r\nS1;1;30;12,5;\r\nS2;2;3;0;\r\n"},
+        {"rsem-genes",
+         {{"S1.genes.results", "gene_id\ttranscript_id(s)\tlength\teffective_length\texpected_count\tTPM\tFPKM\n"
+                               "G1\tT1,T2\t1500.5\t1300\t200\t5.1\t4.2\nG2\tT3\t900\t750\t7.5\t1\t1\n"},
+          {"S1.isoforms.results", "transcript_id\tgene_id\tlength\teffective_length\texpected_count\n"
+                                  "T1\tG1\t1500\t1300\t150\n"},
+          {"S2.genes.results", "gene_id\ttranscript_id(s)\tlength\teffective_length\texpected_count\tTPM\tFPKM\n"
+                               "G1\tT1,T2\t1500.5\t1300\t13\t5.1\t4.2\n"}},
+         "Sample;ID;G1;G2;\r\nS1.genes.results;1;200;7,5;\r\nS2.genes.results;2;13;0;\r\n"},
+    };
+    const testing::TempFolder tables;
+    const testing::TempFolder scratch;
+    for (const auto& c : cases) {
+        for (const auto& [path, text] : c.files) tables.write(std::string(c.layout) + "/" + path, text);
+        const CliRun run = run_cli({"--layout", c.layout, (tables.path() / c.layout).string()}, scratch);
+        EXPECT_EQ(run.status, 0) << c.layout << ": " << run.err;
+        EXPECT_EQ(run.out, c.matrix) << c.layout;
+    }
+    // Every layout is covered here, so that a new one gets its table.
+    EXPECT_EQ(std::size(cases), table_layouts().size());
+}
+
+TEST(TableLayouts, AnyOptionGivenBesideTheLayoutWins) {
+    const auto input = [](std::vector<std::string> args) {
+        args.push_back("dir");
+        return cli::parse_cli_options(args).run.input;
+    };
+    const InputSettings plain = input({"--layout", "quant-sf"});
+    EXPECT_EQ(plain.pattern, "quant.sf*");
+    EXPECT_EQ(plain.separators.diff_separator, "\t");
+    EXPECT_TRUE(plain.separators.use_column_separator);
+    EXPECT_EQ(plain.id_column, "Name");
+    EXPECT_EQ(plain.value_column, "NumReads");
+    EXPECT_EQ(plain.sample_names, SampleNaming::folder);
+    // Before or after the layout, the option stands.
+    for (const auto& args : {std::vector<std::string>{"--value", "TPM", "--layout", "quant-sf"},
+                             std::vector<std::string>{"--layout", "quant-sf", "--value=TPM"}}) {
+        InputSettings expected = plain;
+        expected.value_column = "TPM";
+        EXPECT_EQ(input(args), expected);
+    }
+    const InputSettings changed = input({"--layout", "evidence", "--combine", "last", "--sample-column", "",
+                                         "--separator", ";", "--sample-names", "path", "--pattern", "*.txt",
+                                         "--id", "Proteins"});
+    EXPECT_EQ(changed.combine, Combining::last);
+    EXPECT_FALSE(changed.sample_column.has_value());
+    EXPECT_EQ(changed.separators.diff_separator, ";");
+    EXPECT_EQ(changed.sample_names, SampleNaming::path);
+    EXPECT_EQ(changed.pattern, "*.txt");
+    EXPECT_EQ(changed.id_column, "Proteins");
+    EXPECT_EQ(changed.value_column, "Intensity");
+    // The instrument's layout is the defaults; the written command of a
+    // layout's settings reads back as them.
+    EXPECT_EQ(input({"--layout", "instrument"}), input({}));
+    for (const TableLayout& layout : table_layouts()) {
+        const std::vector<std::string> args = {"--layout", std::string(layout.name), "d"};
+        const cli::CliOptions options = cli::parse_cli_options(args);
+        EXPECT_EQ(cli::parse_cli_options(cli::command_arguments(options.run)).run, options.run) << layout.name;
+    }
+}
+
+TEST(TableLayouts, TheListAndAnUnknownNameAreAnswered) {
+    const testing::TempFolder scratch;
+    const CliRun list = run_cli({"--layout", "list"}, scratch);
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_NE(list.out.find("dia-report: a DIA report"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("--pattern '*report.tsv' --separator '\\t' --sample-column 'Run' --id 'Protein.Group' "
+                            "--value 'PG.MaxLFQ' --sample-names file --combine first\n"),
+              std::string::npos)
+        << list.out;
+    for (const TableLayout& layout : table_layouts())
+        EXPECT_NE(("\n" + list.out).find("\n" + std::string(layout.name) + ": "), std::string::npos) << layout.name;
+    const CliRun unknown = run_cli({"--layout", "diann", "dir"}, scratch);
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("option --layout needs one of instrument, dia-report, protein-tsv, evidence, "
+                               "long-report, msstats, quant-sf, rsem-genes (or list), not \"diann\""),
+              std::string::npos)
+        << unknown.err;
+}
+
+TEST(TableLayouts, AColumnTheLayoutExpectsAndATableLacksNamesTheLayout) {
+    const testing::TempFolder tables;
+    const testing::TempFolder scratch;
+    const char* header = "Run\tProtein.Group\tPG.Quantity\n";
+    // In the first table's header: a usage error.
+    const std::string first = tables.write("first/report.tsv", std::string(header) + "r1\tP1\t5\n");
+    CliRun run = run_cli({"--layout", "dia-report", first}, scratch);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("--value: no column \"PG.MaxLFQ\" in the header of " + first +
+                           "; its columns are: #0 \"Run\", #1 \"Protein.Group\", #2 \"PG.Quantity\" — the layout "
+                           "dia-report expects it"),
+              std::string::npos)
+        << run.err;
+    // In a later table: the conversion's message.
+    tables.write("later/a/report.tsv", "Run\tProtein.Group\tPG.MaxLFQ\nr1\tP1\t5\n");
+    const std::string later = tables.write("later/b/report.tsv", std::string(header) + "r2\tP1\t5\n");
+    run = run_cli({"--layout", "dia-report", (tables.path() / "later").string()}, scratch);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(later + ": no column PG.MaxLFQ (its columns: Run, Protein.Group, PG.Quantity) — the layout "
+                                   "dia-report expects it"),
+              std::string::npos)
+        << run.err;
+    // A column the user chose is the user's: the layout is not named.
+    run = run_cli({"--layout", "dia-report", "--value", "PG.Normalised", first}, scratch);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("no column \"PG.Normalised\""), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("the layout"), std::string::npos) << run.err;
+    // With the option the table fits.
+    run = run_cli({"--layout", "dia-report", "--value", "PG.Quantity", first}, scratch);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Sample;ID;P1;\r\nr1;1;5;\r\n");
+}
+
 // The matrix on standard output as rows of cells, and the cell of a sample
 // row under an identifier's column.
 struct Matrix {
@@ -612,37 +777,39 @@ TEST(ReadmeExamples, EachCommandGivesItsMatrix) {
         // The later tables have two columns more in the middle; each table's
         // own header still finds precursor.inten.
         {"instrument_peptides_gz",
-         {"--pattern", "*final_peptide.csv.gz", "--id", "peptide.seq", "--value", "precursor.inten"},
+         {"--layout", "instrument", "--pattern", "*final_peptide.csv.gz", "--id", "peptide.seq", "--value",
+          "precursor.inten"},
          4,
          12,
          {{{"Heat_1_final_peptide.csv.gz", "EKFLACRKK", "71197"}}}},
-        {"search_engine_proteins",
-         {"--pattern", "protein.tsv", "--separator", "\\t", "--id", "Protein ID", "--value", "Total Intensity"},
-         3,
-         8,
-         {{{"protein.tsv", "Q00001", "1457642,6"}}}},
+        // Rows named by the experiments' folders.
+        {"search_engine_proteins", {"--layout", "protein-tsv"}, 3, 8, {{{"exp_A1", "Q00001", "1457642,6"}}}},
         {"transcript_quantifier",
-         {"--pattern", "quant.sf*", "--separator", "\\t", "--id", "Name", "--value", "TPM"},
+         {"--layout", "quant-sf", "--value", "TPM"},
          3,
          10,
-         {{{"quant.sf.gz", "ENST00000000001.1", "707,809621"}}}},
+         {{{"liver_3", "ENST00000000001.1", "707,809621"}}}},
         {"dia_report",
-         {"--pattern", "report.tsv", "--separator", "\\t", "--sample-column", "Run", "--id", "Protein.Group", "--value",
-          "PG.MaxLFQ"},
+         {"--layout", "dia-report"},
          3,
          3,
          {{{"plasma_01", "P02768", "32145084,7"}}, {{"plasma_03", "P01024", "0"}}}},
+        // By leading razor protein, the evidences of a run summed:
+        // 564148273 + 211897864; 196288247 + 457518685.
         {"evidence_table",
-         {"--pattern", "evidence.txt", "--separator", "\\t", "--sample-column", "Raw file", "--id", "Sequence",
-          "--value", "Intensity"},
+         {"--layout", "evidence"},
          2,
-         5,
-         {{{"20260105_QE_HeLa_01", "IGGIGTVPVGR", "272140893"}}, {{"20260105_QE_HeLa_02", "IGGIGTVPVGR", " "}}}},
+         3,
+         {{{"20260105_QE_HeLa_01", "P60709", "776046137"}},
+          {{"20260105_QE_HeLa_02", "P04406", "653806932"}},
+          {{"20260105_QE_HeLa_01", "P68363", "272140893"}},
+          {{"20260105_QE_HeLa_02", "P68363", " "}}}},
+        // By protein, the features of a run summed: 1395042.5 + 3526290.0.
         {"msstats_input",
-         {"--pattern", "msstats.csv", "--sample-column", "Run", "--id", "PeptideSequence", "--value", "Intensity"},
+         {"--layout", "msstats"},
          4,
-         4,
-         {{{"ctrl_02", "LVNEVTEFAK", "1028620,9"}}, {{"trt_02", "TGLQEVEVK", "NA"}}}},
+         3,
+         {{{"ctrl_01", "sp|P02768|ALBU_HUMAN", "4921332,5"}}, {{"trt_02", "sp|P01024|CO3_HUMAN", "NA"}}}},
         // Padded numbers lose their padding.
         {"peak_table",
          {"--pattern", "*_peaks.csv", "--id", "m/z", "--value", "max_int"},

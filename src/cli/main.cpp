@@ -92,7 +92,8 @@ int run(const CliOptions& options) {
                              [&] {
                                  observer.converting = false;
                                  bar.clear();
-                             }};
+                             },
+                         .layout = options.layout};
     OutputMatrix matrix = run_tables(options.run, tables, observer, report ? &*report : nullptr, hooks);
     const std::string& separator = input.decimal_separator;
 
@@ -146,6 +147,10 @@ int main(int argc, char** argv) {
         const CliOptions options = parse_cli_options(args);
         if (options.help) {
             std::fputs(usage_text().c_str(), stdout);
+            return 0;
+        }
+        if (options.list_layouts) {
+            std::fputs(tabulome::table_layout_listing().c_str(), stdout);
             return 0;
         }
         if (options.version) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -58,6 +59,19 @@ private:
     const Progress& progress_;
 };
 
+std::string layout_note(const TableLayout& layout) {
+    return " — the layout " + std::string(layout.name) + " expects it";
+}
+
+// The column a conversion's missing-column message names, if it is one.
+std::optional<std::string> missing_column_of(const FileError& error) {
+    static constexpr std::string_view kStart = "no column ";
+    const std::string& reason = error.reason();
+    const auto end = reason.find(" (its columns: ");
+    if (!reason.starts_with(kStart) || end == std::string::npos) return std::nullopt;
+    return reason.substr(kStart.size(), end - kStart.size());
+}
+
 }  // namespace
 
 RunTables find_run_tables(const InputSettings& input, ProgressObserver& observer) {
@@ -105,17 +119,26 @@ OutputMatrix run_tables(const RunSettings& settings, const RunTables& tables, Pr
         throw UsageError(header_file +
                          ": only one column found in the header; choose the right column separator (--separator)");
 
+    const auto resolve = [&](std::string_view flag, const std::string& column) {
+        try {
+            return resolve_column(flag, column, names, header_file);
+        } catch (const UsageError& error) {
+            if (hooks.layout && table_layout_expects(*hooks.layout, input, column))
+                throw UsageError(error.what() + layout_note(*hooks.layout));
+            throw;
+        }
+    };
     ConversionRequest request;
     request.files = files;
     request.column_count = names.size();
-    request.identifier_position = resolve_column("--id", input.id_column, names, header_file);
-    request.value_position = resolve_column("--value", input.value_column, names, header_file);
+    request.identifier_position = resolve("--id", input.id_column);
+    request.value_position = resolve("--value", input.value_column);
     if (request.identifier_position == request.value_position)
         throw UsageError("--id and --value name the same column #" + std::to_string(request.value_position));
     if (input.sample_column) {
         // The identifier column may name the samples too; the value column
         // may not, as its decimal separator is rewritten.
-        request.sample_position = resolve_column("--sample-column", *input.sample_column, names, header_file);
+        request.sample_position = resolve("--sample-column", *input.sample_column);
         if (*request.sample_position == request.value_position)
             throw UsageError("--sample-column and --value name the same column #" +
                              std::to_string(request.value_position));
@@ -133,7 +156,16 @@ OutputMatrix run_tables(const RunSettings& settings, const RunTables& tables, Pr
     request.decimal_separator = input.decimal_separator;
 
     step("converting the tables");
-    OutputMatrix matrix = convert_files(request, observer);
+    OutputMatrix matrix = [&] {
+        try {
+            return convert_files(request, observer);
+        } catch (const FileError& error) {
+            const auto column = missing_column_of(error);
+            if (hooks.layout && column && table_layout_expects(*hooks.layout, input, *column))
+                throw FileError(error.path(), error.reason() + layout_note(*hooks.layout));
+            throw;
+        }
+    }();
     step("gathering the report's summary");
     if (hooks.converted) hooks.converted();
     if (report) report->take_converted(matrix);

@@ -12,6 +12,7 @@
 #include "core/progress.h"
 #include "run/run_report.h"
 #include "run/run_settings.h"
+#include "run/table_layouts.h"
 
 namespace tabulome::cli {
 
@@ -21,6 +22,9 @@ struct RunHooks {
     std::function<void(const char* step)> step;
     // The conversion is done: what follows reports no progress of files.
     std::function<void()> converted;
+    // The layout the columns came from, if any: a table lacking one of them
+    // is told with the layout's name, as the user chose the program, not the column.
+    const TableLayout* layout = nullptr;
 };
 
 // The tables the input names, in order, and for each the folder searched

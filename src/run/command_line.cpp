@@ -18,12 +18,16 @@ Builds one matrix from per-sample result tables: a row per sample, a column per
 identifier, the sample's value in each cell ("0" where a sample lacks one).
 
   PATH                       an input file, or a folder searched recursively for --pattern
+  --layout NAME              the tables come from a known program: NAME sets the pattern,
+                             separator, columns, sample naming and combining for them; any of
+                             those options given too wins; --layout list shows the layouts
   --pattern GLOB             file-name pattern for folders (default "*final_protein.csv")
   --id COLUMN                identifier column: a name from the first file's header, or #N (0-based)
   --value COLUMN             value column, same forms
                              (defaults: "protein.name" and "protein.fmolOnColumn")
   --sample-column COLUMN     the tables hold many samples: COLUMN (same forms) names each
                              record's sample, and each distinct sample becomes a row
+                             (an empty COLUMN: a table per sample, as without the option)
   --separator TEXT           the tables separate columns by TEXT instead of a comma (\t: tab)
   --header-comma-replacer T  replace commas in the header line by T before listing its names
   --header-line N            the header is line N of each table (default 1); the lines above
@@ -221,6 +225,7 @@ CliOptions parse_cli_options(std::span<const std::string> args) {
     ExportSettings& output = options.run.output;
     FilterOptions filters;
     bool only_paths = false;
+    std::vector<std::string> given;  // the options named, so that a layout leaves them as they are
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
         if (only_paths || arg == "-" || !arg.starts_with("-")) {
@@ -246,11 +251,26 @@ CliOptions parse_cli_options(std::span<const std::string> args) {
         auto no_value = [&] {
             if (inline_value) throw UsageError("option " + arg + " takes no value");
         };
+        given.push_back(arg);
 
         if (arg == "--pattern") input.pattern = value();
         else if (arg == "--id") input.id_column = value();
         else if (arg == "--value") input.value_column = value();
-        else if (arg == "--sample-column") input.sample_column = value();
+        else if (arg == "--sample-column") {
+            std::string column = value();
+            if (column.empty()) input.sample_column.reset();
+            else input.sample_column = std::move(column);
+        } else if (arg == "--layout") {
+            const std::string name = value();
+            if (name == "list") {
+                options.list_layouts = true;
+            } else {
+                options.layout = find_table_layout(name);
+                if (!options.layout)
+                    throw UsageError("option --layout needs one of " + table_layout_names() + " (or list), not \"" +
+                                     name + "\"");
+            }
+        }
         else if (arg == "--separator") {
             input.separators.use_column_separator = true;
             input.separators.diff_separator = unescape_option_text(value());
@@ -324,7 +344,24 @@ CliOptions parse_cli_options(std::span<const std::string> args) {
         }
     }
     options.run.filters = filter_settings(filters);
-    if (input.paths.empty() && !options.help && !options.version) throw UsageError("no input file or folder given");
+    if (options.layout) {
+        // The layout fills what no option gave, wherever it stood on the line.
+        InputSettings from_layout = input;
+        apply_table_layout(*options.layout, from_layout);
+        const auto named = [&](std::string_view flag) { return std::ranges::find(given, flag) != given.end(); };
+        if (!named("--pattern")) input.pattern = from_layout.pattern;
+        if (!named("--separator")) {
+            input.separators.use_column_separator = from_layout.separators.use_column_separator;
+            input.separators.diff_separator = from_layout.separators.diff_separator;
+        }
+        if (!named("--id")) input.id_column = from_layout.id_column;
+        if (!named("--value")) input.value_column = from_layout.value_column;
+        if (!named("--sample-column")) input.sample_column = from_layout.sample_column;
+        if (!named("--sample-names")) input.sample_names = from_layout.sample_names;
+        if (!named("--combine")) input.combine = from_layout.combine;
+    }
+    if (input.paths.empty() && !options.help && !options.version && !options.list_layouts)
+        throw UsageError("no input file or folder given");
     return options;
 }
 

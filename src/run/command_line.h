@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "run/run_settings.h"
+#include "run/table_layouts.h"
 
 namespace tabulome::cli {
 
@@ -23,6 +24,9 @@ public:
 
 struct CliOptions {
     RunSettings run;
+    // The layout named by --layout, if any: its columns' messages name it.
+    const TableLayout* layout = nullptr;
+    bool list_layouts = false;  // --layout list
     bool quiet = false;
     bool help = false;
     bool version = false;
@@ -34,7 +38,8 @@ std::string usage_text();
 CliOptions parse_cli_options(std::span<const std::string> args);
 
 // The arguments that parse_cli_options() reads back as `settings`: an option
-// for each setting away from its default, then the paths.
+// for each setting away from its default, then the paths. A layout the
+// settings came from is not written: its settings are, which reads the same.
 std::vector<std::string> command_arguments(const RunSettings& settings);
 
 // "tabulome-cli" and the arguments as a POSIX shell reads them: each quoted

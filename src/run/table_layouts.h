@@ -1,0 +1,45 @@
+#pragma once
+// The layouts of tables that common programs write: for each, the settings
+// that read its tables (pattern, separator, columns, sample naming and
+// combining), so that a user who knows the program need not know the
+// columns. Both front ends fill their settings from this one list.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "run/run_settings.h"
+
+namespace tabulome {
+
+struct TableLayout {
+    std::string_view name;         // short and stable: the command line's word
+    std::string_view description;  // one line, for the list and the window
+    std::string_view pattern;
+    std::string_view separator;  // empty: the comma
+    std::string_view id_column;
+    std::string_view value_column;
+    std::string_view sample_column;  // empty: a table per sample
+    SampleNaming sample_names = SampleNaming::file;
+    Combining combine = Combining::last;
+};
+
+std::span<const TableLayout> table_layouts();
+
+const TableLayout* find_table_layout(std::string_view name);
+
+// "a, b, c": the names, for messages.
+std::string table_layout_names();
+
+// Sets what the layout sets; everything else in `input` stays.
+void apply_table_layout(const TableLayout& layout, InputSettings& input);
+
+// A line per layout with what it sets, as `--layout list` prints them.
+std::string table_layout_listing();
+
+// Whether `column`, missing from a table, is one the layout chose and the
+// settings still use (an option given beside the layout may have changed it).
+bool table_layout_expects(const TableLayout& layout, const InputSettings& input, std::string_view column);
+
+}  // namespace tabulome
