@@ -677,7 +677,7 @@ TEST(TableLayouts, AnyOptionGivenBesideTheLayoutWins) {
     // The instrument's layout is the defaults; the written command of a
     // layout's settings reads back as them.
     EXPECT_EQ(input({"--layout", "instrument"}), input({}));
-    for (const TableLayout& layout : table_layouts()) {
+    for (const ProgramLayout& layout : table_layouts()) {
         const std::vector<std::string> args = {"--layout", std::string(layout.name), "d"};
         const cli::CliOptions options = cli::parse_cli_options(args);
         EXPECT_EQ(cli::parse_cli_options(cli::command_arguments(options.run)).run, options.run) << layout.name;
@@ -693,7 +693,7 @@ TEST(TableLayouts, TheListAndAnUnknownNameAreAnswered) {
                             "--value 'PG.MaxLFQ' --sample-names file --combine first\n"),
               std::string::npos)
         << list.out;
-    for (const TableLayout& layout : table_layouts())
+    for (const ProgramLayout& layout : table_layouts())
         EXPECT_NE(("\n" + list.out).find("\n" + std::string(layout.name) + ": "), std::string::npos) << layout.name;
     const CliRun unknown = run_cli({"--layout", "diann", "dir"}, scratch);
     EXPECT_EQ(unknown.status, 2);

@@ -59,7 +59,7 @@ private:
     const Progress& progress_;
 };
 
-std::string layout_note(const TableLayout& layout) {
+std::string layout_note(const ProgramLayout& layout) {
     return " — the layout " + std::string(layout.name) + " expects it";
 }
 

@@ -24,7 +24,7 @@ struct RunHooks {
     std::function<void()> converted;
     // The layout the columns came from, if any: a table lacking one of them
     // is told with the layout's name, as the user chose the program, not the column.
-    const TableLayout* layout = nullptr;
+    const ProgramLayout* layout = nullptr;
 };
 
 // The tables the input names, in order, and for each the folder searched

@@ -25,7 +25,7 @@ public:
 struct CliOptions {
     RunSettings run;
     // The layout named by --layout, if any: its columns' messages name it.
-    const TableLayout* layout = nullptr;
+    const ProgramLayout* layout = nullptr;
     bool list_layouts = false;  // --layout list
     bool quiet = false;
     bool help = false;

@@ -7,7 +7,7 @@ namespace tabulome {
 namespace {
 
 // Column names as each program's documentation names them.
-constexpr TableLayout kLayouts[] = {
+constexpr ProgramLayout kLayouts[] = {
     {"instrument", "this instrument's own protein tables (the defaults)", "*final_protein.csv", "", "protein.name",
      "protein.fmolOnColumn", "", SampleNaming::file, Combining::last},
     // The group's quantity repeats on each of its precursors: the first gives the cell.
@@ -31,21 +31,21 @@ constexpr TableLayout kLayouts[] = {
 
 }  // namespace
 
-std::span<const TableLayout> table_layouts() { return kLayouts; }
+std::span<const ProgramLayout> table_layouts() { return kLayouts; }
 
-const TableLayout* find_table_layout(std::string_view name) {
-    for (const TableLayout& layout : kLayouts)
+const ProgramLayout* find_table_layout(std::string_view name) {
+    for (const ProgramLayout& layout : kLayouts)
         if (layout.name == name) return &layout;
     return nullptr;
 }
 
 std::string table_layout_names() {
     std::string text;
-    for (const TableLayout& layout : kLayouts) text += (text.empty() ? "" : ", ") + std::string(layout.name);
+    for (const ProgramLayout& layout : kLayouts) text += (text.empty() ? "" : ", ") + std::string(layout.name);
     return text;
 }
 
-void apply_table_layout(const TableLayout& layout, InputSettings& input) {
+void apply_table_layout(const ProgramLayout& layout, InputSettings& input) {
     input.pattern = layout.pattern;
     input.separators.use_column_separator = !layout.separator.empty();
     if (!layout.separator.empty()) input.separators.diff_separator = layout.separator;
@@ -59,7 +59,7 @@ void apply_table_layout(const TableLayout& layout, InputSettings& input) {
 
 std::string table_layout_listing() {
     std::string text;
-    for (const TableLayout& layout : kLayouts) {
+    for (const ProgramLayout& layout : kLayouts) {
         text += std::string(layout.name) + ": " + std::string(layout.description) + "\n";
         text += "    --pattern '" + std::string(layout.pattern) + "'";
         if (!layout.separator.empty()) text += layout.separator == "\t" ? " --separator '\\t'" : " --separator '" + std::string(layout.separator) + "'";
@@ -71,7 +71,7 @@ std::string table_layout_listing() {
     return text;
 }
 
-bool table_layout_expects(const TableLayout& layout, const InputSettings& input, std::string_view column) {
+bool table_layout_expects(const ProgramLayout& layout, const InputSettings& input, std::string_view column) {
     // A later table's message names the column as headers' names are read.
     const auto chosen = [&](std::string_view by_layout, const std::string& in_use) {
         return !by_layout.empty() && by_layout == in_use &&

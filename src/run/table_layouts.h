@@ -13,7 +13,7 @@
 
 namespace tabulome {
 
-struct TableLayout {
+struct ProgramLayout {
     std::string_view name;         // short and stable: the command line's word
     std::string_view description;  // one line, for the list and the window
     std::string_view pattern;
@@ -25,21 +25,21 @@ struct TableLayout {
     Combining combine = Combining::last;
 };
 
-std::span<const TableLayout> table_layouts();
+std::span<const ProgramLayout> table_layouts();
 
-const TableLayout* find_table_layout(std::string_view name);
+const ProgramLayout* find_table_layout(std::string_view name);
 
 // "a, b, c": the names, for messages.
 std::string table_layout_names();
 
 // Sets what the layout sets; everything else in `input` stays.
-void apply_table_layout(const TableLayout& layout, InputSettings& input);
+void apply_table_layout(const ProgramLayout& layout, InputSettings& input);
 
 // A line per layout with what it sets, as `--layout list` prints them.
 std::string table_layout_listing();
 
 // Whether `column`, missing from a table, is one the layout chose and the
 // settings still use (an option given beside the layout may have changed it).
-bool table_layout_expects(const TableLayout& layout, const InputSettings& input, std::string_view column);
+bool table_layout_expects(const ProgramLayout& layout, const InputSettings& input, std::string_view column);
 
 }  // namespace tabulome
