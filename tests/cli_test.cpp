@@ -588,49 +588,59 @@ TEST(TableLayouts, EachLayoutReadsItsProgramsTables) {
          "Sample;ID;ALB;KRT1;\r\nx_final_protein.csv;1;12,5;0;\r\ny_final_protein.csv;2;3;4;\r\n"},
         // PG.MaxLFQ repeats on each precursor of a group: the first gives the cell.
         {"dia-report",
-         {{"report.tsv", "File.Name\tRun\tProtein.Group\tPG.Quantity\tPG.MaxLFQ\tPrecursor.Id\n"
-                         "r1.raw\tr1\tP1\t10\t11.5\tAAK2\nr1.raw\tr1\tP1\t10\t11.5\tCCK2\n"
-                         "r1.raw\tr1\tP2\t5\t6\tDDK2\nr2.raw\tr2\tP1\t20\t21\tAAK2\n"},
+         {{"report.tsv",
+           "File.Name\tRun\tProtein.Group\tPG.Quantity\tPG.MaxLFQ\tPrecursor.Id\n"
+           "r1.raw\tr1\tP1\t10\t11.5\tAAK2\nr1.raw\tr1\tP1\t10\t11.5\tCCK2\n"
+           "r1.raw\tr1\tP2\t5\t6\tDDK2\nr2.raw\tr2\tP1\t20\t21\tAAK2\n"},
           {"report.stats.tsv", "File.Name\tPrecursors.Identified\nr1.raw\t3\n"}},
          "Sample;ID;P1;P2;\r\nr1;1;11,5;6;\r\nr2;2;21;0;\r\n"},
         // One folder per experiment, the same file name in each.
         {"protein-tsv",
-         {{"A1/protein.tsv", "Protein\tProtein ID\tGene\tTotal Intensity\tMaxLFQ Intensity\n"
-                             "sp|P1|X_HUMAN\tP1\tX\t100\t90\nsp|P2|Y_HUMAN\tP2\tY\t7.5\t7\n"},
-          {"A2/protein.tsv", "Protein\tProtein ID\tGene\tTotal Intensity\tMaxLFQ Intensity\n"
-                             "sp|P2|Y_HUMAN\tP2\tY\t8\t8\n"}},
+         {{"A1/protein.tsv",
+           "Protein\tProtein ID\tGene\tTotal Intensity\tMaxLFQ Intensity\n"
+           "sp|P1|X_HUMAN\tP1\tX\t100\t90\nsp|P2|Y_HUMAN\tP2\tY\t7.5\t7\n"},
+          {"A2/protein.tsv",
+           "Protein\tProtein ID\tGene\tTotal Intensity\tMaxLFQ Intensity\n"
+           "sp|P2|Y_HUMAN\tP2\tY\t8\t8\n"}},
          "Sample;ID;P1;P2;\r\nA1;1;100;7,5;\r\nA2;2;0;8;\r\n"},
         // Evidences of one protein in a run (other peptides, charges) add up.
         {"evidence",
-         {{"evidence.txt", "Sequence\tProteins\tLeading razor protein\tRaw file\tCharge\tIntensity\n"
-                           "PEPA\tP1;P2\tP1\trun1\t2\t1.5\nPEPB\tP1\tP1\trun1\t3\t2\nPEPC\tP2\tP2\trun1\t2\t7\n"
-                           "PEPA\tP1;P2\tP1\trun2\t2\t4\nPEPD\tP2\tP2\trun2\t2\t5\n"}},
+         {{"evidence.txt",
+           "Sequence\tProteins\tLeading razor protein\tRaw file\tCharge\tIntensity\n"
+           "PEPA\tP1;P2\tP1\trun1\t2\t1.5\nPEPB\tP1\tP1\trun1\t3\t2\nPEPC\tP2\tP2\trun1\t2\t7\n"
+           "PEPA\tP1;P2\tP1\trun2\t2\t4\nPEPD\tP2\tP2\trun2\t2\t5\n"}},
          "Sample;ID;P1;P2;\r\nrun1;1;3,5;7;\r\nrun2;2;4;5;\r\n"},
         {"long-report",
-         {{"study_Report.tsv", "R.Condition\tR.FileName\tPG.ProteinGroups\tPG.Quantity\tEG.PrecursorId\n"
-                               "c\tf1\tP1\t100.5\t_AAK_.2\nc\tf1\tP1\t100.5\t_CCK_.2\nc\tf2\tP1\t80\t_AAK_.2\n"
-                               "c\tf2\tP3\t9\t_DDK_.2\n"}},
+         {{"study_Report.tsv",
+           "R.Condition\tR.FileName\tPG.ProteinGroups\tPG.Quantity\tEG.PrecursorId\n"
+           "c\tf1\tP1\t100.5\t_AAK_.2\nc\tf1\tP1\t100.5\t_CCK_.2\nc\tf2\tP1\t80\t_AAK_.2\n"
+           "c\tf2\tP3\t9\t_DDK_.2\n"}},
          "Sample;ID;P1;P3;\r\nf1;1;100,5;0;\r\nf2;2;80;9;\r\n"},
         // Features add up; a protein with no number keeps its text.
         {"msstats",
-         {{"input.csv", "ProteinName,PeptideSequence,PrecursorCharge,FragmentIon,ProductCharge,IsotopeLabelType,"
-                        "Condition,BioReplicate,Run,Intensity\n"
-                        "P1,PEPA,2,NA,NA,L,C,1,run1,10\nP1,PEPB,2,NA,NA,L,C,1,run1,2.5\n"
-                        "P2,PEPC,2,NA,NA,L,C,1,run1,NA\nP1,PEPA,2,NA,NA,L,T,1,run2,4\n"}},
+         {{"input.csv",
+           "ProteinName,PeptideSequence,PrecursorCharge,FragmentIon,ProductCharge,IsotopeLabelType,"
+           "Condition,BioReplicate,Run,Intensity\n"
+           "P1,PEPA,2,NA,NA,L,C,1,run1,10\nP1,PEPB,2,NA,NA,L,C,1,run1,2.5\n"
+           "P2,PEPC,2,NA,NA,L,C,1,run1,NA\nP1,PEPA,2,NA,NA,L,T,1,run2,4\n"}},
          "Sample;ID;P1;P2;\r\nrun1;1;12,5;NA;\r\nrun2;2;4;0;\r\n"},
         {"quant-sf",
-         {{"S1/quant.sf", "Name\tLength\tEffectiveLength\tTPM\tNumReads\nT1\t1000\t850.5\t120.25\t30\n"
-                          "T2\t500\t350\t80\t12.5\n"},
+         {{"S1/quant.sf",
+           "Name\tLength\tEffectiveLength\tTPM\tNumReads\nT1\t1000\t850.5\t120.25\t30\n"
+           "T2\t500\t350\t80\t12.5\n"},
           {"S2/quant.sf", "Name\tLength\tEffectiveLength\tTPM\tNumReads\nT1\t1000\t850.5\t10\t3\n"},
           {"S2/lib_format_counts.json", "{}\n"}},
          "Sample;ID;T1;T2;\r\nS1;1;30;12,5;\r\nS2;2;3;0;\r\n"},
         {"rsem-genes",
-         {{"S1.genes.results", "gene_id\ttranscript_id(s)\tlength\teffective_length\texpected_count\tTPM\tFPKM\n"
-                               "G1\tT1,T2\t1500.5\t1300\t200\t5.1\t4.2\nG2\tT3\t900\t750\t7.5\t1\t1\n"},
-          {"S1.isoforms.results", "transcript_id\tgene_id\tlength\teffective_length\texpected_count\n"
-                                  "T1\tG1\t1500\t1300\t150\n"},
-          {"S2.genes.results", "gene_id\ttranscript_id(s)\tlength\teffective_length\texpected_count\tTPM\tFPKM\n"
-                               "G1\tT1,T2\t1500.5\t1300\t13\t5.1\t4.2\n"}},
+         {{"S1.genes.results",
+           "gene_id\ttranscript_id(s)\tlength\teffective_length\texpected_count\tTPM\tFPKM\n"
+           "G1\tT1,T2\t1500.5\t1300\t200\t5.1\t4.2\nG2\tT3\t900\t750\t7.5\t1\t1\n"},
+          {"S1.isoforms.results",
+           "transcript_id\tgene_id\tlength\teffective_length\texpected_count\n"
+           "T1\tG1\t1500\t1300\t150\n"},
+          {"S2.genes.results",
+           "gene_id\ttranscript_id(s)\tlength\teffective_length\texpected_count\tTPM\tFPKM\n"
+           "G1\tT1,T2\t1500.5\t1300\t13\t5.1\t4.2\n"}},
          "Sample;ID;G1;G2;\r\nS1.genes.results;1;200;7,5;\r\nS2.genes.results;2;13;0;\r\n"},
     };
     const testing::TempFolder tables;
@@ -664,9 +674,9 @@ TEST(TableLayouts, AnyOptionGivenBesideTheLayoutWins) {
         expected.value_column = "TPM";
         EXPECT_EQ(input(args), expected);
     }
-    const InputSettings changed = input({"--layout", "evidence", "--combine", "last", "--sample-column", "",
-                                         "--separator", ";", "--sample-names", "path", "--pattern", "*.txt",
-                                         "--id", "Proteins"});
+    const InputSettings changed =
+        input({"--layout", "evidence", "--combine", "last", "--sample-column", "", "--separator", ";", "--sample-names",
+               "path", "--pattern", "*.txt", "--id", "Proteins"});
     EXPECT_EQ(changed.combine, Combining::last);
     EXPECT_FALSE(changed.sample_column.has_value());
     EXPECT_EQ(changed.separators.diff_separator, ";");

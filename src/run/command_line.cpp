@@ -270,8 +270,7 @@ CliOptions parse_cli_options(std::span<const std::string> args) {
                     throw UsageError("option --layout needs one of " + table_layout_names() + " (or list), not \"" +
                                      name + "\"");
             }
-        }
-        else if (arg == "--separator") {
+        } else if (arg == "--separator") {
             input.separators.use_column_separator = true;
             input.separators.diff_separator = unescape_option_text(value());
         } else if (arg == "--header-comma-replacer") {

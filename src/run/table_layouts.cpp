@@ -62,7 +62,9 @@ std::string table_layout_listing() {
     for (const ProgramLayout& layout : kLayouts) {
         text += std::string(layout.name) + ": " + std::string(layout.description) + "\n";
         text += "    --pattern '" + std::string(layout.pattern) + "'";
-        if (!layout.separator.empty()) text += layout.separator == "\t" ? " --separator '\\t'" : " --separator '" + std::string(layout.separator) + "'";
+        if (!layout.separator.empty())
+            text += layout.separator == "\t" ? " --separator '\\t'"
+                                             : " --separator '" + std::string(layout.separator) + "'";
         if (!layout.sample_column.empty()) text += " --sample-column '" + std::string(layout.sample_column) + "'";
         text += " --id '" + std::string(layout.id_column) + "' --value '" + std::string(layout.value_column) + "'";
         text += " --sample-names " + std::string(sample_naming_text(layout.sample_names));

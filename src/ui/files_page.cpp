@@ -73,10 +73,11 @@ FilesPage::~FilesPage() = default;
 
 QStringList FilesPage::tab_order() const {
     return {
-        "sample_names",          "combine_repeats",       "use_diff_sep",       "diff_separator",      "sep_tab",
-        "replace_header_commas", "Header_comma_replacer", "Decimal_separator",  "Header_line",         "openPLGS",
-        "PLGS_searchString",     "use_standard_folder",   "autoselfile",        "PLGS_files",          "CSV_Spalten",
-        "identifier_first",      "value_first",           "delete_quant_error", "no_quant_error_mess", "startConv"};
+        "tables_from", "sample_names",          "combine_repeats",       "use_diff_sep",       "diff_separator",
+        "sep_tab",     "replace_header_commas", "Header_comma_replacer", "Decimal_separator",  "Header_line",
+        "openPLGS",    "PLGS_searchString",     "use_standard_folder",   "autoselfile",        "PLGS_files",
+        "CSV_Spalten", "identifier_first",      "value_first",           "delete_quant_error", "no_quant_error_mess",
+        "startConv"};
 }
 
 void FilesPage::connect_controls() {
@@ -85,6 +86,12 @@ void FilesPage::connect_controls() {
                        .toString();
     show_standard_folder();
     ui_->Decimal_separator->setCurrentText(from_utf8(kDefaultDecimalSeparator));
+    ui_->tables_from->addItem(QStringLiteral("any program"));
+    for (const ProgramLayout& layout : table_layouts()) {
+        ui_->tables_from->addItem(from_utf8(layout.name));
+        ui_->tables_from->setItemData(ui_->tables_from->count() - 1, from_utf8(layout.description), Qt::ToolTipRole);
+    }
+    connect(ui_->tables_from, &QComboBox::activated, this, &FilesPage::choose_layout);
 
     connect(ui_->openPLGS, &QPushButton::clicked, this, &FilesPage::choose_folder);
     // A click or a key that leaves one file selected lists its header.
@@ -196,6 +203,45 @@ void FilesPage::show_conversion_progress(int position, int maximum) {
     // Painted with the window's next few-times-a-second paint: painting the
     // bar for each of thousands of tables took longer than reading them.
     ui_->ProgressBar_converting->setValue(position);
+}
+
+void FilesPage::choose_layout(int index) {
+    layout_ =
+        index > 0 && static_cast<std::size_t>(index) <= table_layouts().size() ? &table_layouts()[index - 1] : nullptr;
+    if (!layout_) return;
+    // The controls a user would set, each set as the layout says and each
+    // still free to change.
+    ui_->PLGS_searchString->setText(from_utf8(layout_->pattern));
+    ui_->sample_names->setCurrentText(from_utf8(sample_naming_text(layout_->sample_names)));
+    ui_->combine_repeats->setCurrentText(from_utf8(combining_text(layout_->combine)));
+    const bool other_separator = !layout_->separator.empty();
+    ui_->use_diff_sep->setChecked(other_separator);
+    if (other_separator) {
+        const QSignalBlocker blocker(ui_->diff_separator);
+        ui_->diff_separator->setText(from_utf8(layout_->separator));
+    }
+    // Lists the header again with the separator, and selects the columns.
+    enable_column_separator();
+}
+
+void FilesPage::select_layout_columns(const std::vector<std::string>& names) {
+    if (!layout_ || names.size() < 2) return;
+    const auto find = [&](std::string_view column) { return find_column(names, column_name_of(column)); };
+    const std::optional<std::size_t> identifier = find(layout_->id_column);
+    const std::optional<std::size_t> value = find(layout_->value_column);
+    if (identifier && value && *identifier != *value) {
+        (*identifier < *value ? ui_->identifier_first : ui_->value_first)->setChecked(true);
+        {
+            const QSignalBlocker blocker(column_list_);
+            column_list_->clearSelection();
+            column_list_->item(static_cast<int>(*identifier))->setSelected(true);
+            column_list_->item(static_cast<int>(*value))->setSelected(true);
+        }
+        take_column_selection();
+    }
+    const std::optional<std::size_t> samples =
+        layout_->sample_column.empty() ? std::nullopt : find(layout_->sample_column);
+    ui_->samples_column->setCurrentIndex(samples ? static_cast<int>(*samples) + 1 : 0);
 }
 
 void FilesPage::list_lines(const std::vector<std::string>& lines) {
@@ -360,6 +406,7 @@ void FilesPage::list_selected_header() {
     }
     columns->setPalette(palette);
     list_sample_columns(names.size() < 2 ? std::vector<std::string>{} : names);
+    select_layout_columns(names);
     update_start_button();
 }
 

@@ -11,6 +11,7 @@
 #include "core/record_splitting.h"
 #include "core/string_grid.h"
 #include "run/run_settings.h"
+#include "run/table_layouts.h"
 #include "ui/panel.h"
 
 class QLabel;
@@ -58,6 +59,10 @@ private:
     std::size_t header_line() const;
     // The selected files' paths, as the file system's bytes.
     std::vector<std::string> selected_files() const;
+    // "tables from": the program's layout fills the controls it names.
+    void choose_layout(int index);
+    // The chosen layout's columns, selected in the header just listed.
+    void select_layout_columns(const std::vector<std::string>& names);
     // The conversion about to start, as the batch tool would run it.
     InputSettings input_settings(const ConversionRequest& request) const;
     // Whether the conversion takes every table the folder search listed.
@@ -91,10 +96,11 @@ private:
     QLabel* identifier_tag_ = nullptr;    // "identifier" beside the chosen column
     GuideFrame* column_list_guide_ = nullptr;
     StringGrid buffer_;
-    QString last_folder_;        // the folder searched last, in this run or an earlier one
-    std::string listed_folder_;  // the folder whose tables are listed, as bytes
-    bool listing_hint_ = false;  // the column list shows the hint of a failed listing
-    std::string told_empty_;     // the empty table whose header was last taken from another
+    QString last_folder_;                    // the folder searched last, in this run or an earlier one
+    std::string listed_folder_;              // the folder whose tables are listed, as bytes
+    const ProgramLayout* layout_ = nullptr;  // chosen under "tables from", if any
+    bool listing_hint_ = false;              // the column list shows the hint of a failed listing
+    std::string told_empty_;                 // the empty table whose header was last taken from another
     bool converting_ = false;
 };
 

@@ -117,6 +117,7 @@ private slots:
             {"UpDown4", "form_content", {484, 937, 40, 21}},
             {"sample_names", "Expert_Options", {86, 4, 70, 19}},
             {"combine_repeats", "Expert_Options", {86, 24, 70, 19}},
+            {"tables_from", "form_content", {328, 34, 113, 21}},
             {"Decimal_separator", "Expert_Options", {86, 44, 41, 19}},
             {"Header_line", "Expert_Options", {318, 4, 50, 19}},
             {"use_diff_sep", "Expert_Options", {184, 24, 145, 17}},
@@ -158,6 +159,7 @@ private slots:
         // chains; an up-down stands for its two arrows.
         const QStringList expected = {"HelpBtn1",
                                       "Beginner_mode",
+                                      "tables_from",
                                       "sample_names",
                                       "combine_repeats",
                                       "use_diff_sep",
@@ -628,6 +630,38 @@ private slots:
 
     // The values' separator is the comma the conversion wrote; what the user
     // types is read as the user writes numbers (the C locale here: a point).
+    // "tables from" fills the controls the program's layout names, and the
+    // columns once the header is listed; the conversion follows.
+    void a_program_chosen_fills_the_controls_and_chooses_the_columns() {
+        write_file(study_path("dia/run_report.tsv"),
+                   "File.Name\tRun\tProtein.Group\tPrecursor.Id\tPG.MaxLFQ\n"
+                   "a.raw\tr1\tP1\tAAK2\t10.5\n"
+                   "a.raw\tr1\tP1\tCCR3\t10.5\n"
+                   "a.raw\tr1\tP2\tDDK2\t3\n"
+                   "b.raw\tr2\tP1\tAAK2\t7\n");
+        QComboBox* from = control<QComboBox>("tables_from");
+        const int dia = from->findText(QStringLiteral("dia-report"));
+        QVERIFY(dia > 0);
+        from->setCurrentIndex(dia);
+        emit from->activated(dia);
+        QCOMPARE(control<QLineEdit>("PLGS_searchString")->text(), QStringLiteral("*report.tsv"));
+        QVERIFY(control<QCheckBox>("use_diff_sep")->isChecked());
+        QCOMPARE(control<QLineEdit>("diff_separator")->text(), QStringLiteral("\t"));
+        QCOMPARE(control<QComboBox>("combine_repeats")->currentText(), QStringLiteral("first"));
+
+        dialogs->folders.push_back(study_path("dia"));
+        QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
+        QStringList chosen;
+        for (const QListWidgetItem* item : control<QListWidget>("CSV_Spalten")->selectedItems()) chosen << item->text();
+        chosen.sort();
+        QCOMPARE(chosen, (QStringList{"PG.MaxLFQ", "Protein.Group"}));
+        QCOMPARE(control<QComboBox>("samples_column")->currentText(), QStringLiteral("Run"));
+        QTest::mouseClick(control<QPushButton>("startConv"), Qt::LeftButton);
+        QCOMPARE(output_model()->rowCount(), 2);  // r1 and r2
+        QCOMPARE(output_model()->data(output_model()->index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("10,5"));
+        QCOMPARE(output_model()->data(output_model()->index(1, 1), Qt::DisplayRole).toString(), QStringLiteral("7"));
+    }
+
     void the_fields_read_numbers_as_the_user_writes_them() {
         search_and_choose_columns();
         QTest::mouseClick(control<QPushButton>("startConv"), Qt::LeftButton);
