@@ -59,19 +59,6 @@ private:
     const Progress& progress_;
 };
 
-std::string layout_note(const ProgramLayout& layout) {
-    return " — the layout " + std::string(layout.name) + " expects it";
-}
-
-// The column a conversion's missing-column message names, if it is one.
-std::optional<std::string> missing_column_of(const FileError& error) {
-    static constexpr std::string_view kStart = "no column ";
-    const std::string& reason = error.reason();
-    const auto end = reason.find(" (its columns: ");
-    if (!reason.starts_with(kStart) || end == std::string::npos) return std::nullopt;
-    return reason.substr(kStart.size(), end - kStart.size());
-}
-
 }  // namespace
 
 RunTables find_run_tables(const InputSettings& input, ProgressObserver& observer) {
@@ -124,7 +111,7 @@ OutputMatrix run_tables(const RunSettings& settings, const RunTables& tables, Pr
             return resolve_column(flag, column, names, header_file);
         } catch (const UsageError& error) {
             if (hooks.layout && table_layout_expects(*hooks.layout, input, column))
-                throw UsageError(error.what() + layout_note(*hooks.layout));
+                throw UsageError(error.what() + table_layout_note(*hooks.layout));
             throw;
         }
     };
@@ -160,10 +147,7 @@ OutputMatrix run_tables(const RunSettings& settings, const RunTables& tables, Pr
         try {
             return convert_files(request, observer);
         } catch (const FileError& error) {
-            const auto column = missing_column_of(error);
-            if (hooks.layout && column && table_layout_expects(*hooks.layout, input, *column))
-                throw FileError(error.path(), error.reason() + layout_note(*hooks.layout));
-            throw;
+            throw with_layout_named(error, hooks.layout, input);
         }
     }();
     step("gathering the report's summary");

@@ -83,4 +83,19 @@ bool table_layout_expects(const ProgramLayout& layout, const InputSettings& inpu
            (input.sample_column && chosen(layout.sample_column, *input.sample_column));
 }
 
+std::string table_layout_note(const ProgramLayout& layout) {
+    return " — the layout " + std::string(layout.name) + " expects it";
+}
+
+FileError with_layout_named(const FileError& error, const ProgramLayout* layout, const InputSettings& input) {
+    // The conversion's words: "no column NAME (its columns: …)".
+    static constexpr std::string_view kStart = "no column ";
+    const std::string& reason = error.reason();
+    const auto end = reason.find(" (its columns: ");
+    if (!layout || !reason.starts_with(kStart) || end == std::string::npos) return error;
+    const std::string column = reason.substr(kStart.size(), end - kStart.size());
+    if (!table_layout_expects(*layout, input, column)) return error;
+    return FileError(error.path(), reason + table_layout_note(*layout));
+}
+
 }  // namespace tabulome

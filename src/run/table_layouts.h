@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/file_error.h"
 #include "run/run_settings.h"
 
 namespace tabulome {
@@ -41,5 +42,13 @@ std::string table_layout_listing();
 // Whether `column`, missing from a table, is one the layout chose and the
 // settings still use (an option given beside the layout may have changed it).
 bool table_layout_expects(const ProgramLayout& layout, const InputSettings& input, std::string_view column);
+
+// " — the layout NAME expects it", after a message that a column is missing.
+std::string table_layout_note(const ProgramLayout& layout);
+
+// The conversion's refusal of a table that lacks a column, naming the layout
+// (may be null) when the column is one it chose and the settings still use;
+// any other error as it is.
+FileError with_layout_named(const FileError& error, const ProgramLayout* layout, const InputSettings& input);
 
 }  // namespace tabulome

@@ -534,7 +534,12 @@ void FilesPage::start_conversion() {
 
     OutputMatrix matrix;
     try {
-        matrix = convert_files(request, context().observer, &buffer_);
+        try {
+            matrix = convert_files(request, context().observer, &buffer_);
+        } catch (const FileError& error) {
+            // A table lacking a column the chosen program's layout names says so.
+            throw with_layout_named(error, layout_, input_settings(request));
+        }
         context().observer.show_warnings();
         ui_->delete_quant_error->setEnabled(false);
         if (ui_->delete_quant_error->isChecked())

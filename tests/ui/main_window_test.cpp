@@ -660,6 +660,18 @@ private slots:
         QCOMPARE(output_model()->rowCount(), 2);  // r1 and r2
         QCOMPARE(output_model()->data(output_model()->index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("10,5"));
         QCOMPARE(output_model()->data(output_model()->index(1, 1), Qt::DisplayRole).toString(), QStringLiteral("7"));
+
+        // A later table without the layout's value column is refused, naming the layout.
+        write_file(study_path("dia/zz_report.tsv"), "Run\tProtein.Group\tPG.Quantity\nr3\tP1\t5\n");
+        dialogs->folders.push_back(study_path("dia"));
+        QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
+        dialogs->messages.clear();
+        QTest::mouseClick(control<QPushButton>("startConv"), Qt::LeftButton);
+        QCOMPARE(dialogs->messages.size(), 1);
+        QVERIFY2(dialogs->messages.front().contains(QStringLiteral("zz_report.tsv: no column PG.MaxLFQ")) &&
+                     dialogs->messages.front().endsWith(QString::fromUtf8(" \u2014 the layout dia-report expects it")),
+                 qPrintable(dialogs->messages.front()));
+        QCOMPARE(output_model()->rowCount(), 2);  // the previous matrix stays
     }
 
     void the_fields_read_numbers_as_the_user_writes_them() {
