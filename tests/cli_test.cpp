@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "cli/terminal_text.h"
-#include "run/command_line.h"
 #include "parquet_writer.h"
+#include "run/command_line.h"
 #include "test_support.h"
 
 namespace tabulome {
@@ -158,10 +158,10 @@ TEST_F(Cli, FailuresAndUsageErrorsHaveTheirExitStatus) {
 // whose columns cannot be read stops the run naming it and what is wrong.
 TEST_F(Cli, ReadsParquetReportsByColumnNameOrPosition) {
     const std::vector<std::string> names = {"Run", "Protein Group", "PG.MaxLFQ"};
-    const std::string report = study.write(
-        "pq/report.parquet",
-        testing::string_table_file(names, {{"A", "P1", "1.5"}, {"B", "P 2", "2"}, {"A", "p1", "3"}, {"C", "P3", "0.25"}},
-                                   3));
+    const std::string report =
+        study.write("pq/report.parquet",
+                    testing::string_table_file(
+                        names, {{"A", "P1", "1.5"}, {"B", "P 2", "2"}, {"A", "p1", "3"}, {"C", "P3", "0.25"}}, 3));
     const std::string expected =
         "Sample;ID;P1;P_2;P3;\r\n"
         "A;1;3;0;0;\r\n"
@@ -178,8 +178,8 @@ TEST_F(Cli, ReadsParquetReportsByColumnNameOrPosition) {
         EXPECT_EQ(run.out, expected) << columns[1];
     }
 
-    const std::string other =
-        study.write("pq/other.parquet", testing::string_table_file({"Run", "Protein Group", "Amount"}, {{"D", "P1", "1"}}, 1));
+    const std::string other = study.write(
+        "pq/other.parquet", testing::string_table_file({"Run", "Protein Group", "Amount"}, {{"D", "P1", "1"}}, 1));
     const std::string nested = std::string(TABULOME_TEST_DATA) + "/types_zstd_v1.parquet";
     const std::string bytes = testing::read_bytes(report);
     const std::string cut = study.write("pq/cut.parquet", bytes.substr(0, bytes.size() - 12) + "PAR1");

@@ -68,13 +68,12 @@ protected:
 TEST_F(ParquetConversion, TheReadmeRecordsGiveTheReadmeMatrixWhateverTheFileIsNamed) {
     // Named like a text table: what it holds decides how it is read.
     const std::string first = folder.write(
-        "t1.csv", testing::string_table_file({"run", "protein", "amount"},
-                                             {{"A", "P1", "1.5"}, {"A", "p1", "2"}, {"B", "P2", "3"}, {"", "P3", "4"},
-                                              {"B", "P1", "-1"}},
-                                             2));
+        "t1.csv", testing::string_table_file(
+                      {"run", "protein", "amount"},
+                      {{"A", "P1", "1.5"}, {"A", "p1", "2"}, {"B", "P2", "3"}, {"", "P3", "4"}, {"B", "P1", "-1"}}, 2));
     const std::string second =
-        folder.write("t2.parquet", testing::string_table_file({"run", "protein", "amount"},
-                                                              {{"C", "P3", "7"}, {"A", "P3", "8"}}, 5));
+        folder.write("t2.parquet",
+                     testing::string_table_file({"run", "protein", "amount"}, {{"C", "P3", "7"}, {"A", "P3", "8"}}, 5));
     ConversionRequest request;
     request.files = {first, second};
     request.column_count = 3;
@@ -116,7 +115,7 @@ TEST_F(ParquetConversion, GivesTheMatrixOfTheSameTableAsTabSeparatedText) {
                     request.reading_threads = threads;
                     if (by_name) {
                         request.identifier_name = "Protein_Group";  // as column_name_of gives it
-                        request.sample_name = "run";  // folded, as in a text header
+                        request.sample_name = "run";                // folded, as in a text header
                         request.value_name = "PG.MaxLFQ";
                         // Positions that would be wrong: the names decide.
                         request.identifier_position = 2;
@@ -134,12 +133,13 @@ TEST_F(ParquetConversion, GivesTheMatrixOfTheSameTableAsTabSeparatedText) {
     }
     // Checked by hand for a few records: spaces become "_", padding goes,
     // "." becomes ",", and a sum is written with a decimal comma.
-    ConversionRequest request = long_request(folder.write(
-        "small.parquet", testing::string_table_file(names, {{" P 4 ", " D ", "", " 3.25 "},
-                                                            {"Prot 2", "run A", "", "1.5"},
-                                                            {"prot 2", "run A", "", "0.25"},
-                                                            {"P1", " ", "", "9"}},
-                                                    2)));
+    ConversionRequest request =
+        long_request(folder.write("small.parquet", testing::string_table_file(names,
+                                                                              {{" P 4 ", " D ", "", " 3.25 "},
+                                                                               {"Prot 2", "run A", "", "1.5"},
+                                                                               {"prot 2", "run A", "", "0.25"},
+                                                                               {"P1", " ", "", "9"}},
+                                                                              2)));
     request.combining = Combining::sum;
     EXPECT_EQ(all_rows(convert_files(request, observer)),
               (std::vector<std::string>{"Sample|ID|P_4|Prot_2", "D|1|3,25|0", "run_A|2|0|1,75"}));
@@ -169,8 +169,8 @@ TEST_F(ParquetConversion, FailuresNameTheTable) {
     const std::vector<Case> cases = {
         {good, 10, "\"list\" is a nested, list or map column"},
         {folder.write("cut.parquet", bytes.substr(0, bytes.size() / 2) + "PAR1"), 3, ""},
-        {folder.write("wrong_footer.parquet", bytes.substr(0, bytes.size() - 8) + testing::le32(1u << 30) + "PAR1"),
-         3, "footer"},
+        {folder.write("wrong_footer.parquet", bytes.substr(0, bytes.size() - 8) + testing::le32(1u << 30) + "PAR1"), 3,
+         "footer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

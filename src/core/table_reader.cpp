@@ -152,8 +152,8 @@ void parse_parquet(const ParquetTable& parquet, std::size_t first, std::size_t e
     }
     copied_from = 0;
     table.copied.assign(" ");  // the cell of an empty field, at offset 0
-    const auto field = [&](std::span<const std::string_view> texts, std::size_t k, bool decimal,
-                           std::uint32_t& offset, std::uint32_t& length) {
+    const auto field = [&](std::span<const std::string_view> texts, std::size_t k, bool decimal, std::uint32_t& offset,
+                           std::uint32_t& length) {
         if (slot[k] == kAbsent) offset = length = 0;
         else locate_copied(texts[slot[k]], decimal, table.copied, offset, length);
     };
@@ -177,7 +177,9 @@ void parse_parquet(const ParquetTable& parquet, std::size_t first, std::size_t e
             if (keep_lines) {
                 // The read buffer shows the chosen columns in their places.
                 const std::size_t row = table.lines.row_count();
-                cells.assign(std::max(layout.column_count, read.empty() ? 0 : *std::max_element(read.begin(), read.end()) + 1), std::string_view{});
+                cells.assign(
+                    std::max(layout.column_count, read.empty() ? 0 : *std::max_element(read.begin(), read.end()) + 1),
+                    std::string_view{});
                 for (std::size_t k = 0; k < 3; ++k)
                     if (slot[k] != kAbsent) cells[wanted[k]] = texts[slot[k]];
                 table.lines.set_row_count(row + 1);
