@@ -5,7 +5,8 @@
 //
 // Usage: node duckdb_pivot.mjs GLOB OUTPUT [ID_COLUMN] [VALUE_COLUMN] [SAMPLE_COLUMN]
 //   GLOB e.g. 'work/study/**/*final_protein.csv'; with SAMPLE_COLUMN the
-//   tables hold many samples, each record naming its own.
+//   tables hold many samples, each record naming its own. A GLOB ending in
+//   .parquet reads Parquet files.
 import { DuckDBInstance } from '@duckdb/node-api';
 
 const [glob, output, idCol = 'protein.name', valueCol = 'protein.fmolOnColumn', sampleCol] =
@@ -28,8 +29,9 @@ await con.run(
   `CREATE TEMP TABLE long AS
      SELECT ${sampleCol ? ident(sampleCol) : 'filename'} AS sample, ${ident(idCol)} AS id,
             CAST(${ident(valueCol)} AS DOUBLE) AS v
-     FROM read_csv($glob, filename = true, header = true, delim = ',',
-                   quote = '"', all_varchar = true)`,
+     FROM ${glob.endsWith('.parquet')
+       ? 'read_parquet($glob, filename = true)'
+       : `read_csv($glob, filename = true, header = true, delim = ',', quote = '"', all_varchar = true)`}`,
   { glob },
 );
 await con.run(

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/terminal_text.h"
+#include "parquet_writer.h"
 #include "run/command_line.h"
 #include "run/table_layouts.h"
 #include "test_support.h"
@@ -152,6 +153,53 @@ TEST_F(Cli, FailuresAndUsageErrorsHaveTheirExitStatus) {
     }
     const CliRun listing = run_cli({"--value", "x", root}, scratch);
     EXPECT_NE(listing.err.find("#2 \"protein.fmolOnColumn\""), std::string::npos) << listing.err;
+}
+
+// A Parquet report's columns are chosen as a text header's are; a table
+// whose columns cannot be read stops the run naming it and what is wrong.
+TEST_F(Cli, ReadsParquetReportsByColumnNameOrPosition) {
+    const std::vector<std::string> names = {"Run", "Protein Group", "PG.MaxLFQ"};
+    const std::string report =
+        study.write("pq/report.parquet",
+                    testing::string_table_file(
+                        names, {{"A", "P1", "1.5"}, {"B", "P 2", "2"}, {"A", "p1", "3"}, {"C", "P3", "0.25"}}, 3));
+    const std::string expected =
+        "Sample;ID;P1;P_2;P3;\r\n"
+        "A;1;3;0;0;\r\n"
+        "B;2;0;2;0;\r\n"
+        "C;3;0;0;0,25;\r\n";
+    for (const std::vector<std::string>& columns :
+         {std::vector<std::string>{"--sample-column", "Run", "--id", "Protein Group", "--value", "pg.maxlfq"},
+          std::vector<std::string>{"--sample-column", "#0", "--id", "#1", "--value", "#2"}}) {
+        std::vector<std::string> args = {"-q", "--keep-quant-errors"};
+        args.insert(args.end(), columns.begin(), columns.end());
+        args.push_back(report);
+        const CliRun run = run_cli(args, scratch);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, expected) << columns[1];
+    }
+
+    const std::string other = study.write(
+        "pq/other.parquet", testing::string_table_file({"Run", "Protein Group", "Amount"}, {{"D", "P1", "1"}}, 1));
+    const std::string nested = std::string(TABULOME_TEST_DATA) + "/types_zstd_v1.parquet";
+    const std::string bytes = testing::read_bytes(report);
+    const std::string cut = study.write("pq/cut.parquet", bytes.substr(0, bytes.size() - 12) + "PAR1");
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } failures[] = {
+        {{"--sample-column", "Run", "--id", "Protein Group", "--value", "PG.MaxLFQ", report, other},
+         other + ": no column PG.MaxLFQ (its columns: Run, Protein_Group, Amount)"},
+        {{"--id", "id", "--value", "list", nested}, nested + ": "},
+        {{"--id", "id", "--value", "list", nested}, "\"list\" is a nested, list or map column"},
+        {{"--sample-column", "Run", "--id", "#1", "--value", "#2", report, cut}, cut + ": "},
+    };
+    for (const auto& c : failures) {
+        const CliRun run = run_cli(c.args, scratch);
+        EXPECT_EQ(run.status, 1) << c.message << ": " << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "") << c.message;
+    }
 }
 
 TEST_F(Cli, AFailedRunLeavesTheOldOutputFile) {

@@ -140,7 +140,8 @@ TEST(ForeignFiles, AreRefusedByWhatTheyAre) {
         {"old.xls", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"s + std::string(504, '\0') + ole_directory,
          " is an Excel workbook; save it as CSV or tab-separated text"},
         {"data.zip", "PK\x03\x04\x14\0\0\0\x08\0"s + std::string(20, '\0') + "report.tsv", " is a zip archive"},
-        {"report.parquet", "PAR1\x15\x04\x15\0"s, " is a Parquet file"},
+        // Parquet begins and ends with PAR1: without its end it is cut short.
+        {"report.parquet", "PAR1\x15\x04\x15\0"s, " is a Parquet file cut short (it does not end with PAR1)"},
         {"paper.csv", "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj\n", " is a PDF"},
         {"no_mark.csv", std::string("n\0a\0m\0e\0,\0v\0\r\0\n\0A\0,\0\x31\0", 22),
          " is UTF-16 text without a byte-order mark"},

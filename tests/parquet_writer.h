@@ -5,6 +5,7 @@
 // pages, empty row groups pointing nowhere, REQUIRED columns) and damage it
 // on purpose.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -175,6 +176,27 @@ inline std::string parquet_file(const std::vector<TestColumn>& columns, const st
     }
     w.end();
     return file + w.bytes + le32(static_cast<std::uint32_t>(w.bytes.size())) + "PAR1";
+}
+
+// A file of REQUIRED string columns holding `rows`, `group_rows` records to a
+// row group (the last one shorter), PLAIN pages v1.
+inline std::string string_table_file(const std::vector<std::string>& names,
+                                     const std::vector<std::vector<std::string>>& rows, std::size_t group_rows) {
+    std::vector<TestColumn> columns;
+    for (const std::string& name : names) columns.push_back({name, 6, 0, 0});
+    std::vector<TestRowGroup> groups;
+    for (std::size_t start = 0; start < rows.size(); start += group_rows) {
+        const std::size_t end = std::min(rows.size(), start + group_rows);
+        TestRowGroup group{static_cast<std::int64_t>(end - start), {}};
+        for (std::size_t c = 0; c < names.size(); ++c) {
+            std::string body;
+            for (std::size_t r = start; r < end; ++r)
+                body += le32(static_cast<std::uint32_t>(rows[r][c].size())) + rows[r][c];
+            group.chunks.push_back({{TestPage{0, 0, static_cast<std::int64_t>(end - start), body}}});
+        }
+        groups.push_back(std::move(group));
+    }
+    return parquet_file(columns, groups);
 }
 
 }  // namespace tabulome::testing

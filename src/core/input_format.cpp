@@ -213,7 +213,8 @@ std::optional<std::string> foreign_format(std::string_view head) {
             return std::string(kWorkbook);
         return std::nullopt;
     }
-    if (head.starts_with("PAR1")) return "a Parquet file";
+    // One that also ends with it is read as a Parquet table before this.
+    if (head.starts_with("PAR1")) return "a Parquet file cut short (it does not end with PAR1)";
     if (head.starts_with("%PDF-")) return "a PDF";
     return std::nullopt;
 }

@@ -33,7 +33,7 @@ template <class Bytes>
 bool decode_utf16_with_mark(const std::string& path, Bytes& text);
 
 // What the file is when its first bytes say it is no text table: "an Excel
-// workbook; save it as CSV or tab-separated text", "a Parquet file", "a zip
+// workbook; save it as CSV or tab-separated text", "a Parquet file cut short", "a zip
 // archive", "a PDF"; nothing for anything else.
 std::optional<std::string> foreign_format(std::string_view head);
 

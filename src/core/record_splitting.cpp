@@ -7,6 +7,7 @@
 
 #include "core/file_error.h"
 #include "core/identifier_rule.h"
+#include "core/parquet_table.h"
 #include "core/text_file.h"
 
 namespace tabulome {
@@ -297,11 +298,17 @@ std::vector<std::string> list_header_names(std::string_view header_line, const S
 }
 
 std::string column_name_of(std::string_view given) {
-    const std::size_t first = given.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    std::string name(given.substr(first, given.find_last_not_of(' ') - first + 1));
-    std::replace(name.begin(), name.end(), ' ', '_');
+    std::string name;
+    append_as_field(given, name);
     return name;
+}
+
+void append_as_field(std::string_view text, std::string& out) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return;
+    const std::size_t start = out.size();
+    out.append(text.substr(first, text.find_last_not_of(' ') - first + 1));
+    std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), ' ', '_');
 }
 
 std::optional<std::size_t> find_column(const std::vector<std::string>& names, std::string_view name) {
@@ -327,10 +334,21 @@ std::string read_header_line(const std::string& path, std::size_t header_line) {
     return found;
 }
 
+// A Parquet table's column names as the column list shows them; none for
+// a text table.
+std::optional<std::vector<std::string>> parquet_header_names(const std::string& path) {
+    if (!ParquetTable::looks_like_parquet(path)) return std::nullopt;
+    std::vector<std::string> names;
+    const ParquetTable table(path);
+    for (const std::string& name : table.column_names()) names.push_back(column_name_of(name));
+    return names;
+}
+
 }  // namespace
 
 std::vector<std::string> read_header_names(const std::string& path, const SeparatorOptions& options,
                                            std::size_t header_line) {
+    if (auto names = parquet_header_names(path)) return std::move(*names);
     return list_header_names(read_header_line(path, header_line), options);
 }
 
@@ -338,6 +356,11 @@ FirstHeader read_first_header(const std::vector<std::string>& paths, const Separ
                               std::size_t header_line) {
     FirstHeader header;
     for (; header.file < paths.size(); ++header.file) {
+        if (auto names = parquet_header_names(paths[header.file])) {
+            if (names->empty()) continue;
+            header.names = std::move(*names);
+            break;
+        }
         const std::string line = read_header_line(paths[header.file], header_line);
         if (!line.empty()) {
             header.names = list_header_names(line, options);

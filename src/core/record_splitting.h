@@ -57,6 +57,11 @@ std::vector<std::string> list_header_names(std::string_view header_line, const S
 // padding spaces at its ends, its other spaces as "_".
 std::string column_name_of(std::string_view given);
 
+// Appends a field's text as the record rule leaves it (a column name, or a
+// value of a table that is not split from lines, as Parquet's): without its
+// padding spaces, its other spaces as "_".
+void append_as_field(std::string_view text, std::string& out);
+
 // The position of the first of `names` that is `name`: exactly, else under the
 // a-to-z folding of identifiers.
 std::optional<std::size_t> find_column(const std::vector<std::string>& names, std::string_view name);

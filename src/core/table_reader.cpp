@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <limits>
@@ -96,6 +97,98 @@ TableColumns columns_of(const TableLayout& layout, const std::vector<std::string
     find(layout.value_name, columns.value);
     if (layout.sample_position != kNoSampleColumn) find(layout.sample_name, columns.sample);
     return columns;
+}
+
+// Where a record's text goes: appended to the copies as the record rule
+// leaves a field (an empty one is the cell " "), "." as "," in a value.
+void locate_copied(std::string_view text, bool decimal, std::string& copied, std::uint32_t& offset,
+                   std::uint32_t& length) {
+    const std::size_t start = copied.size();
+    if (text.find(' ') == std::string_view::npos) copied.append(text);
+    else append_as_field(text, copied);
+    if (copied.size() == start) {
+        offset = 0;  // the " " at the copies' start
+        length = 1;
+        return;
+    }
+    if (decimal) std::replace(copied.begin() + static_cast<std::ptrdiff_t>(start), copied.end(), '.', ',');
+    offset = to_u32(start);
+    length = to_u32(copied.size() - start);
+}
+
+// Reads row groups [first, end) of a Parquet table into `table`: only the
+// chosen columns are read, and their texts are the records' fields as the
+// record rule of text tables leaves them. Throws FileError.
+void parse_parquet(const ParquetTable& parquet, std::size_t first, std::size_t end, const TableLayout& layout,
+                   bool keep_lines, IdentifierIndex& keys, ParsedTable& table, std::size_t& copied_from) {
+    table.records.clear();
+    table.samples.clear();
+    table.file.resize(0);
+    table.first_non_utf8 = std::string::npos;
+    table.cr_only_lines = false;
+    const bool with_samples = layout.sample_position != kNoSampleColumn;
+    table.header.clear();
+    for (const std::string& name : parquet.column_names()) table.header.push_back(column_name_of(name));
+    const TableColumns columns = columns_of(layout, table.header);
+    std::uint64_t rows = 0;
+    for (std::size_t g = first; g < end; ++g) rows += parquet.row_group_rows(g);
+    // As in a text table, the header counts as a line, whatever line it is.
+    table.line_count = static_cast<std::size_t>(rows) + (first == 0 ? layout.header_line : 0);
+    if (!columns.missing.empty() && rows > 0)
+        throw FileError(parquet.path(), missing_column_message(columns.missing, table.header));
+
+    // The columns read, in the order sample, identifier, value; a position
+    // beyond this table's columns is an absent field.
+    std::vector<std::size_t> read;
+    std::array<std::size_t, 3> slot{};
+    const std::array<std::size_t, 3> wanted{with_samples ? columns.sample : kNoSampleColumn, columns.identifier,
+                                            columns.value};
+    constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
+    for (std::size_t k = 0; k < 3; ++k) {
+        slot[k] = kAbsent;
+        if (wanted[k] >= table.header.size()) continue;
+        slot[k] = read.size();
+        read.push_back(wanted[k]);
+    }
+    copied_from = 0;
+    table.copied.assign(" ");  // the cell of an empty field, at offset 0
+    const auto field = [&](std::span<const std::string_view> texts, std::size_t k, bool decimal, std::uint32_t& offset,
+                           std::uint32_t& length) {
+        if (slot[k] == kAbsent) offset = length = 0;
+        else locate_copied(texts[slot[k]], decimal, table.copied, offset, length);
+    };
+    if (keep_lines) {
+        table.lines = StringGrid(layout.column_count, 1);
+        std::vector<std::string_view> names(table.header.begin(), table.header.end());
+        table.lines.fill_row(0, names);
+    }
+    std::vector<std::string_view> cells;
+    for (std::size_t g = first; g < end; ++g)
+        parquet.read_row_group(g, read, [&](std::span<const std::string_view> texts) {
+            if (with_samples) {
+                ParsedTable::Field sample{};
+                field(texts, 0, false, sample.offset, sample.length);
+                table.samples.push_back(sample);
+            }
+            ParsedTable::Record record{};
+            field(texts, 1, false, record.identifier_offset, record.identifier_length);
+            field(texts, 2, true, record.value_offset, record.value_length);
+            table.records.push_back(record);
+            if (keep_lines) {
+                // The read buffer shows the chosen columns in their places.
+                const std::size_t row = table.lines.row_count();
+                cells.assign(
+                    std::max(layout.column_count, read.empty() ? 0 : *std::max_element(read.begin(), read.end()) + 1),
+                    std::string_view{});
+                for (std::size_t k = 0; k < 3; ++k)
+                    if (slot[k] != kAbsent) cells[wanted[k]] = texts[slot[k]];
+                table.lines.set_row_count(row + 1);
+                table.lines.fill_row(row, cells);
+            }
+        });
+    keys.find_or_add_each(
+        table.records.size(), [&](std::size_t i) { return table.identifier(table.records[i]); },
+        [&](std::size_t i, std::size_t number) { table.records[i].key = static_cast<std::uint32_t>(number); });
 }
 
 void parse_table(const std::string& path, const TableLayout& layout, bool keep_lines, RecordSplitter& splitter,
@@ -239,7 +332,28 @@ void TableReader::plan_parts() {
     planned_.assign(files_.size(), FileVersion{});
     open_.assign(files_.size(), nullptr);
     const std::uint64_t piece = layout_.piece_bytes;
+    parquet_.assign(files_.size(), nullptr);
     for (std::size_t f = 0; f < files_.size(); ++f) {
+        if (ParquetTable::looks_like_parquet(files_[f])) {
+            std::size_t groups = 1;
+            try {
+                parquet_[f] = std::make_shared<const ParquetTable>(files_[f]);
+                groups = parquet_[f]->row_group_count();
+            } catch (const FileError&) {
+                // read in its turn, which tells the error then
+            }
+            // A table of many samples is read a row group at a time, on
+            // every reader; one sample's table, or one whose lines are kept
+            // for the caller, at once.
+            const bool by_group = layout_.sample_position != kNoSampleColumn && parquet_[f] &&
+                                  !(keep_last_lines_ && f + 1 == files_.size());
+            if (!by_group || groups <= 1) {
+                parts_.push_back({f, 0, groups, true, true, true});
+                continue;
+            }
+            for (std::size_t g = 0; g < groups; ++g) parts_.push_back({f, g, g + 1, true, g + 1 == groups, true});
+            continue;
+        }
         // The last table's lines are kept whole for the caller: never in pieces.
         if (piece == 0 || (keep_last_lines_ && f + 1 == files_.size())) {
             parts_.push_back({f});
@@ -339,6 +453,15 @@ void TableReader::parse_into(std::size_t index, std::size_t reader, Slot& slot) 
     slot.table.last_part = part.last;
     try {
         try {
+            if (part.parquet) {
+                std::shared_ptr<const ParquetTable> parquet = parquet_[part.file];
+                if (!parquet) parquet = std::make_shared<const ParquetTable>(path);
+                parse_parquet(*parquet, static_cast<std::size_t>(part.begin),
+                              std::min<std::size_t>(static_cast<std::size_t>(part.end), parquet->row_group_count()),
+                              layout_, keep_last_lines_ && part.file + 1 == files_.size(), readers_[reader].keys,
+                              slot.table, slot.table.copied_from);
+                return;
+            }
             std::shared_ptr<const TableFile> file;
             if (!part.whole) file = open_for_pieces(part.file);
             parse_table(path, layout_, keep_last_lines_ && part.file + 1 == files_.size(), readers_[reader].splitter,

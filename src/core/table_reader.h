@@ -3,7 +3,9 @@
 // on helper threads where the machine has more than one core: two readers
 // take the tables in turn, so that reading and splitting use both cores while
 // the caller enters the earlier tables into the matrix. Tables are handed out
-// strictly in order, errors included.
+// strictly in order, errors included. A Parquet table (whatever its name)
+// gives the same records from its chosen columns; as a table of many samples
+// each of its row groups is a piece of its own.
 
 #include <condition_variable>
 #include <cstddef>
@@ -20,6 +22,7 @@
 
 #include "core/identifier_index.h"
 #include "core/large_block_allocator.h"
+#include "core/parquet_table.h"
 #include "core/record_splitting.h"
 #include "core/string_grid.h"
 #include "core/text_file.h"
@@ -148,9 +151,10 @@ private:
 
     struct Part {
         std::size_t file;
-        std::uint64_t begin = 0, end = 0;
+        std::uint64_t begin = 0, end = 0;  // bytes; of a Parquet table its row groups
         bool whole = true;
         bool last = true;
+        bool parquet = false;
     };
     void plan_parts();
     // Where the first piece of the table of part `index` ends.
@@ -167,6 +171,9 @@ private:
     std::vector<Part> parts_;
     std::vector<FileVersion> planned_;  // per file read in pieces: the version cut
     std::vector<std::shared_ptr<const TableFile>> open_;
+    // Per Parquet table: its footer, read once while the parts are planned
+    // (none when that failed: its part then reads it again and fails in turn).
+    std::vector<std::shared_ptr<const ParquetTable>> parquet_;
     std::mutex open_mutex_;
     const TableLayout layout_;
     const bool keep_last_lines_;

@@ -37,6 +37,7 @@
 #include "excel_readback.h"
 #include "fake_dialogs.h"
 #include "output/atomic_file.h"
+#include "parquet_writer.h"
 #include "ui/export_panel.h"
 #include "ui/grid_model.h"
 #include "ui/group_column_model.h"
@@ -206,6 +207,43 @@ private slots:
         QVERIFY2(
             dialogs->messages[0].contains(QStringLiteral("t1_final_protein.csv: 1 record without a sample skipped")),
             qPrintable(dialogs->messages[0]));
+    }
+
+    // A Parquet report, found by its pattern whatever its name: its columns
+    // are listed, and a damaged one is refused keeping the matrix before.
+    void a_parquet_report_lists_its_columns_and_converts() {
+        const std::string bytes = tabulome::testing::string_table_file(
+            {"Run", "Protein Group", "PG.MaxLFQ"}, {{"A", "P1", "1.5"}, {"B", "P 2", "2"}, {"A", "P3", "3"}}, 2);
+        write_file(path(QStringLiteral("pq/report.dat")), QByteArray::fromStdString(bytes));
+        control<QLineEdit>("PLGS_searchString")->setText(QStringLiteral("report.*"));
+        dialogs->folders.push_back(path(QStringLiteral("pq")));
+        QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
+        QListWidget* columns = control<QListWidget>("CSV_Spalten");
+        QStringList listed;
+        for (int i = 0; i < columns->count(); ++i) listed << columns->item(i)->text();
+        QCOMPARE(listed, (QStringList{"Run", "Protein_Group", "PG.MaxLFQ"}));
+        QComboBox* samples = control<QComboBox>("samples_column");
+        QCOMPARE(samples->count(), 4);
+        QCOMPARE(samples->itemText(1), QStringLiteral("Run"));
+        for (int row : {1, 2})
+            QTest::mouseClick(columns->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              columns->visualItemRect(columns->item(row)).center());
+        samples->setCurrentIndex(1);
+        control<QCheckBox>("delete_quant_error")->setChecked(false);
+        dialogs->messages.clear();
+        QTest::mouseClick(control<QPushButton>("startConv"), Qt::LeftButton);
+        QCOMPARE(sample_names(), (QStringList{"A", "B"}));
+        QCOMPARE(headers(), (QStringList{"ID", "P1", "P_2", "P3"}));
+        QCOMPARE(output_model()->data(output_model()->index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("1,5"));
+        QVERIFY(dialogs->messages.isEmpty());
+
+        write_file(path(QStringLiteral("pq/report.dat")),
+                   QByteArray::fromStdString(bytes.substr(0, bytes.size() / 2) + "PAR1"));
+        QTest::mouseClick(control<QPushButton>("startConv"), Qt::LeftButton);
+        QVERIFY(!dialogs->messages.isEmpty());
+        QVERIFY2(dialogs->messages.back().contains(path(QStringLiteral("pq/report.dat"))),
+                 qPrintable(dialogs->messages.back()));
+        QCOMPARE(sample_names(), (QStringList{"A", "B"}));  // the matrix before stays
     }
 
     void a_doomed_header_keeps_its_text_in_place() {

@@ -1,0 +1,207 @@
+// Parquet tables through the conversion: the same records give the same
+// matrix as the same table written as tab-separated text, read by row group
+// on both cores or at once; one sample's table; damaged files and columns
+// that cannot be chosen fail naming the table.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/conversion.h"
+#include "core/file_error.h"
+#include "core/record_splitting.h"
+#include "parquet_writer.h"
+#include "test_support.h"
+
+namespace tabulome {
+namespace {
+
+using testing::row_text;
+using Rows = std::vector<std::vector<std::string>>;
+
+const std::filesystem::path kData = TABULOME_TEST_DATA;
+
+class Quiet : public ProgressObserver {
+public:
+    void information(std::string_view text) override { messages.emplace_back(text); }
+    void warning(std::string_view) override {}
+    std::vector<std::string> messages;
+};
+
+std::string tsv_of(const std::vector<std::string>& names, const Rows& rows) {
+    std::string text;
+    for (std::size_t c = 0; c < names.size(); ++c) text += (c ? "\t" : "") + names[c];
+    text += "\n";
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) text += (c ? "\t" : "") + row[c];
+        text += "\n";
+    }
+    return text;
+}
+
+std::vector<std::string> all_rows(const OutputMatrix& m) {
+    std::vector<std::string> rows;
+    for (std::size_t r = 0; r < m.row_count(); ++r) rows.push_back(row_text(m, r));
+    return rows;
+}
+
+class ParquetConversion : public ::testing::Test {
+protected:
+    // Long-table records (run, protein, amount) in `names`' order.
+    ConversionRequest long_request(const std::string& file) {
+        ConversionRequest request;
+        request.files = {file};
+        request.column_count = 4;
+        request.sample_position = 1;
+        request.identifier_position = 0;
+        request.value_position = 3;
+        request.separators.use_column_separator = true;
+        request.separators.diff_separator = "\t";
+        return request;
+    }
+    testing::TempFolder folder;
+    Quiet observer;
+};
+
+TEST_F(ParquetConversion, TheReadmeRecordsGiveTheReadmeMatrixWhateverTheFileIsNamed) {
+    // Named like a text table: what it holds decides how it is read.
+    const std::string first = folder.write(
+        "t1.csv", testing::string_table_file(
+                      {"run", "protein", "amount"},
+                      {{"A", "P1", "1.5"}, {"A", "p1", "2"}, {"B", "P2", "3"}, {"", "P3", "4"}, {"B", "P1", "-1"}}, 2));
+    const std::string second =
+        folder.write("t2.parquet",
+                     testing::string_table_file({"run", "protein", "amount"}, {{"C", "P3", "7"}, {"A", "P3", "8"}}, 5));
+    ConversionRequest request;
+    request.files = {first, second};
+    request.column_count = 3;
+    request.sample_position = 0;
+    request.identifier_position = 1;
+    request.value_position = 2;
+    const OutputMatrix m = convert_files(request, observer);
+    EXPECT_EQ(all_rows(m), (std::vector<std::string>{"Sample|ID|P1|P2|P3", "A|1|2|0|8", "B|2|-1|3|0", "C|3|0|0|7"}));
+}
+
+// Records with everything the record rule touches: spaces inside and around
+// fields, identifiers differing in case only, decimal points, empty and
+// absent samples, repeats, failed values and texts.
+Rows tricky_records(std::size_t count) {
+    const std::vector<std::string> runs = {"run A", "run_B", "C", "", " ", " D "};
+    const std::vector<std::string> proteins = {"P1", "p1", "Prot 2", "Q.3", " P 4 ", "", "R5"};
+    const std::vector<std::string> amounts = {"1.5", "2", "-1", "abc", "", "0.1", " 3.25 ", "1e3", "0.2"};
+    Rows rows;
+    for (std::size_t i = 0; i < count; ++i)
+        rows.push_back({proteins[(i * 7 + i / 5) % proteins.size()], runs[(i * 5 + i / 3) % runs.size()],
+                        "x" + std::to_string(i), amounts[(i * 3 + i / 7) % amounts.size()]});
+    return rows;
+}
+
+TEST_F(ParquetConversion, GivesTheMatrixOfTheSameTableAsTabSeparatedText) {
+    const std::vector<std::string> names = {"Protein Group", "Run", "Other", "PG.MaxLFQ"};
+    const Rows rows = tricky_records(400);
+    const std::string tsv = folder.write("report.tsv", tsv_of(names, rows));
+    // Row groups of 37 records: a sample's records span several of them.
+    const std::string parquet = folder.write("report.parquet", testing::string_table_file(names, rows, 37));
+    for (const Combining combining : {Combining::last, Combining::first, Combining::sum, Combining::mean}) {
+        for (const std::size_t threads : {std::size_t{0}, std::size_t{2}}) {
+            for (const bool by_name : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "combining " << static_cast<int>(combining) << ", threads "
+                                                  << threads << (by_name ? ", by name" : ""));
+                const auto convert = [&](const std::string& file) {
+                    ConversionRequest request = long_request(file);
+                    request.combining = combining;
+                    request.reading_threads = threads;
+                    if (by_name) {
+                        request.identifier_name = "Protein_Group";  // as column_name_of gives it
+                        request.sample_name = "run";                // folded, as in a text header
+                        request.value_name = "PG.MaxLFQ";
+                        // Positions that would be wrong: the names decide.
+                        request.identifier_position = 2;
+                        request.value_position = 2;
+                        request.sample_position = 2;
+                    }
+                    Quiet quiet;
+                    return all_rows(convert_files(request, quiet));
+                };
+                const std::vector<std::string> from_text = convert(tsv);
+                ASSERT_GT(from_text.size(), 4u);
+                EXPECT_EQ(convert(parquet), from_text);
+            }
+        }
+    }
+    // Checked by hand for a few records: spaces become "_", padding goes,
+    // "." becomes ",", and a sum is written with a decimal comma.
+    ConversionRequest request =
+        long_request(folder.write("small.parquet", testing::string_table_file(names,
+                                                                              {{" P 4 ", " D ", "", " 3.25 "},
+                                                                               {"Prot 2", "run A", "", "1.5"},
+                                                                               {"prot 2", "run A", "", "0.25"},
+                                                                               {"P1", " ", "", "9"}},
+                                                                              2)));
+    request.combining = Combining::sum;
+    EXPECT_EQ(all_rows(convert_files(request, observer)),
+              (std::vector<std::string>{"Sample|ID|P_4|Prot_2", "D|1|3,25|0", "run_A|2|0|1,75"}));
+}
+
+TEST_F(ParquetConversion, OneSamplesTableWithoutASampleColumnIsOneRow) {
+    const std::string file = folder.write(
+        "s1.parquet", testing::string_table_file({"protein", "amount"}, {{"P1", "1.5"}, {"P2", "2"}, {"P1", "3"}}, 2));
+    const std::string empty = folder.write("s2.parquet", testing::string_table_file({"protein", "amount"}, {}, 2));
+    ConversionRequest request;
+    request.files = {file, empty};
+    request.column_count = 2;
+    const OutputMatrix m = convert_files(request, observer);
+    EXPECT_EQ(all_rows(m), (std::vector<std::string>{"Sample|ID|P1|P2", "s1.parquet|1|3|2", "s2.parquet|2|0|0"}));
+    EXPECT_EQ(observer.messages, std::vector<std::string>{"File s2.parquet is empty."});
+}
+
+TEST_F(ParquetConversion, FailuresNameTheTable) {
+    const std::string good = (kData / "types_zstd_v1.parquet").string();
+    const std::string bytes = testing::read_bytes(good);
+    // Column 10 is a list, 0 the identifiers, 3 a FLOAT.
+    struct Case {
+        std::string file;
+        std::size_t value;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {good, 10, "\"list\" is a nested, list or map column"},
+        {folder.write("cut.parquet", bytes.substr(0, bytes.size() / 2) + "PAR1"), 3, ""},
+        {folder.write("wrong_footer.parquet", bytes.substr(0, bytes.size() - 8) + testing::le32(1u << 30) + "PAR1"), 3,
+         "footer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ConversionRequest request;
+        request.files = {c.file};
+        request.column_count = 12;
+        request.value_position = c.value;
+        for (const bool long_table : {false, true}) {
+            if (long_table) request.sample_position = 1;
+            try {
+                convert_files(request, observer);
+                ADD_FAILURE() << "converted";
+            } catch (const FileError& e) {
+                EXPECT_EQ(e.path(), c.file);
+                EXPECT_NE(e.reason().find(c.reason), std::string::npos) << e.what();
+            }
+        }
+    }
+}
+
+TEST(ParquetHeader, ItsColumnNamesAreTheHeaderListing) {
+    testing::TempFolder folder;
+    const std::string file = folder.write(
+        "report.txt", testing::string_table_file({"Run", "Protein Group", "PG.MaxLFQ"}, {{"A", "P1", "1"}}, 1));
+    const std::vector<std::string> expected = {"Run", "Protein_Group", "PG.MaxLFQ"};
+    EXPECT_EQ(read_header_names(file, {}), expected);
+    const std::string empty = folder.write("empty.csv", "");
+    const FirstHeader first = read_first_header({empty, file}, {});
+    EXPECT_EQ(first.file, 1u);
+    EXPECT_EQ(first.names, expected);
+}
+
+}  // namespace
+}  // namespace tabulome
