@@ -598,15 +598,8 @@ private slots:
             dialogs->save_paths.push_back(file);
             QTest::mouseClick(control<QPushButton>("Export_button"), Qt::LeftButton);
             QTest::mouseClick(control<QPushButton>("Copy_command"), Qt::LeftButton);
-            const QString command = QGuiApplication::clipboard()->text();
-            QVERIFY2(command.startsWith(QStringLiteral("tabulome-cli ")), qPrintable(command));
-            QVERIFY(QFile::rename(file, file + QStringLiteral(".window")));
-
-            const auto [status, errors] = testing::run_batch_command(command);
-            QVERIFY2(status == 0, qPrintable(command + QStringLiteral("\n") + errors));
-            const QByteArray exported = read_file(file + QStringLiteral(".window"));
-            QVERIFY(!exported.isEmpty());
-            QVERIFY2(read_file(file) == exported, qPrintable(command));
+            testing::expect_command_writes_the_same(QGuiApplication::clipboard()->text(), file);
+            if (QTest::currentTestFailed()) return;
         }
 
         // The same filter applied again with other settings is no one command.
@@ -651,12 +644,8 @@ private slots:
             QVERIFY2(command.contains(QStringLiteral(" --sample-names folder --combine sum ")) &&
                          command.contains(QStringLiteral(" --identifiers-as-rows ")),
                      qPrintable(command));
-            QVERIFY(QFile::rename(file, file + QStringLiteral(".window")));
-            const auto [status, errors] = testing::run_batch_command(command);
-            QVERIFY2(status == 0, qPrintable(command + QStringLiteral("\n") + errors));
-            const QByteArray exported = read_file(file + QStringLiteral(".window"));
-            QVERIFY(!exported.isEmpty());
-            QVERIFY2(read_file(file) == exported, qPrintable(command));
+            testing::expect_command_writes_the_same(command, file);
+            if (QTest::currentTestFailed()) return;
         }
     }
 

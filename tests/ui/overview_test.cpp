@@ -392,12 +392,10 @@ private slots:
         QVERIFY(saved.contains("tabulome-cli --threshold 10 --merge --output "));
 
         QTest::mouseClick(control<QPushButton>("Copy_command"), Qt::LeftButton);
-        QVERIFY(QFile::rename(page, page + QStringLiteral(".window")));
-        const QString command =
-            QGuiApplication::clipboard()->text() + QStringLiteral(" --report '") + page + QStringLiteral("' --quiet");
-        const auto [status, errors] = testing::run_batch_command(command);
-        QVERIFY2(status == 0, qPrintable(command + QStringLiteral("\n") + errors));
-        QVERIFY2(testing::read_file(page) == saved, qPrintable(command));
+        testing::expect_command_writes_the_same(
+            QGuiApplication::clipboard()->text() + QStringLiteral(" --report '") + page + QStringLiteral("' --quiet"),
+            page);
+        if (QTest::currentTestFailed()) return;
 
         // A filter applied again with other settings has no command, so no
         // report either; the old page stays.

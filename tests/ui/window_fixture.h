@@ -69,6 +69,19 @@ inline std::pair<int, QByteArray> run_batch_command(const QString& command) {
     return {shell.exitStatus() == QProcess::NormalExit ? shell.exitCode() : -1, shell.readAllStandardError()};
 }
 
+// The window exported `file`: the command it copied must write the same
+// bytes there. The window's file is kept beside it as FILE.window.
+inline void expect_command_writes_the_same(const QString& command, const QString& file) {
+    QVERIFY2(command.startsWith(QStringLiteral("tabulome-cli ")), qPrintable(command));
+    QFile::remove(file + QStringLiteral(".window"));
+    QVERIFY(QFile::rename(file, file + QStringLiteral(".window")));
+    const auto [status, errors] = run_batch_command(command);
+    QVERIFY2(status == 0, qPrintable(command + QStringLiteral("\n") + errors));
+    const QByteArray exported = read_file(file + QStringLiteral(".window"));
+    QVERIFY(!exported.isEmpty());
+    QVERIFY2(read_file(file) == exported, qPrintable(command));
+}
+
 // A window on its own study folder and scripted dialogs, for each test.
 class WindowTest : public QObject {
 protected:
