@@ -495,7 +495,8 @@ ChartPane hover_chart_pane(BuiltChart (*build)(const ChartInputs&, const QFont&)
 
 ChartPane heat_map_pane() {
     auto* view = new HeatMapView;
-    return {view, [view](const ChartInputs& inputs, const QFont&) { view->show_figures(inputs.figures); },
+    return {view,
+            [view](const ChartInputs& inputs, const QFont&) { view->show_figures(inputs.figures, inputs.heat_map); },
             [view](QPainter& painter) { view->draw(painter); }};
 }
 

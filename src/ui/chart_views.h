@@ -66,8 +66,11 @@ struct FilterSwitches {
 
 // What the window's charts are drawn from: the curves, which come first and
 // on their own (they follow a field as it is typed), and the figures.
+struct HeatMapCells;
+
 struct ChartInputs {
     std::shared_ptr<const OverviewFigures> figures;
+    std::shared_ptr<const HeatMapCells> heat_map;  // made beside the figures, or none: made when drawn
     FilterCurve threshold;
     FilterCurve replicate;
     OverviewSettings settings;

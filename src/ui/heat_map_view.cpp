@@ -35,21 +35,18 @@ HeatMapView::HeatMapView(QWidget* parent) : QWidget(parent) {
     setMinimumSize(240, 200);
 }
 
-void HeatMapView::show_figures(std::shared_ptr<const OverviewFigures> figures) {
-    figures_ = std::move(figures);
-    const CorrelationFigures& c = figures_->correlation;
+HeatMapCells heat_map_cells(const OverviewFigures& figures) {
+    const CorrelationFigures& c = figures.correlation;
     const std::size_t n = c.order.size();
-    lowest_ = correlation_scale_floor(c);
+    HeatMapCells made;
+    made.lowest = correlation_scale_floor(c);
     // A pixel per pair up to a screen's worth; beyond it a pixel is the mean
     // of its block of pairs, so that thousands of samples draw at once.
     constexpr std::size_t kMostPixels = 1024;
     const std::size_t side = std::clamp<std::size_t>(n, 1, kMostPixels);
-    cells_ = QImage(static_cast<int>(side), static_cast<int>(side), QImage::Format_RGB32);
-    cells_.fill(colour_of(kNoCorrelation));
-    if (n == 0 || c.r.size() != n * n) {
-        update();
-        return;
-    }
+    made.pixels = QImage(static_cast<int>(side), static_cast<int>(side), QImage::Format_RGB32);
+    made.pixels.fill(colour_of(kNoCorrelation));
+    if (n == 0 || c.r.size() != n * n) return made;
     std::vector<std::size_t> pixel_of(n);
     for (std::size_t j = 0; j < n; ++j) pixel_of[j] = j * side / n;
     std::vector<double> sums(side);
@@ -66,11 +63,20 @@ void HeatMapView::show_figures(std::shared_ptr<const OverviewFigures> figures) {
                 ++counts[pixel_of[j]];
             }
         }
-        auto* line = reinterpret_cast<QRgb*>(cells_.scanLine(static_cast<int>(y)));
+        auto* line = reinterpret_cast<QRgb*>(made.pixels.scanLine(static_cast<int>(y)));
         for (std::size_t x = 0; x < side; ++x)
             if (counts[x] > 0)
-                line[x] = colour_of(correlation_colour(sums[x] / static_cast<double>(counts[x]), lowest_)).rgb();
+                line[x] = colour_of(correlation_colour(sums[x] / static_cast<double>(counts[x]), made.lowest)).rgb();
     }
+    return made;
+}
+
+void HeatMapView::show_figures(std::shared_ptr<const OverviewFigures> figures,
+                               std::shared_ptr<const HeatMapCells> cells) {
+    figures_ = std::move(figures);
+    const HeatMapCells made = cells ? *cells : heat_map_cells(*figures_);
+    cells_ = made.pixels;
+    lowest_ = made.lowest;
     update();
 }
 

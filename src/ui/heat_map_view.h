@@ -15,11 +15,23 @@
 
 namespace tabulome::ui {
 
+// The heat map's cells before scaling to the view: a pixel per pair (a block
+// of pairs for thousands of samples), in heat map order, and the lowest
+// correlation the scale starts at. Made from the figures alone, on any
+// thread: for thousands of samples the overview makes them beside the figures.
+struct HeatMapCells {
+    QImage pixels;
+    double lowest = 0;
+};
+HeatMapCells heat_map_cells(const OverviewFigures& figures);
+
 class HeatMapView : public QWidget {
     Q_OBJECT
 public:
     explicit HeatMapView(QWidget* parent = nullptr);
-    void show_figures(std::shared_ptr<const OverviewFigures> figures);
+    // The cells are made here unless they come made from these figures.
+    void show_figures(std::shared_ptr<const OverviewFigures> figures,
+                      std::shared_ptr<const HeatMapCells> cells = nullptr);
     // The pair of samples (their matrix indices) under a point of the view.
     std::optional<std::pair<std::size_t, std::size_t>> pair_at(QPoint position) const;
     // The tooltip for a point of the view, as the mouse resting there gets it.

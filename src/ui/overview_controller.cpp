@@ -8,6 +8,7 @@
 
 #include "filters/study_overview.h"
 #include "filters/working_model.h"
+#include "ui/heat_map_view.h"
 #include "ui/overview_window.h"
 #include "ui/panel_context.h"
 #include "ui/widget_helpers.h"
@@ -114,8 +115,12 @@ void OverviewController::request() {
             if (cancel_) return;
             auto figures = std::make_shared<const OverviewFigures>(
                 study_overview(matrix, digest, replicates, settings, separator, &cancel_));
+            // The heat map's cells too: for thousands of samples they take a
+            // tenth of a second that the window's thread need not wait.
+            auto heat_map = std::make_shared<const HeatMapCells>(heat_map_cells(*figures));
             QMetaObject::invokeMethod(
-                this, [this, number, figures] { take_figures(number, figures); }, Qt::QueuedConnection);
+                this, [this, number, figures, heat_map] { take_figures(number, figures, heat_map); },
+                Qt::QueuedConnection);
         } catch (const OverviewCancelled&) {
         } catch (const std::exception& error) {
             const QString text = from_utf8(error.what());
@@ -134,9 +139,10 @@ void OverviewController::take_curves(std::uint64_t number, const FilterCurve& th
     if (current(number)) window_->show_curves(threshold, replicate, settings, switches);
 }
 
-void OverviewController::take_figures(std::uint64_t number, const std::shared_ptr<const OverviewFigures>& figures) {
+void OverviewController::take_figures(std::uint64_t number, const std::shared_ptr<const OverviewFigures>& figures,
+                                      const std::shared_ptr<const HeatMapCells>& heat_map) {
     if (!current(number)) return;
-    window_->show_figures(figures);
+    window_->show_figures(figures, heat_map);
     window_->set_computing(false);
 }
 

@@ -37,6 +37,7 @@ class WorkingModel;
 namespace tabulome::ui {
 
 class ModelEvents;
+struct HeatMapCells;
 class OverviewWindow;
 class UserDialogs;
 
@@ -69,7 +70,8 @@ private:
     bool current(std::uint64_t number) const;
     void take_curves(std::uint64_t number, const FilterCurve& threshold, const FilterCurve& replicate,
                      const OverviewSettings& settings, FilterSwitches switches);
-    void take_figures(std::uint64_t number, const std::shared_ptr<const OverviewFigures>& figures);
+    void take_figures(std::uint64_t number, const std::shared_ptr<const OverviewFigures>& figures,
+                      const std::shared_ptr<const HeatMapCells>& heat_map);
     void take_failure(std::uint64_t number, const QString& text);
 
     WorkingModel& model_;

@@ -108,8 +108,10 @@ void OverviewWindow::show_curves(const FilterCurve& threshold, const FilterCurve
     redraw(ChartSource::curves);
 }
 
-void OverviewWindow::show_figures(const std::shared_ptr<const OverviewFigures>& figures) {
+void OverviewWindow::show_figures(const std::shared_ptr<const OverviewFigures>& figures,
+                                  std::shared_ptr<const HeatMapCells> heat_map) {
     chart_inputs_.figures = figures;
+    chart_inputs_.heat_map = std::move(heat_map);
     redraw(ChartSource::figures);
     // Both counts, named: the main window counts the matrix's columns with
     // the Sample and ID columns, the charts the identifiers alone.

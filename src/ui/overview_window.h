@@ -37,7 +37,9 @@ public:
     void show_curves(const FilterCurve& threshold, const FilterCurve& replicate, const OverviewSettings& settings,
                      FilterSwitches switches);
     // The charts drawn from the figures: bars, boxes and the heat map.
-    void show_figures(const std::shared_ptr<const OverviewFigures>& figures);
+    // `heat_map`, when given, holds the heat map's cells made from these figures.
+    void show_figures(const std::shared_ptr<const OverviewFigures>& figures,
+                      std::shared_ptr<const HeatMapCells> heat_map = nullptr);
     void show_failure(const QString& text);
     // The status line says that newer figures are on their way.
     void set_computing(bool computing);
