@@ -9,8 +9,10 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "output/atomic_file.h"
 #include "output/excel_export.h"
@@ -125,8 +127,23 @@ void OverviewWindow::show_figures(const std::shared_ptr<const OverviewFigures>& 
 }
 
 void OverviewWindow::redraw(ChartSource source) {
-    for (const PlacedChart& placed : charts_)
-        if (placed.chart->source == source) placed.pane.show(chart_inputs_, font());
+    bool waiting = false;
+    for (PlacedChart& placed : charts_) {
+        waiting = waiting || placed.pending;
+        if (placed.chart->source == source) placed.pending = true;
+    }
+    // One chart per turn of the event loop: for thousands of samples a chart
+    // takes tens of milliseconds, and the window answers between them.
+    if (!waiting) QTimer::singleShot(0, this, &OverviewWindow::show_next_chart);
+}
+
+void OverviewWindow::show_next_chart() {
+    const auto waiting = std::find_if(charts_.begin(), charts_.end(), [](const PlacedChart& p) { return p.pending; });
+    if (waiting == charts_.end()) return;
+    waiting->pending = false;
+    waiting->pane.show(chart_inputs_, font());
+    if (std::any_of(charts_.begin(), charts_.end(), [](const PlacedChart& p) { return p.pending; }))
+        QTimer::singleShot(0, this, &OverviewWindow::show_next_chart);
 }
 
 void OverviewWindow::show_failure(const QString& text) { status_->setText(text); }

@@ -67,6 +67,8 @@ private:
     void add_figure(QWidget* figure, const FigureSpec& spec, int row, int column);
     // Shows the latest inputs in the charts drawn from `source`.
     void redraw(ChartSource source);
+    // Shows the first chart still waiting for the latest inputs.
+    void show_next_chart();
     void save(const Figure& figure, const QString& file_stem, FigureFormat format);
     // "Save report…": the page the batch tool's --report writes.
     void save_report();
@@ -79,6 +81,7 @@ private:
     struct PlacedChart {
         const WindowChart* chart;
         ChartPane pane;
+        bool pending = false;  // to be shown from the latest inputs
     };
     std::vector<PlacedChart> charts_;
     ChartInputs chart_inputs_;  // the latest curves and figures
