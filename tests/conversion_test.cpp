@@ -614,11 +614,17 @@ TEST_F(SampleColumn, RepeatedRecordsCombineAlikeWholeOrInPieces) {
             EXPECT_EQ(row_text(results[0], r), row_text(results[1], r));
         EXPECT_EQ(told[0], told[1]);
         const std::string s0_p0(results[1].cell(kFirstIdentifierColumn, 1));
-        if (combining == Combining::sum) EXPECT_EQ(s0_p0, "11700,5");
+        if (combining == Combining::sum) {
+            EXPECT_EQ(s0_p0, "11700,5");
+        }
         // s0's P3 holds 3, 18, ..., 588: 40 * 3 + 11700 = 11820, a mean of 295.5.
         const std::string s0_p3(results[1].cell(kFirstIdentifierColumn + 3, 1));
-        if (combining == Combining::sum) EXPECT_EQ(s0_p3, "11820");
-        if (combining == Combining::mean) EXPECT_EQ(s0_p3, "295,5");
+        if (combining == Combining::sum) {
+            EXPECT_EQ(s0_p3, "11820");
+        }
+        if (combining == Combining::mean) {
+            EXPECT_EQ(s0_p3, "295,5");
+        }
         if (combining == Combining::last) {
             EXPECT_EQ(s0_p0, "0,5");
             ASSERT_EQ(told[1].size(), 1u) << ::testing::PrintToString(told[1]);
