@@ -248,10 +248,12 @@ TEST_F(Model, AFieldThatIsNoNumberGetsItsDefaultBackOnceSettled) {
     EXPECT_EQ(model.controls().field(NumericField::threshold), "10");
     EXPECT_EQ(flags_text(model.marks().of(FilterId::threshold)), "0001101") << "rebuilt for 10";
 
-    for (NumericField field :
-         {NumericField::replicate_threshold, NumericField::replicate_count, NumericField::replicate_percentage}) {
+    const std::pair<NumericField, const char*> defaults[] = {{NumericField::replicate_threshold, "10"},
+                                                             {NumericField::replicate_count, "2"},
+                                                             {NumericField::replicate_percentage, "66"}};
+    for (const auto& [field, text] : defaults) {
         model.change_field(field, "3x");
-        EXPECT_EQ(model.controls().field(field), kNumericFieldDefaults[static_cast<std::size_t>(field)]);
+        EXPECT_EQ(model.controls().field(field), text);
     }
     EXPECT_NE(model.percentage_hint().find("66%"), std::string::npos);
 }

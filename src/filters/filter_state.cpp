@@ -1,9 +1,28 @@
 #include "filters/filter_state.h"
 
 #include "core/cell_number.h"
+#include "filters/filter_list.h"
 #include "filters/replicate_threshold.h"
 
 namespace tabulome {
+
+std::string numeric_field_default(NumericField field) {
+    const ThresholdSettings threshold;
+    const ReplicateRequirement replicate;
+    switch (field) {
+    case NumericField::threshold:
+        return setting_number_text(threshold.threshold);
+    case NumericField::threshold_percentage:
+        return setting_number_text(threshold.percentage);
+    case NumericField::replicate_threshold:
+        return setting_number_text(replicate.threshold);
+    case NumericField::replicate_count:
+        return setting_number_text(replicate.count);
+    case NumericField::replicate_percentage:
+        return setting_number_text(replicate.percentage);
+    }
+    return {};
+}
 
 FilterState::FilterState(std::string decimal_separator) : decimal_separator_(std::move(decimal_separator)) {
     refresh_percentage_hint();

@@ -19,7 +19,8 @@ namespace tabulome {
 // The numeric edit fields of the filter panel.
 enum class NumericField { threshold, threshold_percentage, replicate_threshold, replicate_count, replicate_percentage };
 inline constexpr std::size_t kNumericFieldCount = 5;
-inline constexpr std::array<std::string_view, kNumericFieldCount> kNumericFieldDefaults = {"10", "20", "10", "2", "66"};
+// A field's text before anything is typed: the run settings' default for it.
+std::string numeric_field_default(NumericField field);
 inline constexpr std::string_view kOnlyNumbersMessage = "Only numbers allowed in this field.";
 
 struct FilterControls {
@@ -29,9 +30,9 @@ struct FilterControls {
     bool absolute_mode = false;  // replicate threshold: absolute count, else percentage
     bool auto_selection = true;  // replicate defining feature chosen automatically
     std::array<std::string, kNumericFieldCount> fields{
-        std::string(kNumericFieldDefaults[0]), std::string(kNumericFieldDefaults[1]),
-        std::string(kNumericFieldDefaults[2]), std::string(kNumericFieldDefaults[3]),
-        std::string(kNumericFieldDefaults[4])};
+        numeric_field_default(NumericField::threshold), numeric_field_default(NumericField::threshold_percentage),
+        numeric_field_default(NumericField::replicate_threshold), numeric_field_default(NumericField::replicate_count),
+        numeric_field_default(NumericField::replicate_percentage)};
     const std::string& field(NumericField f) const { return fields[static_cast<std::size_t>(f)]; }
 };
 

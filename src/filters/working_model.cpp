@@ -17,8 +17,6 @@ namespace tabulome {
 
 namespace {
 
-std::size_t index_of(NumericField field) { return static_cast<std::size_t>(field); }
-
 std::string not_a_number_message(std::string_view text) {
     return "\"" + std::string(text) + "\" is not a valid number.";
 }
@@ -50,8 +48,8 @@ WorkingModel::WorkingModel(ModelObserver& observer, std::string decimal_separato
 void WorkingModel::reset_filter_controls() {
     const StateChange change(*this);
     auto reset_field = [&](NumericField field) {
-        const std::string_view wanted = kNumericFieldDefaults[index_of(field)];
-        if (!same_identifier(controls().field(field), wanted)) change_field(field, std::string(wanted));
+        const std::string wanted = numeric_field_default(field);
+        if (!same_identifier(controls().field(field), wanted)) change_field(field, wanted);
     };
     set_use_threshold(false);
     reset_field(NumericField::threshold);
@@ -328,7 +326,7 @@ void WorkingModel::settle_field(NumericField field) {
     auto put_default_back = [&] {
         // Putting the default back is itself a change of the field, acted on
         // before the message is shown.
-        change_field(field, std::string(kNumericFieldDefaults[index_of(field)]));
+        change_field(field, numeric_field_default(field));
         observer_.information(kOnlyNumbersMessage);
     };
     switch (field) {
