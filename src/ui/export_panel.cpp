@@ -55,14 +55,8 @@ void ExportPanel::Export_buttonClick() {
     // The delimiter cannot change while a file is written.
     ui_->tab_button->setEnabled(false);
     ui_->CSV_delimiter->setEnabled(false);
-    const FilterParameters& parameters = context().model.filter_parameters();
-    proposed_name_ = from_utf8(
-        proposed_excel_file_name(parameters.threshold_text, parameters.replicate_text, parameters.merge_text));
-    // The format of the radio button checked.
-    for (const ExportFormat& format : export_formats()) {
-        const auto* button = findChild<QRadioButton*>(QString::fromLatin1(format.control_name));
-        if (button && button->isChecked()) export_branch(format);
-    }
+    proposed_name_ = from_utf8(proposed_name());
+    if (const ExportFormat* format = checked_format()) export_branch(*format);
     ui_->tab_button->setEnabled(true);
     ui_->CSV_delimiter->setEnabled(true);
 }
@@ -83,22 +77,25 @@ void ExportPanel::remember_export(const std::string& output) {
     last_export_ = output;
 }
 
-const ExportFormat& ExportPanel::checked_format() const {
+const ExportFormat* ExportPanel::checked_format() const {
     for (const ExportFormat& format : export_formats()) {
         const auto* button = findChild<QRadioButton*>(QString::fromLatin1(format.control_name));
-        if (button && button->isChecked()) return format;
+        if (button && button->isChecked()) return &format;
     }
-    return export_formats().front();
+    return nullptr;
+}
+
+std::string ExportPanel::proposed_name() const {
+    const FilterParameters& parameters = context().model.filter_parameters();
+    return proposed_excel_file_name(parameters.threshold_text, parameters.replicate_text, parameters.merge_text);
 }
 
 std::string ExportPanel::command_output() const {
-    const ExportFormat& format = checked_format();
+    const ExportFormat* checked = checked_format();
+    const ExportFormat& format = checked ? *checked : export_formats().front();
     // The batch tool picks the format by the file's ending.
     if (!last_export_.empty() && &export_format_for_file_name(last_export_) == &format) return last_export_;
-    const FilterParameters& parameters = context().model.filter_parameters();
-    std::string name =
-        proposed_excel_file_name(parameters.threshold_text, parameters.replicate_text, parameters.merge_text);
-    name += "." + std::string(format.ending);
+    const std::string name = proposed_name() + "." + std::string(format.ending);
     const std::string folder = QFile::encodeName(save_folder()).toStdString();
     return folder.empty() ? name : folder + "/" + name;
 }

@@ -72,7 +72,10 @@ private:
     // any the folder that holds the input tables.
     QString save_folder() const;
     void remember_export(const std::string& output);
-    const ExportFormat& checked_format() const;
+    // The format of the radio button checked, if one is.
+    const ExportFormat* checked_format() const;
+    // The name the save dialogs propose: the filters applied since the last reset.
+    std::string proposed_name() const;
     // Writes `output` through `write` into its temporary file, the bar
     // showing how far it got and the window painting meanwhile, and puts it
     // in place unless the window was closed meanwhile: then false. Throws
