@@ -308,8 +308,8 @@ TEST(FilterFastPaths, WhatTheModelKeepsAcrossApplyingIsWhatCountingAnewGives) {
         WorkingModel model(quiet, sep, backup ? WorkingModel::Backup::keep : WorkingModel::Backup::none);
         model.reset_filter_controls();
         model.take_conversion(m);
-        model.change_field(NumericField::threshold_percentage, "50");
-        model.change_field(NumericField::replicate_percentage, "50");
+        model.settle_field(NumericField::threshold_percentage, "50");
+        model.settle_field(NumericField::replicate_percentage, "50");
         const auto allowed = static_cast<std::int32_t>(std::lround(samples * 0.5));
         for (int step = 0; step < 8; ++step) {
             // Applying or resetting switches the replicate filter off, which

@@ -66,15 +66,15 @@ OutputMatrix through_working_model(const FilterSettings& settings) {
     WorkingModel model(observer, ",");
     model.take_conversion(matrix_of(kStudy));
     if (const auto& threshold = settings.threshold) {
-        model.change_field(NumericField::threshold, field_text(threshold->threshold));
-        model.change_field(NumericField::threshold_percentage, field_text(threshold->percentage));
+        model.settle_field(NumericField::threshold, field_text(threshold->threshold));
+        model.settle_field(NumericField::threshold_percentage, field_text(threshold->percentage));
         model.set_use_threshold(true);
     }
     if (const auto& replicate = settings.replicate) {
         const ReplicateRequirement& r = replicate->requirement;
-        model.change_field(NumericField::replicate_threshold, field_text(r.threshold));
-        model.change_field(NumericField::replicate_count, field_text(r.count));
-        model.change_field(NumericField::replicate_percentage, field_text(r.percentage));
+        model.settle_field(NumericField::replicate_threshold, field_text(r.threshold));
+        model.settle_field(NumericField::replicate_count, field_text(r.count));
+        model.settle_field(NumericField::replicate_percentage, field_text(r.percentage));
         model.select_replicate_mode(r.absolute);
         if (replicate->feature) model.select_feature(*replicate->feature);
         model.set_use_replicate(true);

@@ -46,8 +46,8 @@ TEST_F(Model, ApplyingTwiceWorksOnTheReducedMatrixAndResetBringsBackTheConversio
     EXPECT_FALSE(model.controls().use_threshold) << "applying unchecks the filters";
     EXPECT_EQ(model.trace(), "0 0\n1 0\n2 0\n3 0\n4 -1\n5 -1\n6 -1\n");
 
-    model.change_field(NumericField::threshold, "5");
-    model.change_field(NumericField::threshold_percentage, "50");
+    model.settle_field(NumericField::threshold, "5");
+    model.settle_field(NumericField::threshold_percentage, "50");
     model.set_use_threshold(true);
     model.set_merge(true);
     model.apply_changes();
@@ -111,7 +111,7 @@ TEST_F(Model, MergingJoinsHeadersAndHeaderTrimmingFollowsTheColumnsThatRemain) {
 TEST_F(Model, TheFirstApplyLeavesTheBackupAsConverted) {
     const std::vector<std::string_view> rows = {"Sample|ID|P2|P3|P4|P5", "s1|1|12|1|12|0", "s2|2|12|1|12|0"};
     convert(rows);
-    model.change_field(NumericField::threshold_percentage, "100");  // no value below 10 allowed
+    model.settle_field(NumericField::threshold_percentage, "100");  // no value below 10 allowed
     for (int round = 0; round < 2; ++round) {
         model.set_merge(true);
         model.apply_changes();
@@ -152,7 +152,7 @@ TEST_F(Model, ReplicateFilterGroupsAutomaticallyAndAppliesWithItsFeature) {
     EXPECT_EQ(model.kept_column_count(), 4u);
 
     // Absolute mode with 2 members: only group 2 shows "groupTwo".
-    model.change_field(NumericField::replicate_count, "2");
+    model.settle_field(NumericField::replicate_count, "2");
     model.select_replicate_mode(true);
     EXPECT_EQ(flags_text(model.marks().of(FilterId::replicate)), "00110");
     model.apply_changes();
@@ -202,7 +202,7 @@ TEST_F(Model, GroupNumbersEditedByHandStayUntilTheFilterIsSwitched) {
     EXPECT_EQ(model.replicates()[3].group_index, 5);
 
     // A value field's build keeps the hand-made groups...
-    model.change_field(NumericField::replicate_percentage, "50");
+    model.settle_field(NumericField::replicate_percentage, "50");
     EXPECT_EQ(model.replicates()[3].group_index, 5);
     // ...leaving the column unchanged still reports, with an empty list...
     observer.messages.clear();
@@ -235,15 +235,11 @@ TEST_F(Model, SwitchingAutoSelectionOnSelectsTheFeatureAnew) {
 
 TEST_F(Model, AFieldThatIsNoNumberGetsItsDefaultBackOnceSettled) {
     convert(kFiveSamples);
-    model.change_field(NumericField::threshold, "5");
+    model.settle_field(NumericField::threshold, "5");
     model.set_use_threshold(true);
     EXPECT_EQ(flags_text(model.marks().of(FilterId::threshold)), "0001000") << "threshold 5";
     observer.messages.clear();
-    // "1", "2", "a" typed quickly: one validation of "12a".
-    model.edit_field(NumericField::threshold, "1");
-    model.edit_field(NumericField::threshold, "12");
-    model.edit_field(NumericField::threshold, "12a");
-    model.settle_field(NumericField::threshold);
+    model.settle_field(NumericField::threshold, "12a");
     EXPECT_EQ(observer.messages, std::vector<std::string>{"Only numbers allowed in this field."});
     EXPECT_EQ(model.controls().field(NumericField::threshold), "10");
     EXPECT_EQ(flags_text(model.marks().of(FilterId::threshold)), "0001101") << "rebuilt for 10";
@@ -252,33 +248,34 @@ TEST_F(Model, AFieldThatIsNoNumberGetsItsDefaultBackOnceSettled) {
                                                              {NumericField::replicate_count, "2"},
                                                              {NumericField::replicate_percentage, "66"}};
     for (const auto& [field, text] : defaults) {
-        model.change_field(field, "3x");
+        model.settle_field(field, "3x");
         EXPECT_EQ(model.controls().field(field), text);
     }
     EXPECT_NE(model.percentage_hint().find("66%"), std::string::npos);
 }
 
-TEST_F(Model, ABuildMeetingAFieldNotYetSettledChangesNoMarks) {
+TEST_F(Model, ABuildMeetingAFieldItCannotUseChangesNoMarks) {
     convert(kFiveSamples);
-    model.edit_field(NumericField::threshold, "1a");  // still waiting to settle
-    observer.messages.clear();
+    model.settle_field(NumericField::threshold, "10,5");
     model.set_use_threshold(true);
-    EXPECT_EQ(observer.messages, std::vector<std::string>{"\"1a\" is not a valid number."});
-    EXPECT_EQ(flags_text(model.marks().of(FilterId::threshold)), "0000000");
-    EXPECT_EQ(flags_text(model.marks().delete_marks), "0000000");
-
-    model.change_field(NumericField::threshold, "10");
-    EXPECT_EQ(flags_text(model.marks().of(FilterId::threshold)), "0001101") << "the settled field builds the list";
+    EXPECT_EQ(flags_text(model.marks().of(FilterId::threshold)), "0001101") << "threshold 10,5";
+    observer.messages.clear();
 
     // A percentage whose allowed count does not fit 32 bits.
-    model.change_field(NumericField::threshold_percentage, "1e12");
-    EXPECT_EQ(observer.messages.back(), "The percentage 1e12 is out of range for the threshold filter.");
+    model.settle_field(NumericField::threshold_percentage, "1e12");
+    EXPECT_EQ(observer.messages,
+              std::vector<std::string>{"The percentage 1e12 is out of range for the threshold filter."});
     EXPECT_EQ(flags_text(model.marks().of(FilterId::threshold)), "0001101");
 
-    model.edit_field(NumericField::replicate_threshold, "");
-    model.set_use_replicate(true);
-    EXPECT_EQ(observer.messages.back(), "\"\" is not a valid number.");
-    EXPECT_TRUE(model.replicates().empty()) << "nothing regrouped";
+    // A settled text that the separator now in force no longer reads.
+    model.set_use_threshold(false);
+    model.settle_field(NumericField::threshold_percentage, "20");
+    model.set_field_separator(".");
+    observer.messages.clear();
+    model.set_use_threshold(true);
+    EXPECT_EQ(observer.messages, std::vector<std::string>{"\"10,5\" is not a valid number."});
+    EXPECT_EQ(flags_text(model.marks().of(FilterId::threshold)), "0001101") << "the list as it was";
+    EXPECT_EQ(flags_text(model.marks().delete_marks), "0000000") << "nothing marked for deleting";
 }
 
 TEST(ModelReports, AFailedBuildIsAFailureAndACorrectedFieldOnlyInformation) {
@@ -290,12 +287,13 @@ TEST(ModelReports, AFailedBuildIsAFailureAndACorrectedFieldOnlyInformation) {
     } observer;
     WorkingModel model(observer, ",");
     model.take_conversion(testing::matrix_of(kFiveSamples));
-    model.edit_field(NumericField::threshold, "1a");
-    model.set_use_threshold(true);
-    EXPECT_EQ(observer.failures, std::vector<std::string>{"\"1a\" is not a valid number."});
-    model.settle_field(NumericField::threshold);  // the default goes back in, and the user is told
+    model.settle_field(NumericField::threshold, "1a");  // the default goes back in, and the user is told
     EXPECT_EQ(observer.information_texts, std::vector<std::string>{std::string(kOnlyNumbersMessage)});
-    EXPECT_EQ(observer.failures.size(), 1u);
+    model.set_use_threshold(true);
+    model.settle_field(NumericField::threshold_percentage, "1e12");
+    EXPECT_EQ(observer.failures,
+              std::vector<std::string>{"The percentage 1e12 is out of range for the threshold filter."});
+    EXPECT_EQ(observer.information_texts.size(), 1u);
 }
 
 TEST_F(Model, ReplicateFilterWithoutSamplesOrWithAnEmptyNameSelectsNothing) {
@@ -314,7 +312,7 @@ TEST_F(Model, ReplicateFilterWithoutSamplesOrWithAnEmptyNameSelectsNothing) {
 
 TEST_F(Model, DebugModeReportsCountsAndGroups) {
     convert({"Sample|ID|A|B", "x1|1|20|0", "x2|2|20|0"});
-    model.change_field(NumericField::threshold_percentage, "100");
+    model.settle_field(NumericField::threshold_percentage, "100");
     model.set_debug_mode(true);
     observer.messages.clear();
     model.set_use_threshold(true);
@@ -383,7 +381,7 @@ TEST(ModelNotices, EveryOperationIsAnnouncedOnceAndChangesTheMatrixOnlyBetweenIt
     model.reset_filter_controls();
     model.take_conversion(matrix_of(kReplicates));
     model.set_use_threshold(true);                     // runs the preview's refresh inside
-    model.change_field(NumericField::threshold, "5");  // edit and settle inside one
+    model.settle_field(NumericField::threshold, "5");  // edit and settle inside one
     model.set_use_replicate(true);
     model.apply_changes();  // switches three filters off inside
     model.set_trim_samples(true);

@@ -33,8 +33,8 @@ void FilterState::set_field_text(NumericField field, std::string text) {
     if (field == NumericField::replicate_percentage) refresh_percentage_hint();
 }
 
-std::optional<long double> FilterState::field_number(NumericField field) const {
-    return read_cell_number(controls_.field(field), field_separator_.empty() ? decimal_separator_ : field_separator_);
+std::optional<long double> FilterState::read_field(std::string_view text) const {
+    return read_cell_number(text, field_separator_.empty() ? decimal_separator_ : field_separator_);
 }
 
 void FilterState::refresh_percentage_hint() {

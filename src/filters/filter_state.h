@@ -1,6 +1,6 @@
 #pragma once
-// The state of the three filters: their switches and the texts of their
-// numeric fields, the column marks they build, the "after filter operations"
+// The state of the three filters: their switches and the settled texts of
+// their numeric fields, the column marks they build, the "after filter operations"
 // figure, and the texts of the filters applied since the last reset, which
 // the Excel export proposes as the file name.
 
@@ -45,10 +45,12 @@ public:
     ColumnMarks& marks() { return marks_; }
     const ColumnMarks& marks() const { return marks_; }
 
-    // The field's text as typed; the percentage's hint table follows it.
+    // The field's settled text; the percentage's hint table follows it.
     void set_field_text(NumericField field, std::string text);
-    // The field's text read as a number with the decimal separator, or nothing.
-    std::optional<long double> field_number(NumericField field) const;
+    // A text read as a number with the fields' decimal separator, or nothing.
+    std::optional<long double> read_field(std::string_view text) const;
+    // The field's settled text read so.
+    std::optional<long double> field_number(NumericField field) const { return read_field(controls_.field(field)); }
     void refresh_percentage_hint();
     const std::string& percentage_hint() const { return percentage_hint_; }
 

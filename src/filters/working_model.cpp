@@ -49,7 +49,7 @@ void WorkingModel::reset_filter_controls() {
     const StateChange change(*this);
     auto reset_field = [&](NumericField field) {
         const std::string wanted = numeric_field_default(field);
-        if (!same_identifier(controls().field(field), wanted)) change_field(field, wanted);
+        if (!same_identifier(controls().field(field), wanted)) settle_field(field, wanted);
     };
     set_use_threshold(false);
     reset_field(NumericField::threshold);
@@ -163,8 +163,9 @@ bool WorkingModel::require_number(NumericField field, long double& value) {
 }
 
 bool WorkingModel::build_threshold_list() {
-    // Everything is checked before a mark changes: a field still waiting to
-    // settle, or an allowed count beyond 32 bits, leaves the list as it was.
+    // Everything is checked before a mark changes: a settled text that no
+    // longer reads as a number (the decimal separator changed since), or an
+    // allowed count beyond 32 bits, leaves the list as it was.
     long double threshold = 0;
     long double percentage = 0;
     if (!require_number(NumericField::threshold, threshold) ||
@@ -309,24 +310,14 @@ void WorkingModel::leave_group_column() {
 
 // --- numeric fields ---
 
-void WorkingModel::edit_field(NumericField field, std::string text) {
+void WorkingModel::settle_field(NumericField field, std::string text) {
     const StateChange change(*this);
+    const bool is_number = filters_.read_field(text).has_value();
     filters_.set_field_text(field, std::move(text));
-}
-
-void WorkingModel::change_field(NumericField field, std::string text) {
-    const StateChange change(*this);
-    edit_field(field, std::move(text));
-    settle_field(field);
-}
-
-void WorkingModel::settle_field(NumericField field) {
-    const StateChange change(*this);
-    const bool is_number = filters_.field_number(field).has_value();
     auto put_default_back = [&] {
         // Putting the default back is itself a change of the field, acted on
         // before the message is shown.
-        change_field(field, numeric_field_default(field));
+        settle_field(field, numeric_field_default(field));
         observer_.information(kOnlyNumbersMessage);
     };
     switch (field) {
@@ -361,6 +352,10 @@ void WorkingModel::settle_field(NumericField field) {
     }
     }
     if (field == NumericField::replicate_percentage) filters_.refresh_percentage_hint();
+}
+
+std::string WorkingModel::percentage_hint_for(std::string_view text) const {
+    return percentage_hint_table(text, read_field(text));
 }
 
 // --- applying and resetting ---

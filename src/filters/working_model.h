@@ -87,11 +87,15 @@ public:
     void set_auto_selection(bool on);
 
     // --- the numeric fields ---
-    // The text as typed; nothing acts until the typing has settled.
-    void edit_field(NumericField field, std::string text);
-    // The typing has settled: validate the text and act on it.
-    void settle_field(NumericField field);
-    void change_field(NumericField field, std::string text);
+    // The typing in a field has settled at `text`: a number is taken and
+    // acted on; any other text puts the field's default back, with a message.
+    // Texts still being typed stay with the window; until they settle, the
+    // filters build with the field's last settled number.
+    void settle_field(NumericField field, std::string text);
+    // A text read by the fields' rule (the user's decimal separator), or nothing.
+    std::optional<long double> read_field(std::string_view text) const { return filters_.read_field(text); }
+    // The hint table of the replicate share for a text as typed.
+    std::string percentage_hint_for(std::string_view text) const;
 
     // --- replicate groups ---
     // A feature selected with the mouse in the feature field (start and length
@@ -146,7 +150,7 @@ public:
     // The mark states of the last column deletion, one per position before it.
     const std::vector<std::string>& last_deletion_states() const { return filters_.deletion_states(); }
     const std::string& percentage_hint() const { return filters_.percentage_hint(); }
-    // A numeric field's text as typed, read as a number by the filters' rule.
+    // A numeric field's settled text, read as a number by the filters' rule.
     std::optional<long double> field_number(NumericField field) const { return filters_.field_number(field); }
     const Trimming& sample_trimming() const { return trimmings_.samples(); }
     const Trimming& header_trimming() const { return trimmings_.headers(); }

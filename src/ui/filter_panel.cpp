@@ -113,12 +113,13 @@ void FilterPanel::show_state() {
     set_checked_quietly(ui_->drop_prefix, model.listed_filter_on(FilterId::header_prefix));
     set_checked_quietly(controls.absolute_mode ? ui_->rep_thresh_UseAbsolut : ui_->rep_thresh_UsePercent, true);
     set_checked_quietly(ui_->repl_auto_selection, controls.auto_selection);
-    set_text_quietly(ui_->threshold, controls.field(NumericField::threshold));
-    set_text_quietly(ui_->th_percentage, controls.field(NumericField::threshold_percentage));
-    set_text_quietly(ui_->repThresholdEdit, controls.field(NumericField::replicate_threshold));
-    set_text_quietly(ui_->replicate_numberOFreps, controls.field(NumericField::replicate_count));
-    set_text_quietly(ui_->replicate_percOFreps, controls.field(NumericField::replicate_percentage));
-    set_hint(ui_->replicate_percOFreps, with_line_feeds(from_utf8(model.percentage_hint())));
+    // A field still being typed keeps its text until the text settles.
+    for (std::size_t i = 0; i < kNumericFieldCount; ++i) {
+        const NumericEdit& field = numeric_edits_[i];
+        if (!field.settle->isActive()) set_text_quietly(field.edit, controls.field(static_cast<NumericField>(i)));
+    }
+    if (!numeric_edits_[static_cast<std::size_t>(NumericField::replicate_percentage)].settle->isActive())
+        set_hint(ui_->replicate_percOFreps, with_line_feeds(from_utf8(model.percentage_hint())));
 
     set_text_quietly(ui_->replicate_ident_select, model.feature_text());
     const FeatureSelection selection = model.feature_selection();
@@ -147,16 +148,19 @@ void FilterPanel::uncheck_filter_boxes() {
 
 void FilterPanel::switch_threshold() {
     const bool on = ui_->use_threshold->isChecked();
+    settle_typed_fields();
     context().host.run_greyed([&] { context().model.set_use_threshold(on); });
 }
 
 void FilterPanel::switch_replicate_threshold() {
     const bool on = ui_->use_ReplThresh->isChecked();
+    settle_typed_fields();
     context().host.run_greyed([&] { context().model.set_use_replicate(on); });
 }
 
 void FilterPanel::switch_merging() {
     const bool on = ui_->merge_homologous->isChecked();
+    settle_typed_fields();
     context().host.run_greyed([&] { context().model.set_merge(on); });
 }
 
@@ -174,17 +178,39 @@ void FilterPanel::connect_numeric_fields() {
         auto* settle = new QTimer(edit);
         settle->setSingleShot(true);
         settle->setInterval(settle_milliseconds());
+        numeric_edits_[static_cast<std::size_t>(field)] = {edit, settle};
         const NumericField f = field;
-        connect(edit, &QLineEdit::textChanged, this, [this, f, settle](const QString& text) {
-            context().model.edit_field(f, text.toStdString());
+        connect(edit, &QLineEdit::textChanged, this, [this, f, edit, settle](const QString& text) {
             settle->start();
+            // The share's hint follows each keystroke, as the curves do.
+            if (f == NumericField::replicate_percentage)
+                set_hint(edit, with_line_feeds(from_utf8(context().model.percentage_hint_for(text.toStdString()))));
+            emit field_typed();
         });
-        connect(settle, &QTimer::timeout, this,
-                [this, f] { context().host.run_greyed([&] { context().model.settle_field(f); }); });
+        connect(settle, &QTimer::timeout, this, [this, f] { settle_field(f); });
     }
 }
 
+void FilterPanel::settle_field(NumericField field) {
+    const NumericEdit& numeric = numeric_edits_[static_cast<std::size_t>(field)];
+    numeric.settle->stop();
+    const std::string text = numeric.edit->text().toStdString();
+    context().host.run_greyed([&] { context().model.settle_field(field, text); });
+}
+
+// A step's handler reads its own control before this: the model's answer to
+// the settled text shows the state it knows, which the control then gets back.
+void FilterPanel::settle_typed_fields() {
+    for (std::size_t i = 0; i < kNumericFieldCount; ++i)
+        if (numeric_edits_[i].settle->isActive()) settle_field(static_cast<NumericField>(i));
+}
+
+std::optional<long double> FilterPanel::typed_number(NumericField field) const {
+    return context().model.read_field(numeric_edits_[static_cast<std::size_t>(field)].edit->text().toStdString());
+}
+
 void FilterPanel::select_replicate_mode(bool absolute) {
+    settle_typed_fields();
     // The switch handler runs only while the filter is on.
     WorkingModel& model = context().model;
     if (ui_->use_ReplThresh->isChecked()) context().host.run_greyed([&] { model.select_replicate_mode(absolute); });
@@ -193,6 +219,7 @@ void FilterPanel::select_replicate_mode(bool absolute) {
 
 void FilterPanel::switch_auto_selection() {
     const bool on = ui_->repl_auto_selection->isChecked();
+    settle_typed_fields();
     WorkingModel& model = context().model;
     if (on && ui_->use_ReplThresh->isChecked()) context().host.run_greyed([&] { model.set_auto_selection(true); });
     else model.set_auto_selection(on);
@@ -231,6 +258,7 @@ void FilterPanel::change_matrix(const std::function<void(WorkingModel&)>& change
 }
 
 void FilterPanel::apply_changes() {
+    settle_typed_fields();
     PanelHost& host = context().host;
     change_matrix([&](WorkingModel& model) {
         model.apply_changes();
@@ -243,6 +271,7 @@ void FilterPanel::apply_changes() {
 }
 
 void FilterPanel::reset_all() {
+    settle_typed_fields();
     change_matrix([](WorkingModel& model) { model.reset_all(); });
 }
 

@@ -155,6 +155,8 @@ MainWindow::MainWindow(UserDialogs& dialogs, TooltipStyle* style, QWidget* paren
     connect(&events_, &ModelEvents::state_changed, this, &MainWindow::show_trace);
     overview_ = std::make_unique<OverviewController>(*model_, events_, dialogs_, this);
     connect(ui_->overview_button, &QPushButton::clicked, overview_.get(), &OverviewController::open);
+    overview_->set_field_reader([panel = ui_->filter_panel](NumericField field) { return panel->typed_number(field); });
+    connect(ui_->filter_panel, &FilterPanel::field_typed, overview_.get(), &OverviewController::field_typed);
     // The report is the batch tool's page for the run as the export would
     // make it.
     overview_->set_report_writer([this](const std::string& path) {

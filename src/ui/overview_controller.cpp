@@ -19,20 +19,23 @@ namespace {
 
 // The fields as the curves take them: the replicate share is marked only
 // while the filter counts a share, not a number of members.
-OverviewSettings settings_of(const WorkingModel& model) {
+OverviewSettings settings_of(const WorkingModel& model,
+                             const std::function<std::optional<long double>(NumericField)>& field) {
     OverviewSettings settings;
-    settings.threshold = model.field_number(NumericField::threshold);
-    settings.threshold_percentage = model.field_number(NumericField::threshold_percentage);
-    settings.replicate_threshold = model.field_number(NumericField::replicate_threshold);
-    if (!model.controls().absolute_mode)
-        settings.replicate_percentage = model.field_number(NumericField::replicate_percentage);
+    settings.threshold = field(NumericField::threshold);
+    settings.threshold_percentage = field(NumericField::threshold_percentage);
+    settings.replicate_threshold = field(NumericField::replicate_threshold);
+    if (!model.controls().absolute_mode) settings.replicate_percentage = field(NumericField::replicate_percentage);
     return settings;
 }
 
 }  // namespace
 
 OverviewController::OverviewController(WorkingModel& model, ModelEvents& events, UserDialogs& dialogs, QWidget* owner)
-    : model_(model), dialogs_(dialogs), owner_(owner) {
+    : model_(model),
+      dialogs_(dialogs),
+      owner_(owner),
+      field_reader_([&model](NumericField field) { return model.field_number(field); }) {
     connect(&events, &ModelEvents::state_changing, this, &OverviewController::model_changing);
     connect(&events, &ModelEvents::state_changed, this, &OverviewController::model_changed);
 }
@@ -59,6 +62,12 @@ void OverviewController::set_report_writer(std::function<void(const std::string&
     report_writer_ = std::move(writer);
     if (window_) window_->set_report_writer(report_writer_);
 }
+
+void OverviewController::set_field_reader(std::function<std::optional<long double>(NumericField)> reader) {
+    field_reader_ = std::move(reader);
+}
+
+void OverviewController::field_typed() { request(); }
 
 void OverviewController::set_inputs(std::vector<std::string> files) {
     inputs_ = std::move(files);
@@ -93,7 +102,7 @@ void OverviewController::request() {
     const OutputMatrix& matrix = model_.matrix();
     const ColumnDigest& digest = model_.digest();
     std::vector<Replicate> replicates = model_.replicates();
-    const OverviewSettings settings = settings_of(model_);
+    const OverviewSettings settings = settings_of(model_, field_reader_);
     const FilterSwitches switches{model_.controls().use_threshold, model_.controls().use_replicate};
     std::string separator = model_.decimal_separator();
     cancel_ = false;

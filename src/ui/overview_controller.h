@@ -20,11 +20,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/overview_figures.h"
+#include "filters/filter_state.h"
 #include "filters/study_overview.h"
 #include "ui/chart_views.h"
 
@@ -58,6 +60,11 @@ public:
     void set_inputs(std::vector<std::string> files);
     // Writes "Save report…"'s page (see OverviewWindow::set_report_writer).
     void set_report_writer(std::function<void(const std::string& path)> writer);
+    // Where the curves read the numeric fields: the texts as the window shows
+    // them, typed or settled. Unset: the model's settled ones.
+    void set_field_reader(std::function<std::optional<long double>(NumericField)> reader);
+    // A field's text changed: the curves follow it before it settles.
+    void field_typed();
 
 private:
     void model_changing();
@@ -77,6 +84,7 @@ private:
     WorkingModel& model_;
     UserDialogs& dialogs_;
     QWidget* owner_;
+    std::function<std::optional<long double>(NumericField)> field_reader_;
     QPointer<OverviewWindow> window_;
     std::vector<std::string> inputs_;
     std::function<void(const std::string& path)> report_writer_;

@@ -628,6 +628,34 @@ private slots:
         QCOMPARE(dialogs->messages.size(), 1);  // the default put back does not complain again
     }
 
+    // Whatever the user starts while a field is still being typed works with
+    // the text the field shows, and a step elsewhere leaves the typing alone.
+    void a_step_taken_while_a_field_is_typed_works_with_its_text() {
+        search_and_choose_columns();
+        QTest::mouseClick(control<QPushButton>("startConv"), Qt::LeftButton);
+        QLineEdit* threshold = control<QLineEdit>("threshold");
+        for (QTimer* settle : threshold->findChildren<QTimer*>())
+            settle->setInterval(3'600'000);  // settles only when made to
+        threshold->selectAll();
+        QTest::keyClicks(threshold, QStringLiteral("13"));
+        QTest::mouseClick(control<QCheckBox>("trim_sample_name"), Qt::LeftButton);
+        QCOMPARE(threshold->text(), QStringLiteral("13"));
+        QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
+        QVERIFY(control<QCheckBox>("use_threshold")->isChecked());
+        // No value reaches 13: ALB (12,5 at most) goes too; Sample and ID are left.
+        QCOMPARE(control<QLabel>("numOfColsPreview_label")->text(), QStringLiteral("2"));
+        QCOMPARE(threshold->text(), QStringLiteral("13"));
+
+        dialogs->messages.clear();
+        threshold->selectAll();
+        QTest::keyClicks(threshold, QStringLiteral("12a"));
+        QTest::mouseClick(control<QPushButton>("Apply_changes"), Qt::LeftButton);
+        QCOMPARE(dialogs->messages, QStringList{"Only numbers allowed in this field."});
+        QCOMPARE(threshold->text(), QStringLiteral("10"));
+        // Applied with the default put back: ALB (12,5 in a) stays beside Sample and ID.
+        QCOMPARE(output_model()->columnCount(), 2);  // the sample names are the fixed column
+    }
+
     // The values' separator is the comma the conversion wrote; what the user
     // types is read as the user writes numbers (the C locale here: a point).
     // "tables from" fills the controls the program's layout names, and the

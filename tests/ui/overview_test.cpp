@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QValueAxis>
 #include <algorithm>
@@ -347,6 +348,7 @@ private slots:
         open_overview();
         // The curve follows the field as it is typed, before the typing settles.
         QLineEdit* percentage = control<QLineEdit>("th_percentage");
+        for (QTimer* settle : percentage->findChildren<QTimer*>()) settle->setInterval(3'600'000);
         percentage->selectAll();
         QTest::keyClicks(percentage, QStringLiteral("50"));
         QTRY_COMPARE(y_at(line_named(chart("curves_chart"), QStringLiteral("threshold_curve")), 50), 2.0);
