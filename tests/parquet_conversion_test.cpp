@@ -5,13 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/conversion.h"
 #include "core/file_error.h"
 #include "core/record_splitting.h"
+#include "core/table_reader.h"
 #include "parquet_writer.h"
 #include "test_support.h"
 
@@ -187,6 +194,52 @@ TEST_F(ParquetConversion, FailuresNameTheTable) {
                 EXPECT_EQ(e.path(), c.file);
                 EXPECT_NE(e.reason().find(c.reason), std::string::npos) << e.what();
             }
+        }
+    }
+}
+
+TEST_F(ParquetConversion, ATableThatChangesWhileItIsReadStopsTheReading) {
+    // Read inline, a row group a call: each change comes between two groups.
+    const auto table = [](const std::string& run) {
+        std::vector<std::vector<std::string>> rows;
+        for (int i = 0; i < 9; ++i) rows.push_back({run, "P" + std::to_string(i), std::to_string(i)});
+        return testing::string_table_file({"run", "protein", "amount"}, rows, 3);
+    };
+    const std::string path = (folder.path() / "report.parquet").string();
+    const TableLayout layout{3, 1, 2, {}, 0};
+    const struct {
+        const char* change;
+        std::size_t after_groups;  // row groups read before the change
+        std::function<void()> make;
+    } cases[] = {
+        {"none", 0, [] {}},
+        {"appended to", 1, [&] { std::ofstream(path, std::ios::app) << "PAR1"; }},
+        {"renamed over", 2,
+         [&] {
+             const std::string fresh = folder.write("new-version.tmp", table("B"));
+             ASSERT_EQ(std::rename(fresh.c_str(), path.c_str()), 0);
+         }},
+        {"rewritten in place, same size", 1, [&] { std::ofstream(path, std::ios::in | std::ios::out) << "PAR1"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        folder.write("report.parquet", table("A"));
+        // Its time stamp must move even within the file system's tick.
+        const struct timespec long_ago[2] = {{1, 0}, {1, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), long_ago, 0), 0);
+        TableReader reader({path}, layout, false, 0);
+        ASSERT_EQ(reader.part_count(), 3u);
+        std::size_t records = 0;
+        try {
+            for (std::size_t group = 0; group < reader.part_count(); ++group) {
+                if (group == c.after_groups) c.make();
+                records += reader.next().records.size();
+            }
+            EXPECT_STREQ(c.change, "none") << "the change went unnoticed";
+            EXPECT_EQ(records, 9u);
+        } catch (const FileError& e) {
+            EXPECT_STRNE(c.change, "none");
+            EXPECT_EQ(std::string(e.what()), path + " changed while it was read");
         }
     }
 }

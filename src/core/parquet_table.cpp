@@ -732,6 +732,8 @@ std::size_t count_leaves(const std::vector<SchemaElement>& schema, std::size_t& 
 
 }  // namespace
 
+void ParquetTable::check_unchanged() const { tabulome::check_unchanged(fd_, path_, opened_); }
+
 bool ParquetTable::looks_like_parquet(std::string_view head, std::string_view tail) {
     return head.starts_with(kMagic) && tail.ends_with(kMagic);
 }
@@ -756,6 +758,7 @@ ParquetTable::ParquetTable(std::string path) : path_(std::move(path)) {
         struct stat st {};
         if (::fstat(fd_, &st) != 0) throw FileError(path_, std::string("cannot be read: ") + std::strerror(errno));
         if (!S_ISREG(st.st_mode)) throw FileError(path_, "is not a regular file");
+        opened_ = *version_of_open(fd_);
         size_ = static_cast<std::uint64_t>(st.st_size);
         if (size_ < 12) throw FileError(path_, "is too short to be a Parquet file");
         char head[4], tail[8];

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text_file.h"
+
 namespace tabulome {
 
 class ParquetTable {
@@ -52,6 +54,9 @@ public:
     // Throws FileError for a column that cannot be chosen or damaged data;
     // whatever on_row throws passes through.
     void read_row_group(std::size_t group, std::span<const std::size_t> columns, const OnRow& on_row) const;
+    // Throws FileError when the file changed since it was opened (see
+    // TableFile::check_unchanged): its records may mix two versions.
+    void check_unchanged() const;
 
     // How a column's values become text; public for the page decoder.
     enum class TextKind { bytes, boolean, int32, uint32, int64, uint64, float32, float64, decimal, unsupported };
@@ -78,6 +83,7 @@ public:
 private:
     std::string path_;
     int fd_ = -1;
+    FileVersion opened_;
     std::uint64_t size_ = 0;
     std::uint64_t row_count_ = 0;
     std::vector<std::string> names_;

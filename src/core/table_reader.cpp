@@ -426,6 +426,17 @@ void TableReader::finish_pieces(std::size_t file) {
     if (open) open->check_unchanged();
 }
 
+void TableReader::finish_table(std::size_t index) {
+    // Every piece of the table has been read once its last one is handed out.
+    const Part& part = parts_[index];
+    if (!part.last) return;
+    if (part.parquet) {
+        if (parquet_[part.file]) parquet_[part.file]->check_unchanged();
+    } else if (!part.whole) {
+        finish_pieces(part.file);
+    }
+}
+
 void TableReader::stop_helpers() {
     {
         std::lock_guard lock(mutex_);
@@ -503,7 +514,7 @@ ParsedTable& TableReader::next() {
         Slot& slot = slots_[0];
         parse_into(index, 0, slot);
         if (slot.error) std::rethrow_exception(std::exchange(slot.error, nullptr));
-        if (!parts_[index].whole && parts_[index].last) finish_pieces(parts_[index].file);
+        finish_table(index);
         return slot.table;
     }
     std::unique_lock lock(mutex_);
@@ -514,8 +525,7 @@ ParsedTable& TableReader::next() {
     holding_ = true;
     if (slot.error) std::rethrow_exception(slot.error);
     lock.unlock();
-    // Every piece of the table has been read once its last one is handed out.
-    if (!parts_[index].whole && parts_[index].last) finish_pieces(parts_[index].file);
+    finish_table(index);
     return slot.table;
 }
 

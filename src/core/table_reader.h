@@ -156,6 +156,9 @@ private:
         bool last = true;
         bool parquet = false;
     };
+    // After the last part of a table: tells whether the file changed while
+    // it was read (FileError).
+    void finish_table(std::size_t index);
     void plan_parts();
     // Where the first piece of the table of part `index` ends.
     std::uint64_t first_piece_end(std::size_t index) const;

@@ -130,16 +130,23 @@ std::size_t TableFile::read_at(std::uint64_t offset, char* into, std::size_t cou
     return filled;
 }
 
-void TableFile::check_unchanged() const {
+std::optional<FileVersion> version_of_open(int fd) {
     struct stat now {};
-    if (::fstat(fd_, &now) != 0 || !(version_of(now) == opened_)) throw FileError::changed_while_read(path_);
+    if (::fstat(fd, &now) != 0) return std::nullopt;
+    return version_of(now);
+}
+
+void check_unchanged(int fd, const std::string& path, const FileVersion& opened) {
+    if (version_of_open(fd) != opened) throw FileError::changed_while_read(path);
     // A new version renamed over the name leaves this descriptor on the old
     // file, unchanged: only the name tells.
     struct stat named {};
-    if (::stat(path_.c_str(), &named) != 0 || static_cast<std::uint64_t>(named.st_dev) != opened_.device ||
-        static_cast<std::uint64_t>(named.st_ino) != opened_.inode)
-        throw FileError::changed_while_read(path_);
+    if (::stat(path.c_str(), &named) != 0 || static_cast<std::uint64_t>(named.st_dev) != opened.device ||
+        static_cast<std::uint64_t>(named.st_ino) != opened.inode)
+        throw FileError::changed_while_read(path);
 }
+
+void TableFile::check_unchanged() const { tabulome::check_unchanged(fd_, path_, opened_); }
 
 namespace {
 

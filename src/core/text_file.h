@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,6 +55,14 @@ struct FileVersion {
     std::int64_t modified_seconds = 0, modified_nanoseconds = 0;
     bool operator==(const FileVersion&) const = default;
 };
+
+// The version of the file open as `fd`; nothing when it cannot be told.
+std::optional<FileVersion> version_of_open(int fd);
+
+// Throws FileError::changed_while_read when the file open as `fd` is no
+// longer `opened` (its size or modification time differ), or when `path`
+// now leads to another file (one renamed over it).
+void check_unchanged(int fd, const std::string& path, const FileVersion& opened);
 
 // An input table opened once. Every read of it, whole or in pieces, goes
 // through this one descriptor: a new version renamed over the name meanwhile
