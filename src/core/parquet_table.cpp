@@ -342,7 +342,8 @@ public:
         return page_left_;
     }
 
-    // Decodes the next n values (n <= available()) into texts().
+    // Decodes the next n values (n <= available()) into texts(), and for a
+    // page of dictionary indexes each one's entry into entries().
     void decode(std::size_t n) {
         texts_.resize(std::max(texts_.size(), n));
         std::size_t present = n;
@@ -351,19 +352,33 @@ public:
             for (std::size_t i = 0; i < n; ++i) present += defs_[def_at_ + i];
         }
         values_.resize(std::max(values_.size(), present));
+        from_dictionary_ = encoding_ == kPlainDictionary || encoding_ == kRleDictionary;
+        if (from_dictionary_) {
+            value_entries_.resize(std::max(value_entries_.size(), present));
+            entries_.resize(std::max(entries_.size(), n));
+        }
         decode_values(present, values_.data(), arena_.get());
         if (column_.max_definition > 0) {
             std::size_t v = 0;
-            for (std::size_t i = 0; i < n; ++i) texts_[i] = defs_[def_at_ + i] ? values_[v++] : std::string_view();
+            for (std::size_t i = 0; i < n; ++i) {
+                const bool is_present = defs_[def_at_ + i] != 0;
+                if (from_dictionary_) entries_[i] = is_present ? value_entries_[v] : ParquetTable::kNoEntry;
+                texts_[i] = is_present ? values_[v++] : std::string_view();
+            }
             def_at_ += n;
         } else {
             std::copy_n(values_.begin(), n, texts_.begin());
+            if (from_dictionary_) std::copy_n(value_entries_.begin(), n, entries_.begin());
         }
         page_left_ -= n;
         rows_left_ -= n;
     }
 
     const std::vector<std::string_view>& texts() const { return texts_; }
+    // Empty unless the last batch came from the dictionary.
+    std::span<const std::uint32_t> entries(std::size_t n) const {
+        return from_dictionary_ ? std::span<const std::uint32_t>(entries_.data(), n) : std::span<const std::uint32_t>();
+    }
 
 private:
     void need(std::size_t bytes) const {
@@ -380,6 +395,7 @@ private:
                 const std::uint32_t index = indexes_.next();
                 if (index >= dictionary_.size()) damaged("a dictionary index points past its dictionary");
                 out[i] = dictionary_[index];
+                value_entries_[i] = index;
             }
             return;
         case kRle:  // booleans
@@ -689,6 +705,8 @@ private:
     std::unique_ptr<char[]> dictionary_arena_;
     std::vector<std::string_view> dictionary_;
     std::vector<std::string_view> values_, texts_;
+    bool from_dictionary_ = false;
+    std::vector<std::uint32_t> value_entries_, entries_;
 };
 
 TextKind kind_of(const SchemaElement& e, int& scale) {
@@ -858,6 +876,17 @@ void ParquetTable::check_choosable(std::size_t index) const {
 
 void ParquetTable::read_row_group(std::size_t group_index, std::span<const std::size_t> chosen,
                                   const OnRow& on_row) const {
+    std::vector<std::string_view> row(chosen.size());
+    read_row_group_batches(group_index, chosen, [&](std::size_t n, std::span<const ColumnBatch> columns) {
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t k = 0; k < columns.size(); ++k) row[k] = columns[k].texts[i];
+            on_row(row);
+        }
+    });
+}
+
+void ParquetTable::read_row_group_batches(std::size_t group_index, std::span<const std::size_t> chosen,
+                                          const OnBatch& on_batch) const {
     const Group& group = groups_.at(group_index);
     for (const std::size_t c : chosen) check_choosable(c);
     if (group.rows == 0) return;
@@ -879,16 +908,17 @@ void ParquetTable::read_row_group(std::size_t group_index, std::span<const std::
                                          codec_name(chunk.codec) + ", which this program does not read");
             cursors.push_back(std::make_unique<ColumnCursor>(column, chunk, group.rows, fd_));
         }
-        std::vector<std::string_view> row(chosen.size());
+        std::vector<ColumnBatch> batch(chosen.size());
         std::uint64_t done = 0;
         while (done < group.rows) {
             std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kBatch, group.rows - done));
             for (auto& cursor : cursors) n = std::min(n, cursor->available());
             for (auto& cursor : cursors) cursor->decode(n);
-            for (std::size_t i = 0; i < n; ++i) {
-                for (std::size_t k = 0; k < chosen.size(); ++k) row[k] = cursors[cursor_of[k]]->texts()[i];
-                on_row(row);
+            for (std::size_t k = 0; k < chosen.size(); ++k) {
+                const ColumnCursor& cursor = *cursors[cursor_of[k]];
+                batch[k] = {std::span<const std::string_view>(cursor.texts().data(), n), cursor.entries(n)};
             }
+            on_batch(n, batch);
             done += n;
         }
     } catch (const ParquetUnsupported& e) {

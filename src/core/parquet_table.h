@@ -54,6 +54,18 @@ public:
     // Throws FileError for a column that cannot be chosen or damaged data;
     // whatever on_row throws passes through.
     void read_row_group(std::size_t group, std::span<const std::size_t> columns, const OnRow& on_row) const;
+    // The same a batch of records at a time, for callers that take each
+    // dictionary entry once: per chosen column, the batch's texts and, when
+    // they come from the column chunk's dictionary, each one's entry in it
+    // (kNoEntry for a null); no entries otherwise. An entry stands for the
+    // same text throughout the row group, and for nothing beyond it.
+    struct ColumnBatch {
+        std::span<const std::string_view> texts;
+        std::span<const std::uint32_t> entries;
+    };
+    static constexpr std::uint32_t kNoEntry = static_cast<std::uint32_t>(-1);
+    using OnBatch = std::function<void(std::size_t records, std::span<const ColumnBatch> columns)>;
+    void read_row_group_batches(std::size_t group, std::span<const std::size_t> columns, const OnBatch& on_batch) const;
     // Throws FileError when the file changed since it was opened (see
     // TableFile::check_unchanged): its records may mix two versions.
     void check_unchanged() const;

@@ -152,43 +152,89 @@ void parse_parquet(const ParquetTable& parquet, std::size_t first, std::size_t e
     }
     copied_from = 0;
     table.copied.assign(" ");  // the cell of an empty field, at offset 0
-    const auto field = [&](std::span<const std::string_view> texts, std::size_t k, bool decimal, std::uint32_t& offset,
+    const auto field = [&](std::string_view text, std::size_t k, bool decimal, std::uint32_t& offset,
                            std::uint32_t& length) {
         if (slot[k] == kAbsent) offset = length = 0;
-        else locate_copied(texts[slot[k]], decimal, table.copied, offset, length);
+        else locate_copied(text, decimal, table.copied, offset, length);
     };
     if (keep_lines) {
         table.lines = StringGrid(layout.column_count, 1);
         std::vector<std::string_view> names(table.header.begin(), table.header.end());
         table.lines.fill_row(0, names);
     }
+    // A long table repeats a few runs and proteins: a dictionary entry's
+    // field is copied and numbered once per row group, its records share it.
+    struct Made {
+        std::uint32_t offset = 0, length = 0, key = 0;
+        bool made = false;
+    };
+    std::array<std::vector<Made>, 2> made;  // by entry: the sample's, the identifier's
+    const auto made_for = [&](std::size_t k, std::span<const std::uint32_t> entries, std::size_t i) -> Made* {
+        if (slot[k] == kAbsent || entries.empty() || entries[i] == ParquetTable::kNoEntry) return nullptr;
+        std::vector<Made>& by_entry = made[k];
+        if (entries[i] >= by_entry.size()) by_entry.resize(std::size_t{entries[i]} + 1);
+        return &by_entry[entries[i]];
+    };
+    std::vector<std::size_t> unnumbered;  // records whose identifier came from no dictionary
     std::vector<std::string_view> cells;
-    for (std::size_t g = first; g < end; ++g)
-        parquet.read_row_group(g, read, [&](std::span<const std::string_view> texts) {
-            if (with_samples) {
-                ParsedTable::Field sample{};
-                field(texts, 0, false, sample.offset, sample.length);
-                table.samples.push_back(sample);
-            }
-            ParsedTable::Record record{};
-            field(texts, 1, false, record.identifier_offset, record.identifier_length);
-            field(texts, 2, true, record.value_offset, record.value_length);
-            table.records.push_back(record);
-            if (keep_lines) {
-                // The read buffer shows the chosen columns in their places.
-                const std::size_t row = table.lines.row_count();
-                cells.assign(
-                    std::max(layout.column_count, read.empty() ? 0 : *std::max_element(read.begin(), read.end()) + 1),
-                    std::string_view{});
-                for (std::size_t k = 0; k < 3; ++k)
-                    if (slot[k] != kAbsent) cells[wanted[k]] = texts[slot[k]];
-                table.lines.set_row_count(row + 1);
-                table.lines.fill_row(row, cells);
+    for (std::size_t g = first; g < end; ++g) {
+        for (std::vector<Made>& by_entry : made) by_entry.clear();
+        parquet.read_row_group_batches(g, read, [&](std::size_t n, std::span<const ParquetTable::ColumnBatch> batch) {
+            const auto text = [&](std::size_t k, std::size_t i) {
+                return slot[k] == kAbsent ? std::string_view() : batch[slot[k]].texts[i];
+            };
+            const auto entries = [&](std::size_t k) {
+                return slot[k] == kAbsent ? std::span<const std::uint32_t>() : batch[slot[k]].entries;
+            };
+            const std::span<const std::uint32_t> sample_entries = entries(0), identifier_entries = entries(1);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (with_samples) {
+                    ParsedTable::Field sample{};
+                    if (Made* m = made_for(0, sample_entries, i)) {
+                        if (!m->made) field(text(0, i), 0, false, m->offset, m->length), m->made = true;
+                        sample = {m->offset, m->length};
+                    } else {
+                        field(text(0, i), 0, false, sample.offset, sample.length);
+                    }
+                    table.samples.push_back(sample);
+                }
+                ParsedTable::Record record{};
+                if (Made* m = made_for(1, identifier_entries, i)) {
+                    if (!m->made) {
+                        field(text(1, i), 1, false, m->offset, m->length);
+                        // Every field of a Parquet table is a copy (copied_from is 0).
+                        m->key = static_cast<std::uint32_t>(
+                            keys.find_or_add(std::string_view(table.copied).substr(m->offset, m->length)));
+                        m->made = true;
+                    }
+                    record.identifier_offset = m->offset;
+                    record.identifier_length = m->length;
+                    record.key = m->key;
+                } else {
+                    field(text(1, i), 1, false, record.identifier_offset, record.identifier_length);
+                    unnumbered.push_back(table.records.size());
+                }
+                field(text(2, i), 2, true, record.value_offset, record.value_length);
+                table.records.push_back(record);
+                if (keep_lines) {
+                    // The read buffer shows the chosen columns in their places.
+                    const std::size_t row = table.lines.row_count();
+                    cells.assign(std::max(layout.column_count,
+                                          read.empty() ? 0 : *std::max_element(read.begin(), read.end()) + 1),
+                                 std::string_view{});
+                    for (std::size_t k = 0; k < 3; ++k)
+                        if (slot[k] != kAbsent) cells[wanted[k]] = text(k, i);
+                    table.lines.set_row_count(row + 1);
+                    table.lines.fill_row(row, cells);
+                }
             }
         });
+    }
     keys.find_or_add_each(
-        table.records.size(), [&](std::size_t i) { return table.identifier(table.records[i]); },
-        [&](std::size_t i, std::size_t number) { table.records[i].key = static_cast<std::uint32_t>(number); });
+        unnumbered.size(), [&](std::size_t j) { return table.identifier(table.records[unnumbered[j]]); },
+        [&](std::size_t j, std::size_t number) {
+            table.records[unnumbered[j]].key = static_cast<std::uint32_t>(number);
+        });
 }
 
 void parse_table(const std::string& path, const TableLayout& layout, bool keep_lines, RecordSplitter& splitter,
