@@ -152,6 +152,55 @@ TEST_F(ParquetConversion, GivesTheMatrixOfTheSameTableAsTabSeparatedText) {
               (std::vector<std::string>{"Sample|ID|P_4|Prot_2", "D|1|3,25|0", "run_A|2|0|1,75"}));
 }
 
+// A text column chunk as writers make it: a dictionary page, a page of
+// indexes into it (bit width 8, one bit-packed run) and, when given, a plain
+// page after it (the dictionary spilled).
+testing::TestChunk dictionary_chunk(std::initializer_list<std::string_view> dictionary,
+                                    const std::vector<std::uint8_t>& indexes,
+                                    std::initializer_list<std::string_view> spilled = {}) {
+    const std::size_t groups = (indexes.size() + 7) / 8;
+    std::string packed = "\x08" + std::string(1, static_cast<char>(groups << 1 | 1));
+    packed += std::string(indexes.begin(), indexes.end()) + std::string(groups * 8 - indexes.size(), '\0');
+    testing::TestChunk chunk{{{2, 0, static_cast<std::int64_t>(dictionary.size()), testing::plain_texts(dictionary)},
+                              {0, 8, static_cast<std::int64_t>(indexes.size()), packed}}};
+    if (spilled.size() > 0)
+        chunk.pages.push_back({0, 0, static_cast<std::int64_t>(spilled.size()), testing::plain_texts(spilled)});
+    return chunk;
+}
+
+TEST_F(ParquetConversion, DictionaryEntriesStandForTheirTextsInTheirRowGroupOnly) {
+    // The second row group's dictionaries number the runs the other way
+    // round, and spill to plain pages; p2 and P2 are one identifier.
+    const testing::TestRowGroup first{4,
+                                      {dictionary_chunk({"A", "B"}, {0, 1, 0, 1}),
+                                       dictionary_chunk({"P1", "p2", "P2"}, {0, 1, 2, 0}),
+                                       {{{0, 0, 4, testing::plain_texts({"1.5", "2", "3", "4"})}}}}};
+    const testing::TestRowGroup second{3,
+                                       {dictionary_chunk({"B", "A"}, {0, 1}, {"C"}),
+                                        dictionary_chunk({"P4", "P3"}, {1, 0}, {"P1"}),
+                                        {{{0, 0, 3, testing::plain_texts({"5", "6", "7"})}}}}};
+    const std::string file = folder.write(
+        "report.parquet",
+        testing::parquet_file({{"run", 6, 0, 0}, {"protein", 6, 0, 0}, {"amount", 6, 0, 0}}, {first, second}));
+    ConversionRequest request;
+    request.files = {file};
+    request.column_count = 3;
+    request.sample_position = 0;
+    request.identifier_position = 1;
+    request.value_position = 2;
+    for (const std::size_t threads : {std::size_t{0}, std::size_t{2}}) {
+        SCOPED_TRACE(threads);
+        request.reading_threads = threads;
+        EXPECT_EQ(all_rows(convert_files(request, observer)),
+                  (std::vector<std::string>{"Sample|ID|P1|p2|P3|P4", "A|1|1,5|3|0|6", "B|2|4|2|5|0", "C|3|7|0|0|0"}));
+    }
+    // As one sample's table, both row groups are read in one go.
+    request.sample_position.reset();
+    request.combining = Combining::sum;
+    EXPECT_EQ(all_rows(convert_files(request, observer)),
+              (std::vector<std::string>{"Sample|ID|P1|p2|P3|P4", "report.parquet|1|12,5|5|5|6"}));
+}
+
 TEST_F(ParquetConversion, OneSamplesTableWithoutASampleColumnIsOneRow) {
     const std::string file = folder.write(
         "s1.parquet", testing::string_table_file({"protein", "amount"}, {{"P1", "1.5"}, {"P2", "2"}, {"P1", "3"}}, 2));
