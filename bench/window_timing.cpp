@@ -154,9 +154,9 @@ int main(int argc, char** argv) {
         click_item(columns, QStringLiteral("protein.name"));
         click_item(columns, QStringLiteral("protein.fmolOnColumn"));
         std::printf("round %d\n", round);
-        const Wait converted = waited(
-            [&] { QTest::mouseClick(control<QAbstractButton>(window, "startConv"), Qt::LeftButton); },
-            [] { return true; });
+        const Wait converted =
+            waited([&] { QTest::mouseClick(control<QAbstractButton>(window, "startConv"), Qt::LeftButton); },
+                   [] { return true; });
         std::printf("  convert            %8.1f ms; the window busy %.1f ms at most\n", converted.until_done,
                     converted.longest_busy);
         std::printf("    resident now  %s, peak %s\n", memory("VmRSS").c_str(), memory("VmHWM").c_str());

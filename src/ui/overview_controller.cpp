@@ -42,6 +42,8 @@ OverviewController::~OverviewController() { cancel_and_join(); }
 void OverviewController::open() {
     if (!window_) {
         window_ = new OverviewWindow(dialogs_, owner_);
+        shown_figures_.reset();
+        shown_heat_map_.reset();
         window_->set_inputs(inputs_);
         window_->set_report_writer(report_writer_);
         connect(window_, &OverviewWindow::closed, this, &OverviewController::cancel);
@@ -99,7 +101,7 @@ void OverviewController::request() {
     cancel_ = false;
     window_->set_computing(true);
     worker_ = std::thread([this, number, &matrix, &digest, replicates = std::move(replicates), settings, switches,
-                           separator = std::move(separator)] {
+                           separator = std::move(separator), shown = shown_figures_, shown_map = shown_heat_map_] {
         // Only the cancel flag and posting to the window's thread touch this
         // object here; the destructor joins before the model goes.
         try {
@@ -115,9 +117,16 @@ void OverviewController::request() {
             if (cancel_) return;
             auto figures = std::make_shared<const OverviewFigures>(
                 study_overview(matrix, digest, replicates, settings, separator, &cancel_));
-            // The heat map's cells too: for thousands of samples they take a
-            // tenth of a second that the window's thread need not wait.
-            auto heat_map = std::make_shared<const HeatMapCells>(heat_map_cells(*figures));
+            std::shared_ptr<const HeatMapCells> heat_map;
+            if (shown && shown_map && draws_alike(*figures, *shown)) {
+                // A field edited, the matrix as it was: the charts stand.
+                figures = shown;
+                heat_map = shown_map;
+            } else {
+                // The heat map's cells too: for thousands of samples they take
+                // a tenth of a second that the window's thread need not wait.
+                heat_map = std::make_shared<const HeatMapCells>(heat_map_cells(*figures));
+            }
             QMetaObject::invokeMethod(
                 this, [this, number, figures, heat_map] { take_figures(number, figures, heat_map); },
                 Qt::QueuedConnection);
@@ -142,6 +151,8 @@ void OverviewController::take_curves(std::uint64_t number, const FilterCurve& th
 void OverviewController::take_figures(std::uint64_t number, const std::shared_ptr<const OverviewFigures>& figures,
                                       const std::shared_ptr<const HeatMapCells>& heat_map) {
     if (!current(number)) return;
+    shown_figures_ = figures;
+    shown_heat_map_ = heat_map;
     window_->show_figures(figures, heat_map);
     window_->set_computing(false);
 }

@@ -85,6 +85,10 @@ private:
     std::atomic<bool> cancel_{false};
     // Answers to an older request are dropped when they arrive.
     std::uint64_t request_number_ = 0;
+    // The figures the window shows and their heat map: figures that would
+    // draw alike are not handed over again, so the charts stay as they are.
+    std::shared_ptr<const OverviewFigures> shown_figures_;
+    std::shared_ptr<const HeatMapCells> shown_heat_map_;
 };
 
 }  // namespace tabulome::ui
