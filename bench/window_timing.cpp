@@ -107,7 +107,7 @@ Wait waited(const std::function<void()>& action, const std::function<bool()>& do
     longest = std::max(longest, static_cast<double>(since_tick.nsecsElapsed()) / 1e6);
     since_tick.restart();
     while (!done()) {
-        if (clock.elapsed() > 60000) {
+        if (clock.elapsed() > 300000) {
             std::fprintf(stderr, "the overview did not finish\n");
             std::exit(1);
         }

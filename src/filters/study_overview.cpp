@@ -280,11 +280,15 @@ std::vector<SampleFigures> figures_of(const OutputMatrix& matrix, const ColumnDi
 constexpr double kDenseShare = 0.75;
 // Rows of the sums worked on at once, so that they stay in the cache.
 constexpr std::size_t kRowBlock = 64;
+// The identifiers held by few samples are summed over tiles of 64 rows of
+// 1,024 samples each: 2 MiB of sums, which stay in the cache while every
+// identifier adds its terms (on the benchmark machine 64 x 1,024 beat
+// 16 x 512, whose more tiles cost more visits of every identifier).
+constexpr std::size_t kTileRows = 64;
+constexpr std::size_t kTileSamples = 1024;
 // The sums of a band of rows are held at once, at most about this many
 // bytes: for 10,000 samples all rows would take 3.2 GB, a band 128 MB.
 constexpr std::size_t kBandBytes = std::size_t{128} << 20;
-// Identifiers between two looks at the cancel flag.
-constexpr std::size_t kColumnsPerCheck = 512;
 // Common identifiers put into one product, a few milliseconds of work.
 constexpr std::size_t kProductColumns = 256;
 
@@ -379,55 +383,75 @@ void PairSums::add_rows(std::size_t begin, std::size_t end, const std::atomic<bo
 void PairSums::add_rare(std::size_t begin, std::size_t end, const std::atomic<bool>* cancel) {
     const std::uint32_t* sample = sample_.data();
     const float* x = x_.data();
-    // Each identifier's samples from the first not yet done.
+    // Each identifier's samples from the first of the tile's rows.
     std::vector<std::size_t> cursor(start_.begin(), start_.begin() + static_cast<std::ptrdiff_t>(rare_));
-    // Sample a's terms with each b: (1, x_a, x_a², 0, 0, 0) + (0, 0, 0, x_a, 1, 0)·x_b
+    // The identifiers some row of the tile holds: where their list ends, the
+    // entry to go on from in the next tile of samples b, and their entries
+    // of those rows, copied side by side ([first, last) of `rows_*`) so that
+    // each tile of samples b finds them in the cache.
+    struct Held {
+        std::size_t list_end, next;
+        std::size_t entry;  // the list's entry of the tile's first row it holds
+        std::uint32_t first, last;
+    };
+    std::vector<Held> held;
+    std::vector<std::uint32_t> rows_sample;
+    std::vector<std::uint32_t> rows_entry;
+    std::vector<float> rows_x;
+    // Sample a's terms with b: (1, x_a, x_a², 0, 0, 0) + (0, 0, 0, x_a, 1, 0)·x_b
     // + (0, 0, 0, 0, 0, 1)·x_b², the varying x_b broadcast rather than put
     // into a lane through memory.
     Sums square = Sums::Zero();
     square[5] = 1.0f;
-    const auto terms = [&](float xa, Sums& base, Sums& scale) {
-        base << 1.0f, xa, xa * xa, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f;
-        scale << 0.0f, 0.0f, 0.0f, xa, 1.0f, 0.0f, 0.0f, 0.0f;
-    };
-    for (std::size_t i = 0; i < rare_; ++i) {
-        // Each list from the first sample of the rows.
-        std::size_t k = cursor[i];
-        while (k < start_[i + 1] && sample[k] < begin) ++k;
-        cursor[i] = k;
-    }
-    for (std::size_t block = begin; block < end; block += kRowBlock) {
-        const std::size_t block_end = std::min(end, block + kRowBlock);
+    for (std::size_t rows = begin; rows < end; rows += kTileRows) {
+        if (cancelled(cancel)) return;
+        const std::size_t rows_end = std::min(end, rows + kTileRows);
+        held.clear();
+        rows_sample.clear();
+        rows_entry.clear();
+        rows_x.clear();
         for (std::size_t i = 0; i < rare_; ++i) {
-            if (i % kColumnsPerCheck == 0 && cancelled(cancel)) return;
-            const std::size_t last = start_[i + 1];
             std::size_t k = cursor[i];
-            // Two samples a at a time share the loads of the b; the list is
-            // ascending, so the pairs b >= a are those from a on.
-            for (; k + 1 < last && sample[k + 1] < block_end; k += 2) {
-                Sums base_a, scale_a, base_c, scale_c;
-                terms(x[k], base_a, scale_a);
-                terms(x[k + 1], base_c, scale_c);
-                Sums* row_a = row(sample[k]);
-                Sums* row_c = row(sample[k + 1]);
-                row_a[sample[k]] += base_a + scale_a * x[k] + square * (x[k] * x[k]);
-                for (std::size_t j = k + 1; j < last; ++j) {
-                    const std::uint32_t b = sample[j];
-                    const float xb = x[j];
-                    const Sums b_terms = square * (xb * xb);
-                    row_a[b] += base_a + scale_a * xb + b_terms;
-                    row_c[b] += base_c + scale_c * xb + b_terms;
-                }
-            }
-            if (k < last && sample[k] < block_end) {
-                Sums base_a, scale_a;
-                terms(x[k], base_a, scale_a);
-                Sums* row_a = row(sample[k]);
-                for (std::size_t j = k; j < last; ++j)
-                    row_a[sample[j]] += base_a + scale_a * x[j] + square * (x[j] * x[j]);
-                ++k;
+            const std::size_t list_end = start_[i + 1];
+            while (k < list_end && sample[k] < rows) ++k;
+            const std::size_t first = k;
+            const auto copied = static_cast<std::uint32_t>(rows_sample.size());
+            for (; k < list_end && sample[k] < rows_end; ++k) {
+                rows_sample.push_back(sample[k]);
+                rows_entry.push_back(static_cast<std::uint32_t>(k - first));
+                rows_x.push_back(x[k]);
             }
             cursor[i] = k;
+            if (k > first)
+                held.push_back({list_end, first, first, copied, static_cast<std::uint32_t>(rows_sample.size())});
+        }
+        // The pairs b >= a of the tile's rows, a tile of samples b at a time,
+        // so that the sums written stay in the cache.
+        for (std::size_t samples_b = rows; samples_b < samples_; samples_b += kTileSamples) {
+            const std::size_t samples_b_end = std::min(samples_, samples_b + kTileSamples);
+            for (Held& h : held) {
+                // The list is ascending: the b >= a are those from a on. The
+                // first row finds where the tile's samples end.
+                std::size_t stop = h.list_end;
+                const std::size_t list_first = h.next;
+                for (std::uint32_t r = h.first; r < h.last; ++r) {
+                    const float xa = rows_x[r];
+                    Sums base, scale;
+                    base << 1.0f, xa, xa * xa, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f;
+                    scale << 0.0f, 0.0f, 0.0f, xa, 1.0f, 0.0f, 0.0f, 0.0f;
+                    Sums* row_a = row(rows_sample[r]);
+                    const std::size_t k = h.entry + rows_entry[r];
+                    std::size_t j = std::max(list_first, k);
+                    if (r == h.first) {
+                        for (; j < h.list_end && sample[j] < samples_b_end; ++j)
+                            row_a[sample[j]] += base + scale * x[j] + square * (x[j] * x[j]);
+                        stop = j;
+                    } else {
+                        for (; j < stop; ++j) row_a[sample[j]] += base + scale * x[j] + square * (x[j] * x[j]);
+                    }
+                }
+                h.next = stop;
+            }
         }
     }
 }
