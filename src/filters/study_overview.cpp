@@ -289,8 +289,11 @@ constexpr std::size_t kTileSamples = 1024;
 // The sums of a band of rows are held at once, at most about this many
 // bytes: for 10,000 samples all rows would take 3.2 GB, a band 128 MB.
 constexpr std::size_t kBandBytes = std::size_t{128} << 20;
-// Common identifiers put into one product, a few milliseconds of work.
+// Common identifiers put into one product, and the rows it is made for at
+// once: for 10,000 samples a few milliseconds of work between two looks at
+// the cancel flag.
 constexpr std::size_t kProductColumns = 256;
+constexpr std::size_t kProductRows = 16;
 
 // Over the identifiers samples a and b both hold: count, Σx_a, Σx_a²,
 // Σx_a·x_b, Σx_b, Σx_b² (and two lanes unused, for whole vector registers).
@@ -428,6 +431,9 @@ void PairSums::add_rare(std::size_t begin, std::size_t end, const std::atomic<bo
         // The pairs b >= a of the tile's rows, a tile of samples b at a time,
         // so that the sums written stay in the cache.
         for (std::size_t samples_b = rows; samples_b < samples_; samples_b += kTileSamples) {
+            // A tile takes a few milliseconds: a field edited meanwhile
+            // waits no longer than that for the computation to stop.
+            if (cancelled(cancel)) return;
             const std::size_t samples_b_end = std::min(samples_, samples_b + kTileSamples);
             for (Held& h : held) {
                 // The list is ascending: the b >= a are those from a on. The
@@ -477,10 +483,10 @@ void PairSums::add_common(std::size_t begin, std::size_t end, const std::atomic<
             }
         }
         squares = x.cwiseProduct(x);
-        for (std::size_t block = begin; block < end; block += kRowBlock) {
+        for (std::size_t block = begin; block < end; block += kProductRows) {
             if (cancelled(cancel)) return;
             const auto first = static_cast<Eigen::Index>(block);
-            const auto rows = static_cast<Eigen::Index>(std::min(end, block + kRowBlock) - block);
+            const auto rows = static_cast<Eigen::Index>(std::min(end, block + kProductRows) - block);
             const Eigen::Index later = samples - first;
             count.noalias() = mask.middleRows(first, rows) * mask.bottomRows(later).transpose();
             x_sum.noalias() = x.middleRows(first, rows) * mask.bottomRows(later).transpose();
@@ -523,7 +529,15 @@ CorrelationFigures correlation_of(const PositiveCells& cells, std::size_t column
         };
         return key(a) < key(b);
     });
-    figures.r.assign(samples * samples, std::numeric_limits<float>::quiet_NaN());
+    // 400 MB for 10,000 samples: filled in pieces of a few milliseconds,
+    // between looks at the cancel flag, so that a field edit waits no longer.
+    const std::size_t pairs = samples * samples;
+    figures.r.reserve(pairs);
+    while (figures.r.size() < pairs) {
+        stop_if_cancelled(cancel);
+        figures.r.resize(std::min(pairs, figures.r.size() + (std::size_t{1} << 22)),
+                         std::numeric_limits<float>::quiet_NaN());
+    }
     if (samples == 0) return figures;
 
     PairSums sums(cells, columns, cancel);

@@ -33,6 +33,9 @@ OverviewSettings settings_of(const WorkingModel& model) {
 
 OverviewController::OverviewController(WorkingModel& model, ModelEvents& events, UserDialogs& dialogs, QWidget* owner)
     : model_(model), dialogs_(dialogs), owner_(owner) {
+    request_timer_.setSingleShot(true);
+    request_timer_.setInterval(kRequestDelayMilliseconds);
+    connect(&request_timer_, &QTimer::timeout, this, &OverviewController::request);
     connect(&events, &ModelEvents::state_changing, this, &OverviewController::model_changing);
     connect(&events, &ModelEvents::state_changed, this, &OverviewController::model_changed);
 }
@@ -69,12 +72,17 @@ void OverviewController::set_inputs(std::vector<std::string> files) {
 
 void OverviewController::model_changing() {
     operation_running_ = true;
+    request_timer_.stop();
     cancel_and_join();
 }
 
 void OverviewController::model_changed() {
     operation_running_ = false;
-    request();
+    // A field edit is a burst of operations, a turn of the event loop or
+    // two apart: the figures are asked for once it is over, rather than
+    // started and joined at the next operation (for thousands of samples
+    // the curves alone take a fifth of a second that cannot be cut short).
+    request_timer_.start();
 }
 
 void OverviewController::cancel() { cancel_ = true; }
@@ -85,6 +93,8 @@ void OverviewController::cancel_and_join() {
 }
 
 void OverviewController::request() {
+    // Asked for now: a request still waiting for its burst to end is this one.
+    request_timer_.stop();
     if (!window_ || !window_->isVisible() || operation_running_) return;
     cancel_and_join();
     if (model_.matrix().row_count() == 0) return;  // nothing converted

@@ -16,6 +16,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -81,6 +82,9 @@ private:
     std::vector<std::string> inputs_;
     std::function<void(const std::string& path)> report_writer_;
     bool operation_running_ = false;
+    // The figures are asked for this long after the last operation of a burst.
+    static constexpr int kRequestDelayMilliseconds = 40;
+    QTimer request_timer_;
     std::thread worker_;
     std::atomic<bool> cancel_{false};
     // Answers to an older request are dropped when they arrive.
