@@ -1,7 +1,9 @@
 // Times the study overview's computations on a converted study: the matrix,
 // its digest and its replicate groups (the automatic feature) are made once,
 // then each round computes the sample figures, each filter curve, the sample
-// correlation and all four together, for the filters' default fields.
+// correlation and all four together, for the filters' default fields. The
+// memory the figures take beyond the matrix closes the report: the peak
+// resident size less the resident size before the first round.
 //
 // Usage: overview_timing STUDY_FOLDER [ROUNDS]   (cells read with a decimal comma)
 
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,15 @@ double best_seconds(int rounds, Work&& work) {
         best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
     }
     return best;
+}
+
+// A line of /proc/self/status in kB: "VmHWM" the peak resident memory, "VmRSS" the present.
+long memory_kb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    const std::string key = std::string(field) + ":";
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
+    return -1;
 }
 
 }  // namespace
@@ -68,6 +80,9 @@ int main(int argc, char** argv) {
     settings.replicate_threshold = 10;
     settings.replicate_percentage = 66;
 
+    // The conversion's own peak is forgotten (Linux resets VmHWM on "5").
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before_kb = memory_kb("VmRSS");
     std::size_t checksum = 0;
     const double samples = best_seconds(
         rounds, [&] { checksum += sample_figures(matrix, digest, replicates, separator).front().positive; });
@@ -83,5 +98,7 @@ int main(int argc, char** argv) {
                 checksum);
     std::printf("sample-figures %.4f\nthreshold-curve %.4f\nreplicate-curve %.4f\ncorrelation %.4f\noverview %.4f\n",
                 samples, threshold, replicate, correlation, all);
+    std::printf("resident with the matrix %.0f MiB; the figures' peak over it %.0f MiB\n", before_kb / 1024.0,
+                (memory_kb("VmHWM") - before_kb) / 1024.0);
     return 0;
 }

@@ -87,7 +87,9 @@ struct Wait {
 };
 
 // Runs the action, then the event loop until `done` holds; a timer that
-// fires every millisecond measures how long the window was busy at most.
+// fires every millisecond measures how long the window was busy at most,
+// also within an action that lets the event loop run now and then (the
+// conversion, which shows its progress).
 Wait waited(const std::function<void()>& action, const std::function<bool()>& done) {
     QElapsedTimer clock;
     QElapsedTimer since_tick;
@@ -105,7 +107,7 @@ Wait waited(const std::function<void()>& action, const std::function<bool()>& do
     longest = std::max(longest, static_cast<double>(since_tick.nsecsElapsed()) / 1e6);
     since_tick.restart();
     while (!done()) {
-        if (clock.elapsed() > 60000) {
+        if (clock.elapsed() > 300000) {
             std::fprintf(stderr, "the overview did not finish\n");
             std::exit(1);
         }
@@ -152,7 +154,11 @@ int main(int argc, char** argv) {
         click_item(columns, QStringLiteral("protein.name"));
         click_item(columns, QStringLiteral("protein.fmolOnColumn"));
         std::printf("round %d\n", round);
-        std::printf("  convert            %8.1f ms\n", click("startConv"));
+        const Wait converted =
+            waited([&] { QTest::mouseClick(control<QAbstractButton>(window, "startConv"), Qt::LeftButton); },
+                   [] { return true; });
+        std::printf("  convert            %8.1f ms; the window busy %.1f ms at most\n", converted.until_done,
+                    converted.longest_busy);
         std::printf("    resident now  %s, peak %s\n", memory("VmRSS").c_str(), memory("VmHWM").c_str());
         std::printf("  threshold on       %8.1f ms\n", click("use_threshold"));
         auto* field = control<QLineEdit>(window, "threshold");

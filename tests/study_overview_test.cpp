@@ -298,11 +298,14 @@ TEST(SampleCorrelation, MatchesAPlainLoopOnRandomMatrices) {
     // Identifiers held by few samples and by most, so that both ways of
     // summing take part; values over six decades with a decimal comma,
     // missing records, letters and negative values. The first matrix is
-    // large enough for both cores and several runs of common identifiers.
+    // large enough for both cores and several runs of common identifiers;
+    // the last has samples enough that its sums are made band by band (each
+    // holds 128 MiB of sums: 1,677 rows of 2,500), checked from every 37th
+    // sample.
     std::mt19937 random(2026);
-    for (int round = 0; round < 20; ++round) {
-        const std::size_t samples = round == 0 ? 40 : 3 + random() % 14;
-        const std::size_t columns = round == 0 ? 1400 : 2 + random() % 80;
+    for (int round = 0; round < 21; ++round) {
+        const std::size_t samples = round == 0 ? 40 : round == 20 ? 2500 : 3 + random() % 14;
+        const std::size_t columns = round == 0 ? 1400 : round == 20 ? 10 : 2 + random() % 80;
         OutputMatrix m(columns, samples + 1);
         for (std::size_t c = 2; c < columns; ++c) {
             const double held = std::uniform_real_distribution<double>(0.05, 1.0)(random);
@@ -321,7 +324,7 @@ TEST(SampleCorrelation, MatchesAPlainLoopOnRandomMatrices) {
             }
         }
         const CorrelationFigures figures = sample_correlation(m, ColumnDigest(m, ","), {}, ",");
-        for (std::size_t a = 0; a < samples; ++a)
+        for (std::size_t a = 0; a<samples; a += samples> 100 ? 37 : 1)
             for (std::size_t b = 0; b < samples; ++b) {
                 const double expected = plain_correlation(m, a, b);
                 if (std::isnan(expected))

@@ -280,31 +280,52 @@ std::vector<SampleFigures> figures_of(const OutputMatrix& matrix, const ColumnDi
 constexpr double kDenseShare = 0.75;
 // Rows of the sums worked on at once, so that they stay in the cache.
 constexpr std::size_t kRowBlock = 64;
-// Identifiers between two looks at the cancel flag.
-constexpr std::size_t kColumnsPerCheck = 512;
-// Common identifiers put into one product, a few milliseconds of work.
+// The identifiers held by few samples are summed over tiles of 64 rows of
+// 1,024 samples each: 2 MiB of sums, which stay in the cache while every
+// identifier adds its terms (on the benchmark machine 64 x 1,024 beat
+// 16 x 512, whose more tiles cost more visits of every identifier).
+constexpr std::size_t kTileRows = 64;
+constexpr std::size_t kTileSamples = 1024;
+// The sums of a band of rows are held at once, at most about this many
+// bytes: for 10,000 samples all rows would take 3.2 GB, a band 128 MB.
+constexpr std::size_t kBandBytes = std::size_t{128} << 20;
+// Common identifiers put into one product, and the rows it is made for at
+// once: for 10,000 samples a few milliseconds of work between two looks at
+// the cancel flag.
 constexpr std::size_t kProductColumns = 256;
+constexpr std::size_t kProductRows = 16;
 
-using Sums = Eigen::Array4f;  // over the identifiers a and b both hold: count, Σx_a, Σx_a², Σx_a·x_b
+// Over the identifiers samples a and b both hold: count, Σx_a, Σx_a²,
+// Σx_a·x_b, Σx_b, Σx_b² (and two lanes unused, for whole vector registers).
+// Both samples' own sums stand in a's row, so a band of rows is enough, and
+// each pair is summed once, in the row of its first sample (b >= a).
+using Sums = Eigen::Array<float, 8, 1>;
 
-// Sums (a, b) for every ordered pair of samples.
+// Sums (a, b) for the samples a of a band of rows and every sample b >= a.
 class PairSums {
 public:
     // Throws OverviewCancelled when `cancel` is set.
     PairSums(const PositiveCells& cells, std::size_t columns, const std::atomic<bool>* cancel);
-    // Adds the identifiers' terms to rows [begin, end); stops early when
-    // cancelled. Runs on two cores at once for disjoint rows.
+    // How many rows a band holds.
+    std::size_t band_rows() const { return band_rows_; }
+    // Starts the band of rows from `first`: add_rows() then fills them.
+    void start_band(std::size_t first) { band_first_ = first; }
+    // Adds the identifiers' terms to rows [begin, end) of the band; stops
+    // early when cancelled. Runs on two cores at once for disjoint rows.
     void add_rows(std::size_t begin, std::size_t end, const std::atomic<bool>* cancel);
-    const Sums& at(std::size_t a, std::size_t b) const { return sums_[a * samples_ + b]; }
-    // Pair terms and multiply-adds to come, to judge whether a second core pays.
-    std::size_t work() const { return work_; }
+    const Sums& at(std::size_t a, std::size_t b) const { return sums_[(a - band_first_) * samples_ + b]; }
+    // Pair terms and multiply-adds to come in a band, to judge whether a second core pays.
+    std::size_t band_work() const { return work_ / std::max<std::size_t>(1, (samples_ + band_rows_ - 1) / band_rows_); }
 
 private:
     void add_rare(std::size_t begin, std::size_t end, const std::atomic<bool>* cancel);
     void add_common(std::size_t begin, std::size_t end, const std::atomic<bool>* cancel);
+    Sums* row(std::size_t a) { return sums_.data() + (a - band_first_) * samples_; }
 
     std::size_t samples_;
-    LargeVector<Sums> sums_;  // cleared row by row by add_rows()
+    std::size_t band_rows_;
+    std::size_t band_first_ = 0;
+    LargeVector<Sums> sums_;  // the band's rows, cleared row by row by add_rows()
     // Every identifier held by some sample, with those samples (ascending)
     // and their x; the rare identifiers first.
     std::vector<std::size_t> start_;
@@ -315,7 +336,10 @@ private:
 };
 
 PairSums::PairSums(const PositiveCells& cells, std::size_t columns, const std::atomic<bool>* cancel)
-    : samples_(cells.samples()), sums_(samples_ * samples_) {
+    : samples_(cells.samples()),
+      band_rows_(std::max<std::size_t>(
+          1, std::min(samples_, std::max(kRowBlock, kBandBytes / std::max<std::size_t>(1, samples_ * sizeof(Sums)))))),
+      sums_(band_rows_ * samples_) {
     std::vector<std::uint32_t> holders(columns, 0);
     for (const std::uint32_t c : cells.column) ++holders[c];
     const double dense_above = kDenseShare * static_cast<double>(samples_);
@@ -327,7 +351,7 @@ PairSums::PairSums(const PositiveCells& cells, std::size_t columns, const std::a
             if (holders[c] == 0 || rare(c) != rare_ones) continue;
             list[c] = start_.size() - 1;
             start_.push_back(start_.back() + holders[c]);
-            work_ += rare_ones ? std::size_t{holders[c]} * holders[c] : 4 * samples_ * samples_;
+            work_ += rare_ones ? std::size_t{holders[c]} * holders[c] / 2 : 3 * samples_ * samples_;
         }
         if (rare_ones) rare_ = start_.size() - 1;
     }
@@ -353,9 +377,7 @@ PairSums::PairSums(const PositiveCells& cells, std::size_t columns, const std::a
 void PairSums::add_rows(std::size_t begin, std::size_t end, const std::atomic<bool>* cancel) {
     for (std::size_t block = begin; block < end; block += kRowBlock) {
         if (cancelled(cancel)) return;
-        std::fill(sums_.begin() + static_cast<std::ptrdiff_t>(block * samples_),
-                  sums_.begin() + static_cast<std::ptrdiff_t>(std::min(end, block + kRowBlock) * samples_),
-                  Sums::Zero());
+        std::fill(row(block), row(std::min(end, block + kRowBlock)), Sums::Zero());
     }
     add_rare(begin, end, cancel);
     add_common(begin, end, cancel);
@@ -364,39 +386,78 @@ void PairSums::add_rows(std::size_t begin, std::size_t end, const std::atomic<bo
 void PairSums::add_rare(std::size_t begin, std::size_t end, const std::atomic<bool>* cancel) {
     const std::uint32_t* sample = sample_.data();
     const float* x = x_.data();
-    // Each identifier's samples from the first not yet done.
+    // Each identifier's samples from the first of the tile's rows.
     std::vector<std::size_t> cursor(start_.begin(), start_.begin() + static_cast<std::ptrdiff_t>(rare_));
-    for (std::size_t block = begin; block < end; block += kRowBlock) {
-        const std::size_t block_end = std::min(end, block + kRowBlock);
+    // The identifiers some row of the tile holds: where their list ends, the
+    // entry to go on from in the next tile of samples b, and their entries
+    // of those rows, copied side by side ([first, last) of `rows_*`) so that
+    // each tile of samples b finds them in the cache.
+    struct Held {
+        std::size_t list_end, next;
+        std::size_t entry;  // the list's entry of the tile's first row it holds
+        std::uint32_t first, last;
+    };
+    std::vector<Held> held;
+    std::vector<std::uint32_t> rows_sample;
+    std::vector<std::uint32_t> rows_entry;
+    std::vector<float> rows_x;
+    // Sample a's terms with b: (1, x_a, x_a², 0, 0, 0) + (0, 0, 0, x_a, 1, 0)·x_b
+    // + (0, 0, 0, 0, 0, 1)·x_b², the varying x_b broadcast rather than put
+    // into a lane through memory.
+    Sums square = Sums::Zero();
+    square[5] = 1.0f;
+    for (std::size_t rows = begin; rows < end; rows += kTileRows) {
+        if (cancelled(cancel)) return;
+        const std::size_t rows_end = std::min(end, rows + kTileRows);
+        held.clear();
+        rows_sample.clear();
+        rows_entry.clear();
+        rows_x.clear();
         for (std::size_t i = 0; i < rare_; ++i) {
-            if (i % kColumnsPerCheck == 0 && cancelled(cancel)) return;
-            const std::size_t first = start_[i], last = start_[i + 1];
             std::size_t k = cursor[i];
-            while (k < last && sample[k] < block) ++k;
-            // Sample a's terms with each b: (1, x_a, x_a², 0) + (0, 0, 0, x_a)·x_b,
-            // the varying x_b broadcast rather than put into a lane through
-            // memory. Two samples a at a time share the loads of the b.
-            for (; k + 1 < last && sample[k + 1] < block_end; k += 2) {
-                const float xa = x[k], xc = x[k + 1];
-                const Sums base_a(1.0f, xa, xa * xa, 0.0f), scale_a(0.0f, 0.0f, 0.0f, xa);
-                const Sums base_c(1.0f, xc, xc * xc, 0.0f), scale_c(0.0f, 0.0f, 0.0f, xc);
-                Sums* row_a = sums_.data() + std::size_t{sample[k]} * samples_;
-                Sums* row_c = sums_.data() + std::size_t{sample[k + 1]} * samples_;
-                for (std::size_t j = first; j < last; ++j) {
-                    const std::uint32_t b = sample[j];
-                    const float xb = x[j];
-                    row_a[b] += base_a + scale_a * xb;
-                    row_c[b] += base_c + scale_c * xb;
-                }
-            }
-            if (k < last && sample[k] < block_end) {
-                const float xa = x[k];
-                const Sums base_a(1.0f, xa, xa * xa, 0.0f), scale_a(0.0f, 0.0f, 0.0f, xa);
-                Sums* row_a = sums_.data() + std::size_t{sample[k]} * samples_;
-                for (std::size_t j = first; j < last; ++j) row_a[sample[j]] += base_a + scale_a * x[j];
-                ++k;
+            const std::size_t list_end = start_[i + 1];
+            while (k < list_end && sample[k] < rows) ++k;
+            const std::size_t first = k;
+            const auto copied = static_cast<std::uint32_t>(rows_sample.size());
+            for (; k < list_end && sample[k] < rows_end; ++k) {
+                rows_sample.push_back(sample[k]);
+                rows_entry.push_back(static_cast<std::uint32_t>(k - first));
+                rows_x.push_back(x[k]);
             }
             cursor[i] = k;
+            if (k > first)
+                held.push_back({list_end, first, first, copied, static_cast<std::uint32_t>(rows_sample.size())});
+        }
+        // The pairs b >= a of the tile's rows, a tile of samples b at a time,
+        // so that the sums written stay in the cache.
+        for (std::size_t samples_b = rows; samples_b < samples_; samples_b += kTileSamples) {
+            // A tile takes a few milliseconds: a field edited meanwhile
+            // waits no longer than that for the computation to stop.
+            if (cancelled(cancel)) return;
+            const std::size_t samples_b_end = std::min(samples_, samples_b + kTileSamples);
+            for (Held& h : held) {
+                // The list is ascending: the b >= a are those from a on. The
+                // first row finds where the tile's samples end.
+                std::size_t stop = h.list_end;
+                const std::size_t list_first = h.next;
+                for (std::uint32_t r = h.first; r < h.last; ++r) {
+                    const float xa = rows_x[r];
+                    Sums base, scale;
+                    base << 1.0f, xa, xa * xa, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f;
+                    scale << 0.0f, 0.0f, 0.0f, xa, 1.0f, 0.0f, 0.0f, 0.0f;
+                    Sums* row_a = row(rows_sample[r]);
+                    const std::size_t k = h.entry + rows_entry[r];
+                    std::size_t j = std::max(list_first, k);
+                    if (r == h.first) {
+                        for (; j < h.list_end && sample[j] < samples_b_end; ++j)
+                            row_a[sample[j]] += base + scale * x[j] + square * (x[j] * x[j]);
+                        stop = j;
+                    } else {
+                        for (; j < stop; ++j) row_a[sample[j]] += base + scale * x[j] + square * (x[j] * x[j]);
+                    }
+                }
+                h.next = stop;
+            }
         }
     }
 }
@@ -405,10 +466,11 @@ void PairSums::add_common(std::size_t begin, std::size_t end, const std::atomic<
     const std::size_t lists = start_.size() - 1;
     if (rare_ == lists) return;
     // A run of common identifiers at a time as samples × identifiers
-    // matrices: M (1 where held), X and X²; then for a block of rows R the
-    // products M_R·Mᵀ, X_R·Mᵀ, X²_R·Mᵀ and X_R·Xᵀ are the block's sums.
+    // matrices: M (1 where held), X and X²; then for a block of rows R and
+    // the samples C from its first on, the products M_R·M_Cᵀ, X_R·M_Cᵀ,
+    // X²_R·M_Cᵀ, X_R·X_Cᵀ, M_R·X_Cᵀ and M_R·X²_Cᵀ are the block's sums.
     const auto samples = static_cast<Eigen::Index>(samples_);
-    Eigen::MatrixXf mask, x, squares, count, x_sum, square_sum, product_sum;
+    Eigen::MatrixXf mask, x, squares, count, x_sum, square_sum, product_sum, other_sum, other_square_sum;
     for (std::size_t run = rare_; run < lists; run += kProductColumns) {
         const auto width = static_cast<Eigen::Index>(std::min(kProductColumns, lists - run));
         mask.setZero(samples, width);
@@ -421,18 +483,25 @@ void PairSums::add_common(std::size_t begin, std::size_t end, const std::atomic<
             }
         }
         squares = x.cwiseProduct(x);
-        for (std::size_t block = begin; block < end; block += kRowBlock) {
+        for (std::size_t block = begin; block < end; block += kProductRows) {
             if (cancelled(cancel)) return;
             const auto first = static_cast<Eigen::Index>(block);
-            const auto rows = static_cast<Eigen::Index>(std::min(end, block + kRowBlock) - block);
-            count.noalias() = mask.middleRows(first, rows) * mask.transpose();
-            x_sum.noalias() = x.middleRows(first, rows) * mask.transpose();
-            square_sum.noalias() = squares.middleRows(first, rows) * mask.transpose();
-            product_sum.noalias() = x.middleRows(first, rows) * x.transpose();
+            const auto rows = static_cast<Eigen::Index>(std::min(end, block + kProductRows) - block);
+            const Eigen::Index later = samples - first;
+            count.noalias() = mask.middleRows(first, rows) * mask.bottomRows(later).transpose();
+            x_sum.noalias() = x.middleRows(first, rows) * mask.bottomRows(later).transpose();
+            square_sum.noalias() = squares.middleRows(first, rows) * mask.bottomRows(later).transpose();
+            product_sum.noalias() = x.middleRows(first, rows) * x.bottomRows(later).transpose();
+            other_sum.noalias() = mask.middleRows(first, rows) * x.bottomRows(later).transpose();
+            other_square_sum.noalias() = mask.middleRows(first, rows) * squares.bottomRows(later).transpose();
             for (Eigen::Index i = 0; i < rows; ++i) {
-                Sums* row = sums_.data() + (block + static_cast<std::size_t>(i)) * samples_;
-                for (Eigen::Index b = 0; b < samples; ++b)
-                    row[b] += Sums(count(i, b), x_sum(i, b), square_sum(i, b), product_sum(i, b));
+                Sums* sums = row(block + static_cast<std::size_t>(i)) + first;
+                for (Eigen::Index b = i; b < later; ++b) {
+                    Sums term;
+                    term << count(i, b), x_sum(i, b), square_sum(i, b), product_sum(i, b), other_sum(i, b),
+                        other_square_sum(i, b), 0.0f, 0.0f;
+                    sums[b] += term;
+                }
             }
         }
     }
@@ -460,27 +529,39 @@ CorrelationFigures correlation_of(const PositiveCells& cells, std::size_t column
         };
         return key(a) < key(b);
     });
-    figures.r.assign(samples * samples, std::numeric_limits<float>::quiet_NaN());
+    // 400 MB for 10,000 samples: filled in pieces of a few milliseconds,
+    // between looks at the cancel flag, so that a field edit waits no longer.
+    const std::size_t pairs = samples * samples;
+    figures.r.reserve(pairs);
+    while (figures.r.size() < pairs) {
+        stop_if_cancelled(cancel);
+        figures.r.resize(std::min(pairs, figures.r.size() + (std::size_t{1} << 22)),
+                         std::numeric_limits<float>::quiet_NaN());
+    }
     if (samples == 0) return figures;
 
     PairSums sums(cells, columns, cancel);
-    over_samples(samples, sums.work(), cancel,
-                 [&](std::size_t begin, std::size_t end) { sums.add_rows(begin, end, cancel); });
-
-    for (std::size_t a = 0; a < samples; ++a) {
-        for (std::size_t b = a; b < samples; ++b) {
-            const Sums& ab = sums.at(a, b);
-            const Sums& ba = sums.at(b, a);
-            const double n = ab[0];
-            if (n < 3 || !spreads(n, ab[1], ab[2]) || !spreads(n, ba[1], ba[2])) continue;
-            double r = 1;
-            if (a != b) {
-                const double covariance = n * ab[3] - double{ab[1]} * ba[1];
-                const double spread_a = n * ab[2] - double{ab[1]} * ab[1];
-                const double spread_b = n * ba[2] - double{ba[1]} * ba[1];
-                r = std::clamp(covariance / std::sqrt(spread_a * spread_b), -1.0, 1.0);
+    for (std::size_t band = 0; band < samples; band += sums.band_rows()) {
+        const std::size_t band_end = std::min(samples, band + sums.band_rows());
+        sums.start_band(band);
+        over_samples(band_end - band, sums.band_work(), cancel,
+                     [&](std::size_t begin, std::size_t end) { sums.add_rows(band + begin, band + end, cancel); });
+        // Row a holds all of a pair's sums: each pair once, from its first
+        // sample's row, so that r is symmetric to the bit.
+        for (std::size_t a = band; a < band_end; ++a) {
+            for (std::size_t b = a; b < samples; ++b) {
+                const Sums& ab = sums.at(a, b);
+                const double n = ab[0];
+                if (n < 3 || !spreads(n, ab[1], ab[2]) || !spreads(n, ab[4], ab[5])) continue;
+                double r = 1;
+                if (a != b) {
+                    const double covariance = n * ab[3] - double{ab[1]} * ab[4];
+                    const double spread_a = n * ab[2] - double{ab[1]} * ab[1];
+                    const double spread_b = n * ab[5] - double{ab[4]} * ab[4];
+                    r = std::clamp(covariance / std::sqrt(spread_a * spread_b), -1.0, 1.0);
+                }
+                figures.r[a * samples + b] = figures.r[b * samples + a] = static_cast<float>(r);
             }
-            figures.r[a * samples + b] = figures.r[b * samples + a] = static_cast<float>(r);
         }
     }
     return figures;

@@ -9,10 +9,12 @@
 #include <QHelpEvent>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QPainter>
 #include <QToolTip>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 
@@ -207,11 +209,67 @@ bool HoverChartView::viewportEvent(QEvent* event) {
     return QChartView::viewportEvent(event);
 }
 
+SampleBars::SampleBars(QChart* chart, QAbstractSeries* places, std::vector<Bar> bars)
+    : QGraphicsItem(chart), chart_(chart), places_(places), bars_(std::move(bars)) {
+    // Where Qt Charts draws its series: over the grid and the axes' lines.
+    setZValue(4);
+    QObject::connect(chart, &QChart::plotAreaChanged, chart, [this] { prepareGeometryChange(); });
+}
+
+QRectF SampleBars::boundingRect() const { return chart_->plotArea(); }
+
+void SampleBars::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+    painter->save();
+    painter->setClipRect(chart_->plotArea());
+    for (const Bar& bar : bars_) {
+        const QPointF top_left = chart_->mapToPosition(QPointF(bar.left, bar.height), places_);
+        const QPointF bottom_right = chart_->mapToPosition(QPointF(bar.right, 0), places_);
+        painter->setPen(QPen(bar.colour.darker(130), 1));
+        painter->setBrush(bar.colour);
+        painter->drawRect(QRectF(top_left, bottom_right).normalized());
+    }
+    painter->restore();
+}
+
+const SampleBars* sample_bars(const QChart* chart) {
+    for (const QGraphicsItem* item : chart->childItems())
+        if (const auto* bars = dynamic_cast<const SampleBars*>(item)) return bars;
+    return nullptr;
+}
+
 std::vector<std::size_t> bar_order(const OverviewFigures& figures) {
     if (figures.correlation.order.size() == figures.samples.size()) return figures.correlation.order;
     std::vector<std::size_t> order(figures.samples.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     return order;
+}
+
+namespace {
+
+bool same_box(const std::optional<BoxFigures>& a, const std::optional<BoxFigures>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a ||
+           (a->low_whisker == b->low_whisker && a->first_quartile == b->first_quartile && a->median == b->median &&
+            a->third_quartile == b->third_quartile && a->high_whisker == b->high_whisker && a->outliers == b->outliers);
+}
+
+}  // namespace
+
+bool draws_alike(const OverviewFigures& a, const OverviewFigures& b) {
+    if (a.group_entries != b.group_entries || a.identifiers != b.identifiers || a.samples.size() != b.samples.size() ||
+        a.correlation.size != b.correlation.size || a.correlation.order != b.correlation.order ||
+        a.correlation.r.size() != b.correlation.r.size())
+        return false;
+    for (std::size_t i = 0; i < a.samples.size(); ++i) {
+        const SampleFigures& x = a.samples[i];
+        const SampleFigures& y = b.samples[i];
+        if (x.name != y.name || x.group != y.group || x.positive != y.positive ||
+            x.median_positive != y.median_positive || !same_box(x.log_box, y.log_box))
+            return false;
+    }
+    // Bit for bit: a pair without a correlation is NaN in both.
+    return a.correlation.r.empty() ||
+           std::memcmp(a.correlation.r.data(), b.correlation.r.data(), a.correlation.r.size() * sizeof(float)) == 0;
 }
 
 QColor sample_colour(const OverviewFigures& figures, std::size_t sample) {
@@ -241,32 +299,20 @@ BuiltChart identifier_bars(const ChartInputs& inputs, const QFont& font) {
         count_axis(static_cast<double>(highest) * 1.05, QStringLiteral("identifiers with a value > 0"), font);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
-    // Qt Charts gives a bar set one colour: the bars of each run of samples
-    // of one colour are drawn as one area, a few polygons for hundreds of bars.
-    for (std::size_t begin = 0; begin < order.size();) {
-        const QColor colour = sample_colour(*figures, order[begin]);
-        std::size_t end = begin + 1;
-        while (end < order.size() && sample_colour(*figures, order[end]) == colour) ++end;
-        auto* outline = new QLineSeries;
-        // Samples that share a bar show the highest of them.
-        const std::size_t block = samples_per_block(order.size());
-        for (std::size_t i = begin; i < end; i += block) {
-            const std::size_t last = std::min(end, i + block) - 1;
-            std::size_t height = 0;
-            for (std::size_t j = i; j <= last; ++j) height = std::max(height, figures->samples[order[j]].positive);
-            const auto left = static_cast<double>(i) - kBarHalfWidth;
-            const auto right = static_cast<double>(last) + kBarHalfWidth;
-            const auto top = static_cast<double>(height);
-            outline->append({{left, 0}, {left, top}, {right, top}, {right, 0}});
-        }
-        auto* bars = new QAreaSeries(outline);
-        outline->setParent(bars);
-        bars->setObjectName(QStringLiteral("bars"));
-        bars->setBrush(colour);
-        bars->setPen(QPen(colour.darker(130), 1));
-        attach(chart, bars, x, y);
-        begin = end;
+    // Samples that share a bar show the highest of them, in the first one's colour.
+    std::vector<SampleBars::Bar> bars;
+    const std::size_t block = samples_per_block(order.size());
+    for (std::size_t i = 0; i < order.size(); i += block) {
+        const std::size_t last = std::min(order.size(), i + block) - 1;
+        std::size_t height = 0;
+        for (std::size_t j = i; j <= last; ++j) height = std::max(height, figures->samples[order[j]].positive);
+        bars.push_back({static_cast<double>(i) - kBarHalfWidth, static_cast<double>(last) + kBarHalfWidth,
+                        static_cast<double>(height), sample_colour(*figures, order[i])});
     }
+    auto* places = new QLineSeries;
+    places->setObjectName(QStringLiteral("sample_places"));
+    attach(chart, places, x, y);
+    new SampleBars(chart, places, std::move(bars));
     auto hover = [figures, order](QPointF value) -> QString {
         const auto at = position_at(value, order.size());
         if (!at) return {};

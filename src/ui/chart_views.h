@@ -9,6 +9,7 @@
 
 #include <QChartView>
 #include <QColor>
+#include <QGraphicsItem>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -45,9 +46,40 @@ private:
 // matrix's while it is not known.
 std::vector<std::size_t> bar_order(const OverviewFigures& figures);
 
+// Whether the bars, boxes and heat map drawn from `a` would look as those
+// drawn from `b`: the same samples, groups, counts, boxes and correlation.
+// The curves are drawn from inputs of their own and do not count.
+bool draws_alike(const OverviewFigures& a, const OverviewFigures& b);
+
 // A sample's colour: its replicate group's in the preview, or one neutral
 // colour for samples in no group.
 QColor sample_colour(const OverviewFigures& figures, std::size_t sample);
+
+// The identifiers chart's bars, painted by one item over its plot: a series
+// per run of one colour would have Qt Charts build hundreds of items on the
+// window's thread for thousands of samples. The chart keeps one empty series
+// on its axes, which maps its values to the plot and back (hover texts).
+class SampleBars : public QGraphicsItem {
+public:
+    struct Bar {
+        double left;  // in the sample axis' values
+        double right;
+        double height;
+        QColor colour;
+    };
+    SampleBars(QChart* chart, QAbstractSeries* places, std::vector<Bar> bars);
+    const std::vector<Bar>& bars() const { return bars_; }
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+private:
+    QChart* chart_;
+    QAbstractSeries* places_;
+    std::vector<Bar> bars_;
+};
+
+// The bars item of an identifiers chart, or null.
+const SampleBars* sample_bars(const QChart* chart);
 
 struct BuiltChart {
     QChart* chart;

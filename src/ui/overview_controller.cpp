@@ -36,6 +36,9 @@ OverviewController::OverviewController(WorkingModel& model, ModelEvents& events,
       dialogs_(dialogs),
       owner_(owner),
       field_reader_([&model](NumericField field) { return model.field_number(field); }) {
+    request_timer_.setSingleShot(true);
+    request_timer_.setInterval(kRequestDelayMilliseconds);
+    connect(&request_timer_, &QTimer::timeout, this, &OverviewController::request);
     connect(&events, &ModelEvents::state_changing, this, &OverviewController::model_changing);
     connect(&events, &ModelEvents::state_changed, this, &OverviewController::model_changed);
 }
@@ -45,6 +48,8 @@ OverviewController::~OverviewController() { cancel_and_join(); }
 void OverviewController::open() {
     if (!window_) {
         window_ = new OverviewWindow(dialogs_, owner_);
+        shown_figures_.reset();
+        shown_heat_map_.reset();
         window_->set_inputs(inputs_);
         window_->set_report_writer(report_writer_);
         connect(window_, &OverviewWindow::closed, this, &OverviewController::cancel);
@@ -67,7 +72,10 @@ void OverviewController::set_field_reader(std::function<std::optional<long doubl
     field_reader_ = std::move(reader);
 }
 
-void OverviewController::field_typed() { request(); }
+void OverviewController::field_typed() {
+    // Keystrokes come in bursts too.
+    request_timer_.start();
+}
 
 void OverviewController::set_inputs(std::vector<std::string> files) {
     inputs_ = std::move(files);
@@ -76,12 +84,17 @@ void OverviewController::set_inputs(std::vector<std::string> files) {
 
 void OverviewController::model_changing() {
     operation_running_ = true;
+    request_timer_.stop();
     cancel_and_join();
 }
 
 void OverviewController::model_changed() {
     operation_running_ = false;
-    request();
+    // A field edit is a burst of operations, a turn of the event loop or
+    // two apart: the figures are asked for once it is over, rather than
+    // started and joined at the next operation (for thousands of samples
+    // the curves alone take a fifth of a second that cannot be cut short).
+    request_timer_.start();
 }
 
 void OverviewController::cancel() { cancel_ = true; }
@@ -92,6 +105,8 @@ void OverviewController::cancel_and_join() {
 }
 
 void OverviewController::request() {
+    // Asked for now: a request still waiting for its burst to end is this one.
+    request_timer_.stop();
     if (!window_ || !window_->isVisible() || operation_running_) return;
     cancel_and_join();
     if (model_.matrix().row_count() == 0) return;  // nothing converted
@@ -108,7 +123,7 @@ void OverviewController::request() {
     cancel_ = false;
     window_->set_computing(true);
     worker_ = std::thread([this, number, &matrix, &digest, replicates = std::move(replicates), settings, switches,
-                           separator = std::move(separator)] {
+                           separator = std::move(separator), shown = shown_figures_, shown_map = shown_heat_map_] {
         // Only the cancel flag and posting to the window's thread touch this
         // object here; the destructor joins before the model goes.
         try {
@@ -124,9 +139,16 @@ void OverviewController::request() {
             if (cancel_) return;
             auto figures = std::make_shared<const OverviewFigures>(
                 study_overview(matrix, digest, replicates, settings, separator, &cancel_));
-            // The heat map's cells too: for thousands of samples they take a
-            // tenth of a second that the window's thread need not wait.
-            auto heat_map = std::make_shared<const HeatMapCells>(heat_map_cells(*figures));
+            std::shared_ptr<const HeatMapCells> heat_map;
+            if (shown && shown_map && draws_alike(*figures, *shown)) {
+                // A field edited, the matrix as it was: the charts stand.
+                figures = shown;
+                heat_map = shown_map;
+            } else {
+                // The heat map's cells too: for thousands of samples they take
+                // a tenth of a second that the window's thread need not wait.
+                heat_map = std::make_shared<const HeatMapCells>(heat_map_cells(*figures));
+            }
             QMetaObject::invokeMethod(
                 this, [this, number, figures, heat_map] { take_figures(number, figures, heat_map); },
                 Qt::QueuedConnection);
@@ -151,6 +173,8 @@ void OverviewController::take_curves(std::uint64_t number, const FilterCurve& th
 void OverviewController::take_figures(std::uint64_t number, const std::shared_ptr<const OverviewFigures>& figures,
                                       const std::shared_ptr<const HeatMapCells>& heat_map) {
     if (!current(number)) return;
+    shown_figures_ = figures;
+    shown_heat_map_ = heat_map;
     window_->show_figures(figures, heat_map);
     window_->set_computing(false);
 }

@@ -16,6 +16,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -89,10 +90,17 @@ private:
     std::vector<std::string> inputs_;
     std::function<void(const std::string& path)> report_writer_;
     bool operation_running_ = false;
+    // The figures are asked for this long after the last operation of a burst.
+    static constexpr int kRequestDelayMilliseconds = 40;
+    QTimer request_timer_;
     std::thread worker_;
     std::atomic<bool> cancel_{false};
     // Answers to an older request are dropped when they arrive.
     std::uint64_t request_number_ = 0;
+    // The figures the window shows and their heat map: figures that would
+    // draw alike are not handed over again, so the charts stay as they are.
+    std::shared_ptr<const OverviewFigures> shown_figures_;
+    std::shared_ptr<const HeatMapCells> shown_heat_map_;
 };
 
 }  // namespace tabulome::ui

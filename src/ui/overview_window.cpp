@@ -112,9 +112,12 @@ void OverviewWindow::show_curves(const FilterCurve& threshold, const FilterCurve
 
 void OverviewWindow::show_figures(const std::shared_ptr<const OverviewFigures>& figures,
                                   std::shared_ptr<const HeatMapCells> heat_map) {
-    chart_inputs_.figures = figures;
-    chart_inputs_.heat_map = std::move(heat_map);
-    redraw(ChartSource::figures);
+    // The same figures again: the charts drawn from them stand as they are.
+    if (figures != chart_inputs_.figures) {
+        chart_inputs_.figures = figures;
+        chart_inputs_.heat_map = std::move(heat_map);
+        redraw(ChartSource::figures);
+    }
     // Both counts, named: the main window counts the matrix's columns with
     // the Sample and ID columns, the charts the identifiers alone.
     summary_ = figures->samples.empty()

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -41,14 +42,8 @@ struct Bars {
 
 Bars bars_of(QChart* chart) {
     std::map<double, std::pair<double, QColor>> by_place;
-    for (QAbstractSeries* series : chart->series()) {
-        auto* area = qobject_cast<QAreaSeries*>(series);
-        if (!area) continue;
-        // Each bar is four corners: up the left side, across the top, down.
-        const QList<QPointF> corners = area->upperSeries()->points();
-        for (qsizetype i = 0; i + 3 < corners.size(); i += 4)
-            by_place[(corners[i].x() + corners[i + 2].x()) / 2] = {corners[i + 1].y(), area->brush().color()};
-    }
+    if (const SampleBars* item = sample_bars(chart))
+        for (const SampleBars::Bar& bar : item->bars()) by_place[(bar.left + bar.right) / 2] = {bar.height, bar.colour};
     Bars bars;
     for (const auto& [place, bar] : by_place) {
         bars.heights << bar.first;
@@ -288,6 +283,79 @@ private slots:
         QCOMPARE(band("quartile_band")->lowerSeries()->at(7).y(), -1.0);
         QCOMPARE(band("whisker_band")->upperSeries()->at(7).y(), 7.0);
         QCOMPARE(band("whisker_band")->lowerSeries()->at(7).y(), -7.0);
+    }
+
+    void ten_thousand_samples_draw_as_one_item_of_a_few_hundred_bars() {
+        // 10,000 samples in 1,000 groups of ten, each its own colour: blocks of
+        // 21 neighbours ((10,000 + 479) / 480), 477 bars over all the groups,
+        // each the highest of its block (i mod 7 reaches 6 in any full one) in the
+        // colour of its first sample. One item paints them; the chart's only
+        // series is the empty one that carries its axes.
+        const std::size_t n = 10000;
+        auto figures = std::make_shared<tabulome::OverviewFigures>();
+        figures->group_entries = n + 1;
+        figures->samples.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            figures->samples[i].group = static_cast<std::int32_t>(i / 10 + 1);
+            figures->samples[i].positive = i % 7;
+        }
+        const auto charts = window_charts();
+        const auto identifiers = std::find_if(charts.begin(), charts.end(), [](const WindowChart& c) {
+            return QLatin1String(c.name) == QLatin1String("identifiers_chart");
+        });
+        QVERIFY(identifiers != charts.end());
+        ChartPane pane = identifiers->make_pane();
+        std::unique_ptr<QWidget> view(pane.view);
+        ChartInputs inputs;
+        inputs.figures = figures;
+        pane.show(inputs, window->font());
+        QChart* drawn = static_cast<HoverChartView*>(pane.view)->chart();
+        QCOMPARE(drawn->series().size(), 1);
+        const SampleBars* item = sample_bars(drawn);
+        QVERIFY(item);
+        const std::vector<SampleBars::Bar>& bars = item->bars();
+        QCOMPARE(bars.size(), std::size_t{477});
+        for (std::size_t k = 0; k < bars.size(); ++k) {
+            QCOMPARE(bars[k].left, 21.0 * static_cast<double>(k) - 0.4);
+            QCOMPARE(bars[k].right, std::min(21.0 * static_cast<double>(k) + 20, 9999.0) + 0.4);
+            // The last block, samples 9,996 to 9,999, holds 0 to 3.
+            QCOMPARE(bars[k].height, k + 1 < bars.size() ? 6.0 : 3.0);
+            QCOMPARE(bars[k].colour, sample_colour(*figures, 21 * k));
+        }
+        // Hovering still names each sample, not its block.
+        view->resize(900, 400);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        auto* hover_view = static_cast<HoverChartView*>(pane.view);
+        const QPoint at = hover_view->mapFromScene(drawn->mapToScene(drawn->mapToPosition(QPointF(9995, 1))));
+        QVERIFY2(hover_view->hover_text_at(at).contains(QStringLiteral("group 1000")),
+                 qPrintable(hover_view->hover_text_at(at)));
+    }
+
+    void a_field_edit_leaves_the_charts_of_the_matrix_as_they_are() {
+        convert(path(QStringLiteral("study")));
+        open_overview();
+        auto* status = overview()->findChild<QLabel*>("overview_status");
+        QTRY_VERIFY(status->text() != QStringLiteral("Computing..."));
+        // Tracked: a chart that is rebuilt is deleted.
+        const QPointer<QChart> bars = chart("identifiers_chart");
+        const QPointer<QChart> values = chart("values_chart");
+        const qint64 map = overview()->findChild<HeatMapView*>("correlation_map")->pixels().cacheKey();
+        // The field's new curve comes, then the figures, equal to those shown.
+        QLineEdit* percentage = control<QLineEdit>("th_percentage");
+        percentage->selectAll();
+        QTest::keyClicks(percentage, QStringLiteral("50"));
+        QTRY_COMPARE(y_at(line_named(chart("curves_chart"), QStringLiteral("threshold_curve")), 50), 2.0);
+        QTRY_VERIFY(status->text() != QStringLiteral("Computing..."));
+        QVERIFY(bars && values);
+        QCOMPARE(chart("identifiers_chart"), bars.data());
+        QCOMPARE(chart("values_chart"), values.data());
+        QCOMPARE(overview()->findChild<HeatMapView*>("correlation_map")->pixels().cacheKey(), map);
+        // A changed matrix redraws them.
+        QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>("Apply_changes"), Qt::LeftButton);
+        QTRY_COMPARE(bar_heights(), (QList<double>{2, 2, 0, 0}));
+        QVERIFY(!values);
     }
 
     void a_study_of_many_groups_keeps_its_charts_legible() {
