@@ -56,7 +56,7 @@ public:
 // A long table of (run, protein, amount) records in random order: runs
 // missing or quoted with a comma inside, proteins in two case forms (one
 // identifier), repeated records, values with a decimal point or none at all,
-// LF or CR LF line ends.
+// LF or CR LF line ends, a last line without one.
 std::string random_long_table(std::mt19937& random) {
     const bool crlf = random() % 2 == 0;
     const std::string end = crlf ? "\r\n" : "\n";
@@ -79,6 +79,9 @@ std::string random_long_table(std::mt19937& random) {
         }
         text += end;
     }
+    // A last line without its line feed, at times longer than a piece.
+    if (random() % 2) text.resize(text.size() - end.size());
+    if (random() % 3 == 0) text += "r0,P0," + std::string(700, '9');
     return text;
 }
 
@@ -127,7 +130,7 @@ TEST(StreamedLongTables, PiecesOfPlainAndPackedTablesGiveWhatWholeTablesGive) {
             gzip.write("report.csv", gzip_member(text.substr(0, cut)) + gzip_member(text.substr(cut))),
             zstd.write("report.csv", zstd_frame(text.substr(0, cut)) + zstd_frame(text.substr(cut)))};
         for (const std::string& path : paths)
-            for (const std::uint64_t piece : {std::uint64_t{29}, std::uint64_t{301}, std::uint64_t{4096}})
+            for (const std::uint64_t piece : {std::uint64_t{8}, std::uint64_t{29}, std::uint64_t{301}, std::uint64_t{4096}})
                 for (const std::size_t threads : {std::size_t{0}, std::size_t{2}}) {
                     SCOPED_TRACE("seed " + std::to_string(seed) + ", " + path + ", pieces of " +
                                  std::to_string(piece) + ", " + std::to_string(threads) + " readers");

@@ -131,8 +131,9 @@ std::size_t PackedTableStream::read(char* into, std::size_t room) {
         produced += out.pos;
         if (ZSTD_isError(pending_))
             throw FileError(file_.path(), broken_at("zstd", offset_ + zstd_input_.pos, ZSTD_getErrorName(pending_)));
-        // A full output may leave text inside the decoder.
-        output_held_ = out.pos == out.size;
+        // A full output may leave text inside the decoder, unless its frame
+        // is done (a call without input would then wait for another frame).
+        output_held_ = out.pos == out.size && pending_ != 0;
     }
     if (produced == 0 && at_end_ && pending_ != 0) throw FileError(file_.path(), cut_short_at("zstd", offset_));
     return produced;

@@ -341,6 +341,7 @@ TableReader::TableReader(const std::vector<std::string>& files, TableLayout layo
         readers_.emplace_back(layout_);
         slots_ = std::vector<Slot>(1);
         threaded_ = false;
+        claims_open_ = true;
     };
     if (helpers == 0) {
         read_inline();
@@ -352,6 +353,13 @@ TableReader::TableReader(const std::vector<std::string>& files, TableLayout layo
     threaded_ = true;
     try {
         for (std::size_t h = 0; h < helpers; ++h) readers_[h].thread = std::thread([this, h] { read_ahead(h); });
+        // Only once every reader runs: a reader that could not start leaves
+        // the reading to next(), from the first part on.
+        {
+            std::lock_guard lock(claim_mutex_);
+            claims_open_ = true;
+        }
+        claim_turn_.notify_all();
     } catch (const std::system_error&) {
         // No thread to be had: stop the ones started and read in next().
         stop_helpers();
@@ -526,13 +534,16 @@ void TableReader::unpack_piece(std::size_t f, TextBuffer& text, bool& first, boo
     fill(piece);
     if (!s.ended) {
         // Cut after the last line feed; a line longer than the piece makes it longer.
-        std::size_t cut = used;
+        std::size_t cut = 0;
         for (;;) {
             if (const std::size_t lf = text.view().rfind('\n'); lf != std::string_view::npos) {
                 cut = lf + 1;
                 break;
             }
-            if (s.ended) break;
+            if (s.ended) {
+                cut = used;  // the last line, without a line feed
+                break;
+            }
             fill(used + piece);
         }
         s.carry.assign(text.view().substr(cut));
@@ -561,7 +572,7 @@ void TableReader::unpack_piece(std::size_t f, TextBuffer& text, bool& first, boo
 
 std::size_t TableReader::claim(std::size_t index, Slot& slot, bool& first, bool& last, std::uint64_t& offset) {
     std::unique_lock lock(claim_mutex_);
-    claim_turn_.wait(lock, [&] { return claimed_ == index || claims_stopped_; });
+    claim_turn_.wait(lock, [&] { return (claims_open_ && claimed_ == index) || claims_stopped_; });
     if (claims_stopped_) return kNone;
     struct NextTurn {
         TableReader& reader;

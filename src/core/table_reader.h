@@ -229,6 +229,7 @@ private:
     std::condition_variable claim_turn_;
     std::size_t claimed_ = 0;  // the next index to take a part
     std::size_t cursor_ = 0;   // the next part
+    bool claims_open_ = false;  // every reader started (or none will)
     bool claims_stopped_ = false;
 };
 
