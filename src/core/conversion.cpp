@@ -611,6 +611,8 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
     std::uint32_t last_row = 0;
     std::vector<std::string> samples;
     std::uint64_t sample_bytes = 0;  // the samples' names and their index
+    // Weighed after every piece: the limit is found once.
+    const std::uint64_t limit = request.memory_limit ? request.memory_limit : process_memory_limit();
     IdentifierIndex index;
     {
         TableLayout layout = layout_of(request);
@@ -652,7 +654,7 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
             // The matrix as it stands, with what its building keeps beside it.
             check_matrix_fits(samples.size(), index.size(),
                               matrix.arena_size() - matrix.dead_bytes() + rows.bookkeeping_bytes() + sample_bytes,
-                              request.memory_limit);
+                              limit);
             line_count += table.line_count;
             if (!table.last_part) continue;
             if (skipped > 0) observer.warning(records_without_sample_message(request.files[t], skipped));
