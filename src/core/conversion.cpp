@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -508,8 +509,11 @@ public:
                     return;
                 }
                 Row& row = rows_[r - 1];
-                for (std::size_t k = 0; k < row.texts.size(); ++k)
-                    if (row.written[k / 64] >> (k % 64) & 1) cells.set(kFirstIdentifierColumn + k, row.texts[k]);
+                for (std::size_t w = 0; w < row.written.size(); ++w)
+                    for (std::uint64_t bits = row.written[w]; bits != 0; bits &= bits - 1) {
+                        const std::size_t k = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+                        cells.set(kFirstIdentifierColumn + k, row.texts[k]);
+                    }
                 for (std::size_t i = first_combined[r - 1]; i < first_combined[r]; ++i) {
                     const std::uint32_t k = by_row[i];
                     const std::optional<double> value = combiners_[k].result(combining_);
