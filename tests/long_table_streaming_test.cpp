@@ -231,18 +231,38 @@ TEST(StreamedLongTables, TheGuardStopsAMatrixBeyondTheLimitWithItsMessage) {
 }
 
 // A long table larger than the memory the process may have is read in
-// pieces, not refused for its size; the child process runs under a data
-// limit below the table's size.
+// pieces, not refused for its size, plain or packed by gzip (which unpacks
+// to that size); the child process runs under a data limit below it.
 TEST(StreamedLongTables, ATableLargerThanTheProcessMemoryIsReadInPieces) {
     testing::TempFolder folder;
     const std::string path = (folder.path() / "report.csv").string();
+    const std::string packed = (folder.path() / "packed" / "report.csv").string();
     {
         std::string block;
         for (int i = 0; block.size() < (1u << 20); ++i)
             block += "s" + std::to_string(i % 5) + ",P" + std::to_string(i % 97) + "," + std::to_string(i % 1000) + "\n";
+        const std::string header = "run,protein,amount\n";
         std::ofstream out(path, std::ios::binary);
-        out << "run,protein,amount\n";
+        out << header;
         for (int k = 0; k < 272; ++k) out << block;  // beyond 256 MiB, the size weighed at opening
+        // The same text as one gzip member, deflated block by block.
+        z_stream z{};
+        ASSERT_EQ(deflateInit2(&z, 1, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+        std::string gz, room(1 << 20, '\0');
+        const auto deflate_text = [&](std::string_view text, int flush) {
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+            z.avail_in = static_cast<uInt>(text.size());
+            do {
+                z.next_out = reinterpret_cast<Bytef*>(room.data());
+                z.avail_out = static_cast<uInt>(room.size());
+                deflate(&z, flush);
+                gz.append(room.data(), room.size() - z.avail_out);
+            } while (z.avail_out == 0);
+        };
+        deflate_text(header, Z_NO_FLUSH);
+        for (int k = 0; k < 272; ++k) deflate_text(block, k == 271 ? Z_FINISH : Z_NO_FLUSH);
+        deflateEnd(&z);
+        folder.write("packed/report.csv", gz);
     }
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -250,12 +270,16 @@ TEST(StreamedLongTables, ATableLargerThanTheProcessMemoryIsReadInPieces) {
         const rlimit limit{200u << 20, 200u << 20};
         if (::setrlimit(RLIMIT_DATA, &limit) != 0 || process_memory_limit() > (200u << 20)) ::_exit(2);
         try {
-            Recorder recorder;
-            ConversionRequest request = long_request(path, 0);
-            request.piece_bytes = 1 << 20;
-            const OutputMatrix m = convert_files(request, recorder);
-            ::_exit(m.row_count() == 6 && m.column_count() == 99 ? 0 : 3);
-        } catch (...) {
+            for (const std::string& table : {path, packed}) {
+                Recorder recorder;
+                ConversionRequest request = long_request(table, 0);
+                request.piece_bytes = 1 << 20;
+                const OutputMatrix m = convert_files(request, recorder);
+                if (m.row_count() != 6 || m.column_count() != 99) ::_exit(3);
+            }
+            ::_exit(0);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
             ::_exit(4);
         }
     }
