@@ -3,13 +3,13 @@
 // pivot to samples x identifiers (0 where missing), write ";"-CSV with
 // decimal commas.
 //
-// Usage: node duckdb_pivot.mjs GLOB OUTPUT [ID_COLUMN] [VALUE_COLUMN] [SAMPLE_COLUMN]
+// Usage: node duckdb_pivot.mjs GLOB OUTPUT [ID_COLUMN] [VALUE_COLUMN] [SAMPLE_COLUMN] [DELIMITER]
 //   GLOB e.g. 'work/study/**/*final_protein.csv'; with SAMPLE_COLUMN the
 //   tables hold many samples, each record naming its own. A GLOB ending in
 //   .parquet reads Parquet files.
 import { DuckDBInstance } from '@duckdb/node-api';
 
-const [glob, output, idCol = 'protein.name', valueCol = 'protein.fmolOnColumn', sampleCol] =
+const [glob, output, idCol = 'protein.name', valueCol = 'protein.fmolOnColumn', sampleCol, delim = ','] =
   process.argv.slice(2);
 if (!glob || !output) {
   console.error('usage: node duckdb_pivot.mjs GLOB OUTPUT [ID_COLUMN] [VALUE_COLUMN] [SAMPLE_COLUMN]');
@@ -23,6 +23,11 @@ const literal = (s) => "'" + s.replaceAll("'", "''") + "'";
 
 const instance = await DuckDBInstance.create(':memory:');
 const con = await instance.connect();
+// DUCKDB_MEMORY_LIMIT (e.g. 2GB): DuckDB's own limit, past which it spills
+// to disk; an address-space limit (ulimit -v) stops it at once instead.
+if (process.env.DUCKDB_MEMORY_LIMIT) {
+  await con.run(`SET memory_limit = ${literal(process.env.DUCKDB_MEMORY_LIMIT)}`);
+}
 
 // all_varchar skips type sniffing; the value column is cast once here.
 await con.run(
@@ -31,8 +36,8 @@ await con.run(
             CAST(${ident(valueCol)} AS DOUBLE) AS v
      FROM ${glob.endsWith('.parquet')
        ? 'read_parquet($glob, filename = true)'
-       : `read_csv($glob, filename = true, header = true, delim = ',', quote = '"', all_varchar = true)`}`,
-  { glob },
+       : `read_csv($glob, filename = true, header = true, delim = $delim, quote = '"', all_varchar = true)`}`,
+  glob.endsWith('.parquet') ? { glob } : { glob, delim },
 );
 await con.run(
   `DELETE FROM long WHERE sample IN (SELECT sample FROM long WHERE v < 0)`,

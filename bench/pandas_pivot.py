@@ -18,7 +18,7 @@ three columns are read, a later record of a sample and identifier replaces
 an earlier one (drop_duplicates), and the frame is pivoted by COL.
 
 Usage: pandas_pivot.py ROOT OUTPUT [--pattern GLOB] [--id COL] [--value COL] [--filters]
-                       [--sample-column COL]
+                       [--sample-column COL] [--separator SEP]
 """
 
 import argparse
@@ -74,8 +74,8 @@ def numpy_filters(values, groups, threshold=10.0, percentage=20.0, rep_threshold
 def long_tables(args):
     """Tables holding many samples: a sample column beside identifier and value."""
     columns = [args.sample_column, args.id, args.value]
-    frames = [pd.read_csv(path, usecols=columns, dtype={args.sample_column: str, args.id: str,
-                                                         args.value: "float64"})
+    frames = [pd.read_csv(path, sep=args.separator, usecols=columns,
+                          dtype={args.sample_column: str, args.id: str, args.value: "float64"})
               for path in find_tables(args.root, args.pattern)]
     long = pd.concat(frames, ignore_index=True)
     long = long.drop_duplicates(subset=[args.sample_column, args.id], keep="last")
@@ -96,6 +96,7 @@ def main(argv):
     ap.add_argument("--value", default="protein.fmolOnColumn")
     ap.add_argument("--filters", action="store_true")
     ap.add_argument("--sample-column", help="long tables: the column naming each record's sample")
+    ap.add_argument("--separator", default=",", help="of the long tables' columns")
     args = ap.parse_args(argv)
 
     if args.sample_column:

@@ -5,11 +5,15 @@
 // Read as tables that hold many samples, the tables give the same in pieces of
 // a few bytes as whole.
 
+#include <zlib.h>
+#include <zstd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -177,14 +181,49 @@ Outcome convert_reporting(const ConversionRequest& request) {
     return outcome;
 }
 
+std::string gzip_member(std::string_view text) {
+    z_stream z{};
+    if (deflateInit2(&z, 1, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) std::abort();
+    std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END) std::abort();
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+std::string zstd_frame(std::string_view text) {
+    std::string out(ZSTD_compressBound(text.size()), '\0');
+    const std::size_t n = ZSTD_compress(out.data(), out.size(), text.data(), text.size(), 1);
+    if (ZSTD_isError(n)) std::abort();
+    out.resize(n);
+    return out;
+}
+
+std::string compare_outcomes(const Outcome& pieces, const Outcome& whole);
+
 // Tables that hold many samples (the identifier column naming them) read in
-// pieces of a few bytes give what the same tables read whole give.
-std::string compare_pieces(ConversionRequest request) {
+// pieces of a few bytes give what the same tables read whole give; so do
+// the same tables packed by gzip and zstd, unpacked piece by piece.
+std::string compare_pieces(ConversionRequest request, const std::vector<std::string_view>& tables) {
     request.sample_position = request.identifier_position;
     request.piece_bytes = 0;
     const Outcome whole = convert_reporting(request);
     request.piece_bytes = 8;
-    const Outcome pieces = convert_reporting(request);
+    if (std::string failure = compare_outcomes(convert_reporting(request), whole); !failure.empty()) return failure;
+    // (Tables already packed, or no text tables, never come this far.)
+    for (std::size_t i = 0; i < tables.size(); ++i)
+        write_scratch_file(std::filesystem::path(request.files[i]).filename().string(),
+                           i % 2 ? zstd_frame(tables[i]) : gzip_member(tables[i]));
+    if (std::string failure = compare_outcomes(convert_reporting(request), whole); !failure.empty())
+        return "packed: " + failure;
+    return {};
+}
+
+std::string compare_outcomes(const Outcome& pieces, const Outcome& whole) {
     if (pieces.failure != whole.failure)
         return "in pieces: " + (pieces.failure.empty() ? "success" : pieces.failure) +
                ", whole: " + (whole.failure.empty() ? "success" : whole.failure);
@@ -268,7 +307,7 @@ std::string check_conversion(std::string_view input) {
             return "the conversion said " + printable(log.messages) + ", expected " + printable(expected.messages);
         if (log.warnings != expected.warnings)
             return "the conversion warned " + printable(log.warnings) + ", expected " + printable(expected.warnings);
-        return compare_pieces(request);
+        return compare_pieces(request, tables);
     } catch (const std::exception& e) {
         return std::string("unexpected exception: ") + e.what();
     }

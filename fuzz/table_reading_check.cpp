@@ -64,7 +64,7 @@ constexpr std::size_t kColumns = 3, kIdentifier = 0, kValue = 2;
 std::string check_records(const std::string& path, std::string_view bytes, const std::vector<std::string>& lines) {
     const std::vector<std::string> files{path};
     TableReader reader(files, {kColumns, kIdentifier, kValue, {}}, true);
-    const ParsedTable& table = reader.next();
+    const ParsedTable& table = *reader.next();
     if (table.first_non_utf8 != model_first_invalid_utf8(bytes))
         return "the table reader reported the first byte not UTF-8 at " + std::to_string(table.first_non_utf8);
     if (table.line_count != lines.size())

@@ -276,15 +276,18 @@ TEST_F(ParquetConversion, ATableThatChangesWhileItIsReadStopsTheReading) {
         // Its time stamp must move even within the file system's tick.
         const struct timespec long_ago[2] = {{1, 0}, {1, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), long_ago, 0), 0);
-        TableReader reader({path}, layout, false, 0);
-        ASSERT_EQ(reader.part_count(), 3u);
-        std::size_t records = 0;
+        const std::vector<std::string> files{path};  // the reader keeps a reference
+        TableReader reader(files, layout, false, 0);
+        std::size_t records = 0, groups = 0;
         try {
-            for (std::size_t group = 0; group < reader.part_count(); ++group) {
-                if (group == c.after_groups) c.make();
-                records += reader.next().records.size();
+            for (;; ++groups) {
+                if (groups == c.after_groups) c.make();
+                const ParsedTable* table = reader.next();
+                if (!table) break;
+                records += table->records.size();
             }
             EXPECT_STREQ(c.change, "none") << "the change went unnoticed";
+            EXPECT_EQ(groups, 3u);
             EXPECT_EQ(records, 9u);
         } catch (const FileError& e) {
             EXPECT_STRNE(c.change, "none");

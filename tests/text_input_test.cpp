@@ -182,16 +182,17 @@ TEST(TableReader, ATableThatChangesBetweenItsPiecesStopsTheReading) {
         folder.write("report.csv", long_table("A"));
         const std::vector<std::string> files{path};
         TableReader reader(files, layout, false, 0);
-        ASSERT_GT(reader.part_count(), 20u);
         std::size_t records = 0, part = 0;
         try {
-            for (; part < reader.part_count(); ++part) {
+            for (;; ++part) {
                 if (part == c.after_parts) c.make();
-                const ParsedTable& table = reader.next();
-                for (std::size_t i = 0; i < table.records.size(); ++i) EXPECT_EQ(table.sample(i), "A");
-                records += table.records.size();
+                const ParsedTable* table = reader.next();
+                if (!table) break;
+                for (std::size_t i = 0; i < table->records.size(); ++i) EXPECT_EQ(table->sample(i), "A");
+                records += table->records.size();
             }
             EXPECT_STREQ(c.change, "none") << "the change went unnoticed";
+            EXPECT_GT(part, 20u);
             EXPECT_EQ(records, 200u);
         } catch (const FileError& e) {
             EXPECT_STRNE(c.change, "none");

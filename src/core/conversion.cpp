@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -420,24 +421,192 @@ private:
     std::vector<std::pair<Kind, std::string>> held_;
 };
 
+// The cells of tables that hold many samples, filled as their records are
+// read: a row per sample, as wide as the identifiers its records have named,
+// so that memory follows the matrix and never the records. A record that
+// names a cell again overwrites it (`last` and the numeric modes, whose cell
+// keeps the last text unless numbers combine) or is left out (`first`).
+class GrowingRows {
+public:
+    GrowingRows(const ConversionRequest& request, StringGrid& matrix)
+        : combining_(request.combining), separator_(request.decimal_separator), matrix_(matrix) {}
+
+    void add_row() { rows_.emplace_back(); }
+    std::size_t row_count() const { return rows_.size(); }
+
+    // A record of table `table` for row `row` (from 0); `identifiers`: how
+    // many are known so far.
+    void place(std::size_t row, std::uint32_t identifier, std::string_view value, std::size_t table,
+               std::size_t identifiers) {
+        Row& cells = rows_[row];
+        if (identifier >= cells.texts.size()) widen(cells, std::size_t{identifier} + 1, identifiers);
+        std::uint64_t& word = cells.written[identifier / 64];
+        const std::uint64_t bit = std::uint64_t{1} << (identifier % 64);
+        if (!(word & bit)) {
+            word |= bit;
+            cells.texts[identifier] = matrix_.store_text(value);
+            return;
+        }
+        if (combining_ == Combining::first) return;
+        if (cells.repeat.size() <= identifier) cells.repeat.resize(cells.texts.size(), 0);
+        std::uint32_t& repeat = cells.repeat[identifier];
+        if (repeat == 0) {  // the cell's first repeat
+            if (!combines_numbers(combining_)) {
+                repeat = 1;
+                if (told_.size() <= table) told_.resize(table + 1);
+                Told& told = told_[table];
+                if (told.count++ == 0 || row + 1 < told.row) told = {told.count, identifier, row + 1};
+            } else {
+                if (combiners_.size() >= kEndOfRow) throw std::length_error("too many combined cells");
+                combiners_.emplace_back();
+                combined_.push_back({static_cast<std::uint32_t>(row), identifier});
+                repeat = static_cast<std::uint32_t>(combiners_.size());
+                take_number(combiners_.back(), matrix_.stored_text(cells.texts[identifier]));
+            }
+        }
+        if (combines_numbers(combining_)) take_number(combiners_[repeat - 1], value);
+        cells.texts[identifier] = matrix_.store_text_over(cells.texts[identifier], value);
+        // Longer texts over shorter ones leave dead text behind: kept below
+        // the live text, so that the texts held follow the cells too.
+        if (matrix_.dead_bytes() > (1u << 20) && matrix_.dead_bytes() * 2 > matrix_.arena_size())
+            matrix_.compact_keeping([&](const std::function<void(StringGrid::Text&)>& visit) {
+                for (Row& each : rows_)
+                    for (std::size_t k = 0; k < each.texts.size(); ++k)
+                        if (each.written[k / 64] >> (k % 64) & 1) visit(each.texts[k]);
+            });
+    }
+
+    // The bytes held beside the cells and their texts: the marks of written
+    // and repeated cells and the numbers being combined.
+    std::uint64_t bookkeeping_bytes() const {
+        std::uint64_t bytes = combiners_.capacity() * (sizeof(NumberCombiner) + sizeof(CellAt));
+        for (const Row& row : rows_)
+            bytes += row.written.capacity() * 8 + row.repeat.capacity() * sizeof(std::uint32_t);
+        return bytes;
+    }
+
+    // Builds the matrix's cells, giving each row's memory back once it is in.
+    void build(OutputMatrix& matrix, const IdentifierIndex& index, std::uint64_t memory_limit) {
+        const std::size_t samples = rows_.size();
+        check_matrix_fits(samples, index.size(), matrix.arena_size() - matrix.dead_bytes(), memory_limit);
+        // The combined cells of each row, in the order of their first repeat.
+        std::vector<std::uint32_t> first_combined(samples + 1, 0);
+        for (const CellAt& at : combined_) ++first_combined[at.row + 1];
+        for (std::size_t r = 0; r < samples; ++r) first_combined[r + 1] += first_combined[r];
+        std::vector<std::uint32_t> by_row(combined_.size());
+        {
+            std::vector<std::uint32_t> fill(first_combined.begin(), first_combined.end() - 1);
+            for (std::size_t k = 0; k < combined_.size(); ++k)
+                by_row[fill[combined_[k].row]++] = static_cast<std::uint32_t>(k);
+        }
+        try {
+            std::vector<StringGrid::Text> headers;
+            headers.reserve(index.size());
+            for (std::size_t k = 0; k < index.size(); ++k) headers.push_back(matrix.store_text(index.identifier(k)));
+            const StringGrid::Text missing = matrix.store_text(kMissingValue);
+            matrix.give_back_text_room();
+            matrix.widen(kFirstIdentifierColumn + index.size(), missing,
+                         [&](std::size_t r, StringGrid::RowWriter& cells) {
+                             if (r == kHeaderRow) {
+                                 for (std::size_t k = 0; k < headers.size(); ++k)
+                                     cells.set(kFirstIdentifierColumn + k, headers[k]);
+                                 return;
+                             }
+                             Row& row = rows_[r - 1];
+                             for (std::size_t w = 0; w < row.written.size(); ++w)
+                                 for (std::uint64_t bits = row.written[w]; bits != 0; bits &= bits - 1) {
+                                     const std::size_t k = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+                                     cells.set(kFirstIdentifierColumn + k, row.texts[k]);
+                                 }
+                             for (std::size_t i = first_combined[r - 1]; i < first_combined[r]; ++i) {
+                                 const std::uint32_t k = by_row[i];
+                                 const std::optional<double> value = combiners_[k].result(combining_);
+                                 if (!value) continue;  // no number: the last text stays
+                                 if (!std::isfinite(*value)) {
+                                     if (out_of_range_++ == 0) first_out_of_range_ = {combined_[k].identifier, r};
+                                     continue;
+                                 }
+                                 cells.set(kFirstIdentifierColumn + combined_[k].identifier,
+                                           matrix.store_text(shortest_number_text(*value)));
+                             }
+                             // The rows lie in the heap: what they leave goes back now and
+                             // then, so that the matrix grows into it.
+                             row = Row{};
+                             if (r % 64 == 0) give_back_free_heap();
+                         });
+        } catch (const std::bad_alloc&) {
+            throw MemoryLimitError(out_of_memory_message("building the matrix of " + std::to_string(samples) +
+                                                         " samples × " + std::to_string(index.size()) +
+                                                         " identifiers"));
+        }
+    }
+
+    // The warnings, in table order, as RepeatedRecords tells them.
+    void tell(const ConversionRequest& request, const IdentifierIndex& index, const std::vector<std::string>& samples,
+              ProgressObserver& observer) const {
+        for (std::size_t t = 0; t < told_.size(); ++t) {
+            if (told_[t].count == 0) continue;
+            observer.warning(
+                repeated_identifiers_message(request.files[t], told_[t].count, index.identifier(told_[t].identifier),
+                                             std::string_view(samples[told_[t].row - 1]), request.hints.combine));
+        }
+        if (out_of_range_ > 0)
+            observer.warning(combined_out_of_range_message(out_of_range_, index.identifier(first_out_of_range_.first),
+                                                           samples[first_out_of_range_.second - 1]));
+    }
+
+private:
+    struct Row {
+        std::vector<StringGrid::Text> texts;  // by identifier; only written ones count
+        std::vector<std::uint64_t> written;   // a bit per identifier
+        std::vector<std::uint32_t> repeat;    // by identifier, once the row has a repeat: 0, or its mark
+    };
+    struct Told {
+        std::size_t count = 0;
+        std::uint32_t identifier = 0;
+        std::size_t row = 0;
+    };
+    struct CellAt {
+        std::uint32_t row, identifier;
+    };
+
+    void widen(Row& row, std::size_t needed, std::size_t known) {
+        // A new row as wide as the identifiers known; a row that grows by
+        // half again, so that one met early does not grow one at a time.
+        const std::size_t size = std::max(needed, row.texts.empty() ? known : row.texts.size() + row.texts.size() / 2);
+        row.texts.resize(size);
+        row.written.resize((size + 63) / 64, 0);
+        if (!row.repeat.empty()) row.repeat.resize(size, 0);
+    }
+
+    void take_number(NumberCombiner& combiner, std::string_view text) const {
+        if (const auto number = read_cell_number(text, separator_)) combiner.take(static_cast<double>(*number));
+    }
+
+    Combining combining_;
+    std::string separator_;
+    StringGrid& matrix_;
+    std::vector<Row> rows_;
+    std::vector<Told> told_;  // by table
+    std::vector<NumberCombiner> combiners_;
+    std::vector<CellAt> combined_;  // each combiner's cell
+    std::size_t out_of_range_ = 0;
+    std::pair<std::uint32_t, std::size_t> first_out_of_range_{};
+};
+
 // Tables that hold many samples: each record names its sample, and each
-// distinct sample text is a row, in the order of first appearance.
+// distinct sample text is a row, in the order of first appearance. The
+// cells are filled as the tables are read, never the tables held: the guard
+// weighs the matrix as it grows, samples × identifiers met so far and the
+// texts kept.
 OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObserver& observer,
                                    StringGrid* read_buffer, std::uint64_t piece_bytes) {
     const std::size_t n = request.files.size();
     OutputMatrix matrix(kFirstIdentifierColumn, 1);
     matrix.set_cell(kSampleColumn, kHeaderRow, kSampleHeader);
     matrix.set_cell(kRunningNumberColumn, kHeaderRow, kIdHeader);
-
-    // The placements in record order, each row's chained from its first to
-    // its last: no second, sorted copy is needed, and as a sample's records
-    // mostly come together, what lies before the rows still to be built goes
-    // back to the system as the matrix is built.
-    PlacementLog<Placement> placements;
-    PlacementLog<std::uint32_t> next_of;           // the row's next placement, or kEndOfRow
-    std::vector<std::uint32_t> first_of, last_of;  // per row
-    reserve_room(matrix, placements, input_bytes(request.files), request.memory_limit);
-    next_of.reserve(placements.capacity());
+    reserve_text_room(matrix, input_bytes(request.files), request.memory_limit);
+    GrowingRows rows(request, matrix);
     // Samples are told apart byte for byte; a lookup takes a view, so that
     // it allocates nothing.
     struct ViewHash {
@@ -448,7 +617,9 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
     std::string last_sample;  // records of one sample mostly follow each other
     std::uint32_t last_row = 0;
     std::vector<std::string> samples;
-    std::vector<std::size_t> table_starts;  // by table: its first placement
+    std::uint64_t sample_bytes = 0;  // the samples' names and their index
+    // Weighed after every piece: the limit is found once.
+    const std::uint64_t limit = request.memory_limit ? request.memory_limit : process_memory_limit();
     IdentifierIndex index;
     {
         TableLayout layout = layout_of(request);
@@ -458,11 +629,9 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
         ColumnWarnings warnings(request);
         // A long table may come in pieces: what it tells is summed over them.
         std::size_t skipped = 0, line_count = 0;
-        for (std::size_t p = 0; p < reader.part_count(); ++p) {
-            ParsedTable& table = reader.next();
+        while (ParsedTable* const part = reader.next()) {
+            ParsedTable& table = *part;
             const std::size_t t = table.file_index;
-            // A table's first piece: where its placements begin.
-            while (table_starts.size() <= t) table_starts.push_back(placements.size());
             warnings.take(table, request.files[t]);
             for (std::size_t i = 0; i < table.records.size(); ++i) {
                 const std::string_view sample = table.sample(i);
@@ -474,26 +643,25 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
                 if (last_row == 0 || sample != last_sample) {
                     auto entry = row_of_sample.find(sample);
                     if (entry == row_of_sample.end()) {
+                        if (samples.size() + 1 >= kEndOfRow) throw std::length_error("more than 4 billion samples");
                         entry =
                             row_of_sample.emplace(std::string(sample), static_cast<std::uint32_t>(samples.size() + 1))
                                 .first;
                         samples.emplace_back(sample);
-                        first_of.push_back(kEndOfRow);
-                        last_of.push_back(kEndOfRow);
+                        sample_bytes += 2 * sample.size() + 64;
+                        rows.add_row();
                     }
                     last_sample.assign(sample);
                     last_row = entry->second;
                 }
                 const ParsedTable::Record& record = table.records[i];
-                const std::size_t at = placements.size();
-                if (at >= kEndOfRow) throw std::length_error("the tables hold more than 4 billion records");
-                placements.push_back({columns.column(table, record, index), matrix.store_text(table.value(record))});
-                next_of.push_back(kEndOfRow);
-                const std::size_t row = last_row - 1;
-                if (first_of[row] == kEndOfRow) first_of[row] = static_cast<std::uint32_t>(at);
-                else next_of.set(last_of[row], static_cast<std::uint32_t>(at));
-                last_of[row] = static_cast<std::uint32_t>(at);
+                const std::uint32_t column = columns.column(table, record, index);
+                rows.place(last_row - 1, column, table.value(record), t, index.size());
             }
+            // The matrix as it stands, with what its building keeps beside it.
+            check_matrix_fits(samples.size(), index.size(),
+                              matrix.arena_size() - matrix.dead_bytes() + rows.bookkeeping_bytes() + sample_bytes,
+                              limit);
             line_count += table.line_count;
             if (!table.last_part) continue;
             if (skipped > 0) observer.warning(records_without_sample_message(request.files[t], skipped));
@@ -506,32 +674,17 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
         }
     }  // the readers and their tables are gone before the matrix is built
     if (samples.empty()) throw NoSamplesError();
-    placements.release_room();
-    next_of.release_room();
     give_back_free_heap();
 
     matrix.set_row_count(samples.size() + 1);
+    // As stored texts: a text written as such could compact the arena under
+    // the values still waiting in the rows.
     for (std::size_t r = 1; r <= samples.size(); ++r) {
-        matrix.set_cell(kSampleColumn, r, samples[r - 1]);
-        matrix.set_cell(kRunningNumberColumn, r, std::to_string(r));
+        matrix.set_cell(kSampleColumn, r, matrix.store_text(samples[r - 1]));
+        matrix.set_cell(kRunningNumberColumn, r, matrix.store_text(std::to_string(r)));
     }
-    // Before row r is built, nothing below the first placement of rows r..
-    // is needed any more.
-    std::vector<std::uint32_t> lowest_from(samples.size() + 1, kEndOfRow);
-    for (std::size_t r = samples.size(); r-- > 0;) lowest_from[r] = std::min(first_of[r], lowest_from[r + 1]);
-    RepeatedRecords repeats(request, index.size(), std::move(table_starts));
-    place_values(
-        matrix, index, repeats,
-        [&](std::size_t r, const auto& place) {
-            for (std::uint32_t i = first_of[r - 1]; i != kEndOfRow; i = next_of[i]) place(placements[i], i);
-        },
-        [&](std::size_t r) {
-            const std::size_t needed = std::min<std::size_t>(lowest_from[r], placements.size());
-            placements.release_before(needed);
-            next_of.release_before(needed);
-        },
-        request.memory_limit);
-    repeats.tell(request, index, samples, true, observer);
+    rows.build(matrix, index, request.memory_limit);
+    rows.tell(request, index, samples, observer);
     return matrix;
 }
 
@@ -588,8 +741,15 @@ OutputMatrix convert_files(const ConversionRequest& request, ProgressObserver& o
                 OutputMatrix matrix = convert_sample_column(request, held, read_buffer, request.piece_bytes);
                 held.release();
                 return matrix;
-            } catch (const NeedsWholeTables&) {
-                // What the pieces told is told again by the whole tables.
+            } catch (const NeedsWholeTables& piece) {
+                // What the pieces told is told again by the whole tables. A
+                // table too large to be read whole cannot be: its text is named.
+                struct stat info {};
+                if (::stat(piece.path().c_str(), &info) == 0 &&
+                    static_cast<std::uint64_t>(info.st_size) > process_memory_limit())
+                    throw FileError(piece.path(),
+                                    "holds " + piece.found() + ", which only reading it whole handles, and it " +
+                                        too_large_to_read_whole(static_cast<std::uint64_t>(info.st_size)));
             } catch (...) {
                 held.release();  // told before the failure, as whole tables would have
                 throw;
@@ -625,7 +785,7 @@ OutputMatrix convert_files(const ConversionRequest& request, ProgressObserver& o
         ColumnsOfKeys columns(reader.reader_count());
         ColumnWarnings warnings(request);
         for (std::size_t r = 1; r <= n; ++r) {
-            ParsedTable& table = reader.next();
+            ParsedTable& table = *reader.next();
             for (const ParsedTable::Record& record : table.records)
                 placements.push_back({columns.column(table, record, index), matrix.store_text(table.value(record))});
             row_end[r] = placements.size();

@@ -3,6 +3,7 @@
 #include <zlib.h>
 #include <zstd.h>
 #include <algorithm>
+#include <memory>
 
 #include "core/file_error.h"
 #include "core/memory_limit.h"
@@ -38,98 +39,6 @@ std::string cut_short_at(std::string_view format, std::uint64_t offset) {
            "; the file is cut short";
 }
 
-template <class Bytes>
-void gunzip(const TableFile& file, Bytes& text) {
-    z_stream z{};
-    // 16: a gzip wrapper. Members follow one another; each is unpacked in turn.
-    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) throw std::bad_alloc();
-    std::string input(static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), kInputChunk)) + 1, '\0');
-    std::size_t used = 0;
-    std::uint64_t offset = 0;  // of the input chunk's start
-    bool in_member = false;
-    try {
-        for (;;) {
-            const std::size_t n = file.read_at(offset, input.data(), input.size());
-            if (n == 0) break;
-            z.next_in = reinterpret_cast<Bytef*>(input.data());
-            z.avail_in = static_cast<uInt>(n);
-            // Until the chunk is used up and the output no longer fills its room
-            // (a full room may leave text inside zlib).
-            do {
-                make_room(file, text, used);
-                z.next_out = reinterpret_cast<Bytef*>(text.data() + used);
-                z.avail_out = static_cast<uInt>(std::min<std::size_t>(text.size() - used, 1u << 30));
-                const std::size_t room = z.avail_out;
-                const uInt before_in = z.avail_in;
-                const int status = inflate(&z, Z_NO_FLUSH);
-                used += room - z.avail_out;
-                const std::uint64_t at = offset + (n - z.avail_in);
-                if (status == Z_STREAM_END) {
-                    in_member = false;
-                    inflateReset(&z);
-                } else if (status == Z_OK) {
-                    in_member = in_member || z.avail_in != before_in || z.avail_out != room;
-                } else if (status == Z_MEM_ERROR) {
-                    throw std::bad_alloc();
-                } else if (status != Z_BUF_ERROR) {
-                    throw FileError(file.path(), broken_at("gzip", at, z.msg ? z.msg : "unreadable data"));
-                }
-            } while (z.avail_in > 0 || z.avail_out == 0);
-            offset += n;
-        }
-        if (in_member) throw FileError(file.path(), cut_short_at("gzip", offset));
-    } catch (...) {
-        inflateEnd(&z);
-        throw;
-    }
-    inflateEnd(&z);
-    text.resize(used);
-}
-
-template <class Bytes>
-void unzstd(const TableFile& file, Bytes& text) {
-    ZSTD_DStream* stream = ZSTD_createDStream();
-    if (!stream) throw std::bad_alloc();
-    std::string input(static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), kInputChunk)) + 1, '\0');
-    std::size_t used = 0;
-    std::uint64_t offset = 0;
-    std::size_t pending = 0;  // non-zero: a frame is not finished
-    try {
-        for (;;) {
-            const std::size_t n = file.read_at(offset, input.data(), input.size());
-            if (n == 0) break;
-            ZSTD_inBuffer in{input.data(), n, 0};
-            while (in.pos < in.size) {
-                make_room(file, text, used);
-                ZSTD_outBuffer out{text.data() + used, text.size() - used, 0};
-                pending = ZSTD_decompressStream(stream, &out, &in);
-                used += out.pos;
-                if (ZSTD_isError(pending))
-                    throw FileError(file.path(), broken_at("zstd", offset + in.pos, ZSTD_getErrorName(pending)));
-            }
-            // Output held back inside the decoder comes out without more input.
-            while (pending != 0) {
-                make_room(file, text, used);
-                ZSTD_outBuffer out{text.data() + used, text.size() - used, 0};
-                ZSTD_inBuffer none{nullptr, 0, 0};
-                const std::size_t before = used;
-                pending = ZSTD_decompressStream(stream, &out, &none);
-                used += out.pos;
-                if (ZSTD_isError(pending))
-                    throw FileError(file.path(), broken_at("zstd", offset + n, ZSTD_getErrorName(pending)));
-                if (used == before) break;  // it waits for input
-            }
-            offset += n;
-        }
-        if (pending != 0) throw FileError(file.path(), cut_short_at("zstd", offset));
-    } catch (...) {
-        ZSTD_freeDStream(stream);
-        throw;
-    }
-    ZSTD_freeDStream(stream);
-    text.resize(used);
-}
-
 bool is_utf16_without_mark(std::string_view head) {
     // Latin text in UTF-16: of each pair of bytes one is NUL, the other not.
     const std::size_t pairs = std::min<std::size_t>(head.size() / 2, 512);
@@ -151,11 +60,98 @@ Packing packing_of(std::string_view head) {
     return Packing::none;
 }
 
+PackedTableStream::PackedTableStream(const TableFile& file, Packing packing)
+    : file_(file),
+      packing_(packing),
+      input_(static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), kInputChunk)) + 1, '\0') {
+    if (packing_ == Packing::gzip) {
+        gzip_ = std::make_unique<z_stream>();
+        // 16: a gzip wrapper. Members follow one another; each is unpacked in turn.
+        if (inflateInit2(gzip_.get(), 16 + MAX_WBITS) != Z_OK) throw std::bad_alloc();
+    } else if (packing_ == Packing::zstd) {
+        zstd_ = ZSTD_createDStream();
+        if (!zstd_) throw std::bad_alloc();
+    }
+}
+
+PackedTableStream::~PackedTableStream() {
+    if (gzip_) inflateEnd(gzip_.get());
+    if (zstd_) ZSTD_freeDStream(zstd_);
+}
+
+bool PackedTableStream::refill() {
+    offset_ += chunk_;
+    chunk_ = at_end_ ? 0 : file_.read_at(offset_, input_.data(), input_.size());
+    at_end_ = chunk_ == 0;
+    return !at_end_;
+}
+
+std::size_t PackedTableStream::read(char* into, std::size_t room) {
+    room = std::min<std::size_t>(room, 1u << 30);
+    std::size_t produced = 0;
+    if (packing_ == Packing::gzip) {
+        z_stream& z = *gzip_;
+        while (produced < room) {
+            // A full output may leave text inside zlib: it comes out without more input.
+            if (z.avail_in == 0 && !output_held_) {
+                if (!refill()) break;
+                z.next_in = reinterpret_cast<Bytef*>(input_.data());
+                z.avail_in = static_cast<uInt>(chunk_);
+            }
+            z.next_out = reinterpret_cast<Bytef*>(into + produced);
+            z.avail_out = static_cast<uInt>(room - produced);
+            const uInt before_in = z.avail_in, before_out = z.avail_out;
+            const int status = inflate(&z, Z_NO_FLUSH);
+            produced += before_out - z.avail_out;
+            output_held_ = z.avail_out == 0;
+            const std::uint64_t at = offset_ + (chunk_ - z.avail_in);
+            if (status == Z_STREAM_END) {
+                in_member_ = false;
+                inflateReset(&z);
+            } else if (status == Z_OK) {
+                in_member_ = in_member_ || z.avail_in != before_in || z.avail_out != before_out;
+            } else if (status == Z_MEM_ERROR) {
+                throw std::bad_alloc();
+            } else if (status == Z_BUF_ERROR) {
+                output_held_ = false;  // nothing more without input
+            } else {
+                throw FileError(file_.path(), broken_at("gzip", at, z.msg ? z.msg : "unreadable data"));
+            }
+        }
+        if (produced == 0 && at_end_ && in_member_) throw FileError(file_.path(), cut_short_at("gzip", offset_));
+        return produced;
+    }
+    while (produced < room) {
+        if (zstd_input_.pos == zstd_input_.size && !output_held_) {
+            if (!refill()) break;
+            zstd_input_ = {input_.data(), chunk_, 0};
+        }
+        ZSTD_outBuffer out{into + produced, room - produced, 0};
+        pending_ = ZSTD_decompressStream(zstd_, &out, &zstd_input_);
+        produced += out.pos;
+        if (ZSTD_isError(pending_))
+            throw FileError(file_.path(), broken_at("zstd", offset_ + zstd_input_.pos, ZSTD_getErrorName(pending_)));
+        // A full output may leave text inside the decoder, unless its frame
+        // is done (a call without input would then wait for another frame).
+        output_held_ = out.pos == out.size && pending_ != 0;
+    }
+    if (produced == 0 && at_end_ && pending_ != 0) throw FileError(file_.path(), cut_short_at("zstd", offset_));
+    return produced;
+}
+
 template <class Bytes>
 void unpack_table(const TableFile& file, Packing packing, Bytes& text) {
     text.resize(0);
-    if (packing == Packing::gzip) gunzip(file, text);
-    else if (packing == Packing::zstd) unzstd(file, text);
+    if (packing == Packing::none) return;
+    PackedTableStream stream(file, packing);
+    std::size_t used = 0;
+    for (;;) {
+        make_room(file, text, used);
+        const std::size_t n = stream.read(text.data() + used, text.size() - used);
+        if (n == 0) break;
+        used += n;
+    }
+    text.resize(used);
 }
 
 template void unpack_table(const TableFile&, Packing, std::string&);

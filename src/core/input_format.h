@@ -5,7 +5,11 @@
 // file, an archive, a PDF), which is refused with its name rather than as
 // "binary".
 
+#include <zlib.h>
+#include <zstd.h>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +23,37 @@ enum class Packing { none, gzip, zstd };
 // From the file's first bytes: gzip (1F 8B, bgzip and several members
 // included) or zstd (28 B5 2F FD).
 Packing packing_of(std::string_view head);
+
+// A packed table's text, unpacked piece by piece as it is asked for.
+class PackedTableStream {
+public:
+    // `file` must outlive the stream.
+    PackedTableStream(const TableFile& file, Packing packing);
+    ~PackedTableStream();
+    PackedTableStream(const PackedTableStream&) = delete;
+    PackedTableStream& operator=(const PackedTableStream&) = delete;
+
+    // Unpacks up to `room` bytes into `into`; returns how many, 0 only at the
+    // end of the text. Throws FileError naming the table and the byte offset
+    // of a broken or cut stream.
+    std::size_t read(char* into, std::size_t room);
+
+private:
+    bool refill();  // the next chunk of the file; false at its end
+
+    const TableFile& file_;
+    Packing packing_;
+    std::string input_;
+    std::uint64_t offset_ = 0;  // of the chunk in input_
+    std::size_t chunk_ = 0;
+    bool at_end_ = false;
+    bool output_held_ = false;  // the last call filled its room: text may wait inside
+    std::unique_ptr<z_stream> gzip_;
+    bool in_member_ = false;
+    ZSTD_DCtx* zstd_ = nullptr;
+    ZSTD_inBuffer zstd_input_{nullptr, 0, 0};
+    std::size_t pending_ = 0;  // non-zero: a zstd frame is not finished
+};
 
 // Unpacks the whole file into `text` (a std::string or a TextBuffer).
 // Throws FileError naming the table and the byte offset of a broken or cut

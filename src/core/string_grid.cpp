@@ -108,6 +108,20 @@ StringGrid::Text StringGrid::store_text(std::string_view text) {
     return stored;
 }
 
+StringGrid::Text StringGrid::store_text_over(Text old, std::string_view text) {
+    const Cell was = old.cell_;
+    if (was.offset >= kArenaPrefix.size() && !text.empty() && text.size() <= was.length && text != "0" && text != " " &&
+        !owns(text)) {
+        std::copy(text.begin(), text.end(), arena_.begin() + was.offset);
+        dead_bytes_ += was.length - text.size();
+        Text stored;
+        stored.cell_ = {was.offset, static_cast<std::uint32_t>(text.size())};
+        return stored;
+    }
+    forget(was);
+    return store_text(text);
+}
+
 void StringGrid::set_cell(std::size_t column, std::size_t row, Text text) {
     if (column >= columns_ || row >= rows_) throw std::out_of_range("cell outside the grid");
     place(column, row, text.cell_);
@@ -229,6 +243,21 @@ StringGrid StringGrid::transposed() const {
 void StringGrid::compact_if_wasteful() {
     // Overwritten texts stay in the arena until more than half of it is dead.
     if (dead_bytes_ > (1u << 20) && dead_bytes_ * 2 > arena_.size()) compact();
+}
+
+void StringGrid::compact_keeping(const HeldTexts& held) {
+    if (!(dead_bytes_ > (1u << 20) && dead_bytes_ * 2 > arena_.size())) return;
+    decltype(arena_) fresh(kArenaPrefix.begin(), kArenaPrefix.end());
+    const auto move = [&](Cell& cell) {
+        if (cell.offset < kArenaPrefix.size()) return;
+        const std::size_t offset = fresh.size();
+        fresh.insert(fresh.end(), arena_.begin() + cell.offset, arena_.begin() + cell.offset + cell.length);
+        cell.offset = static_cast<std::uint32_t>(offset);
+    };
+    for (Cell& cell : cells_) move(cell);
+    held([&](Text& text) { move(text.cell_); });
+    arena_ = std::move(fresh);
+    dead_bytes_ = 0;
 }
 
 void StringGrid::compact() {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <span>
 #include <stdexcept>
@@ -102,6 +103,10 @@ public:
     // Writing outside the current size throws std::out_of_range.
     void set_cell(std::size_t column, std::size_t row, std::string_view text);
     Text store_text(std::string_view text);
+    // Stores `text` in place of a stored text that nothing holds any more: in
+    // its bytes where it fits, so that a cell overwritten record after record
+    // (a long table's repeated identifiers) does not grow the arena each time.
+    Text store_text_over(Text old, std::string_view text);
     void set_cell(std::size_t column, std::size_t row, Text text);
     // The text a stored Text stands for; valid as a cell's view is.
     std::string_view stored_text(Text text) const {
@@ -149,6 +154,14 @@ public:
 
     // Bytes of text held, live and dead; for tests of the arena's upkeep.
     std::size_t arena_size() const { return arena_.size(); }
+    // Of them, the bytes no cell holds any more.
+    std::size_t dead_bytes() const { return dead_bytes_; }
+    // Stored texts held outside the cells, each handed to the visitor, which
+    // may change it.
+    using HeldTexts = std::function<void(const std::function<void(Text&)>&)>;
+    // Once more than half of the arena is dead: a fresh arena with the texts
+    // of the cells and of `held` only, each of them updated to its new place.
+    void compact_keeping(const HeldTexts& held);
 
 private:
     Cell store(std::string_view text);

@@ -30,26 +30,60 @@ std::uint32_t to_u32(std::size_t n) {
     return static_cast<std::uint32_t>(n);
 }
 
-// Reads bytes [begin, end) of a long table into `buffer`. A piece holds only
-// plain UTF-8 text, as the whole table would read it unchanged; anything else
-// sends the caller back to whole tables.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// A piece holds only UTF-8 text, as the whole table would read it unchanged;
+// anything else sends the caller back to whole tables. The byte-order mark
+// that starts a first piece is dropped, as reading the table whole drops it.
+// `begin`: the piece's place in the table's (unpacked) text.
+void check_piece(const std::string& path, TextBuffer& buffer, std::uint64_t begin, bool first) {
+    const std::string_view text = buffer.view();
+    const auto at = [&](std::size_t offset) { return " at byte " + std::to_string(begin + offset); };
+    if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
+        throw NeedsWholeTables(path, "a NUL byte" + at(nul));
+    if (const std::size_t eof = text.find('\x1A'); eof != std::string_view::npos)
+        throw NeedsWholeTables(path, "a Ctrl+Z byte" + at(eof));
+    if (const std::size_t bad = first_invalid_utf8(text); bad != std::string_view::npos)
+        throw NeedsWholeTables(path, "text that is not UTF-8" + at(bad));
+    if (first && text.starts_with(kByteOrderMark)) buffer.assign(text.substr(kByteOrderMark.size()));
+}
+
+// Reads bytes [begin, end) of a plain long table into `buffer`.
 void read_piece(const TableFile& file, std::uint64_t begin, std::uint64_t end, TextBuffer& buffer) {
     buffer.resize(static_cast<std::size_t>(end - begin));
     // The cuts were found on this very file: a piece cut short means it shrank.
     if (file.read_at(begin, buffer.data(), buffer.size()) < buffer.size())
         throw FileError::changed_while_read(file.path());
-    const std::string_view text = buffer.view();
-    if (text.find('\0') != std::string_view::npos || text.find('\x1A') != std::string_view::npos ||
-        (begin == 0 && text.starts_with("\xEF\xBB\xBF")) || first_invalid_utf8(text) != std::string_view::npos)
-        throw NeedsWholeTables();
+    check_piece(file.path(), buffer, begin, begin == 0);
 }
 
-// Reads a table into `table` (reusing its memory); throws FileError.
-// A piece [begin, end) of the table when `piece`; its first line is the
+// Line `header_line` (from 1) of a table's first text, carriage returns and
+// a byte-order mark removed; nothing when the text ends before it.
+std::optional<std::string> line_of(std::string_view head, std::size_t header_line) {
+    if (head.starts_with(kByteOrderMark)) head.remove_prefix(kByteOrderMark.size());
+    std::size_t start = 0;
+    for (std::size_t l = 1;; ++l) {
+        const std::size_t lf = head.find('\n', start);
+        if (lf == std::string_view::npos) return std::nullopt;
+        if (l == header_line) {
+            std::string line(head.substr(start, lf - start));
+            std::erase(line, '\r');
+            return line;
+        }
+        start = lf + 1;
+    }
+}
+
+// Which part of a table parse_table reads: the whole table, a piece
+// [begin, end) of a plain one read through `file`, or a packed one's piece
+// already unpacked into the table's buffer. A piece's first line is the
 // header only where the table begins.
 struct PieceOfTable {
-    const TableFile* file = nullptr;  // a piece when given
+    const TableFile* file = nullptr;
     std::uint64_t begin = 0, end = 0;
+    bool unpacked = false;
+    bool first = true, last = true;
+    const std::string* header = nullptr;  // a packed table's header line, for a later piece
 };
 
 // The header line of a table read in pieces, for a piece after the first:
@@ -57,17 +91,8 @@ struct PieceOfTable {
 std::string header_line_of_pieces(const TableFile& file, std::uint64_t first_piece_end, std::size_t header_line) {
     std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(first_piece_end, 64 << 10)), '\0');
     head.resize(file.read_at(0, head.data(), head.size()));
-    std::size_t start = 0;
-    for (std::size_t l = 1;; ++l) {
-        const std::size_t lf = head.find('\n', start);
-        if (lf == std::string::npos) throw NeedsWholeTables();
-        if (l == header_line) {
-            std::string line = head.substr(start, lf - start);
-            std::erase(line, '\r');
-            return line;
-        }
-        start = lf + 1;
-    }
+    if (auto line = line_of(head, header_line)) return *std::move(line);
+    throw NeedsWholeTables(file.path(), "a header line beyond its first " + std::to_string(head.size()) + " bytes");
 }
 
 // "no column NAME (its columns: A, B, …)"
@@ -244,14 +269,19 @@ void parse_table(const std::string& path, const TableLayout& layout, bool keep_l
     table.samples.clear();
     const bool with_samples = layout.sample_position != kNoSampleColumn;
     table.line_count = 0;
+    const bool piece = part.file || part.unpacked;
     if (part.file) {
         read_piece(*part.file, part.begin, part.end, table.file);
+        table.first_non_utf8 = std::string::npos;
+    } else if (part.unpacked) {
+        check_piece(path, table.file, part.begin, part.first);
         table.first_non_utf8 = std::string::npos;
     } else {
         table.first_non_utf8 = read_text_file(path, table.file);
     }
-    table.cr_only_lines = !part.file && lines_end_in_cr_only(table.file.view());
-    const bool has_header = !part.file || part.begin == 0;
+    // A packed table that came in one piece is read as whole.
+    table.cr_only_lines = (!piece || (part.first && part.last)) && lines_end_in_cr_only(table.file.view());
+    const bool has_header = !piece || part.first;
     const std::size_t header_index = std::max<std::size_t>(layout.header_line, 1) - 1;
     if (keep_lines) table.lines = StringGrid(layout.column_count, 1);
     TableColumns columns{};
@@ -272,7 +302,7 @@ void parse_table(const std::string& path, const TableLayout& layout, bool keep_l
     };
     table.header.clear();
     if (has_header) take_header({});  // a table without a header line has no records
-    else take_header(header_line_of_pieces(*part.file, first_piece_end, header_index + 1));
+    else take_header(part.header ? *part.header : header_line_of_pieces(*part.file, first_piece_end, header_index + 1));
 
     // Split in place, the fields of a record lie in the file's text and are
     // pointed at; a line split at another separator is split in a copy, and
@@ -347,13 +377,17 @@ TableReader::TableReader(const std::vector<std::string>& files, TableLayout layo
     if (helpers == kByMachine) {
         const std::size_t cores = std::thread::hardware_concurrency();
         helpers = cores > 1 && parts_.size() > 1 ? std::min<std::size_t>(cores, 2) : 0;
+        if (cores > 1 && std::any_of(parts_.begin(), parts_.end(), [](const Part& p) { return p.packed; })) helpers = 2;
     }
-    helpers = std::min(helpers, parts_.size());
+    // A packed table's pieces are parts of their own, however many.
+    const bool packed = std::any_of(parts_.begin(), parts_.end(), [](const Part& p) { return p.packed; });
+    helpers = std::min(helpers, packed ? std::max<std::size_t>(parts_.size(), 2) : parts_.size());
     const auto read_inline = [&] {
         readers_.clear();
         readers_.emplace_back(layout_);
         slots_ = std::vector<Slot>(1);
         threaded_ = false;
+        claims_open_ = true;
     };
     if (helpers == 0) {
         read_inline();
@@ -365,10 +399,18 @@ TableReader::TableReader(const std::vector<std::string>& files, TableLayout layo
     threaded_ = true;
     try {
         for (std::size_t h = 0; h < helpers; ++h) readers_[h].thread = std::thread([this, h] { read_ahead(h); });
+        // Only once every reader runs: a reader that could not start leaves
+        // the reading to next(), from the first part on.
+        {
+            std::lock_guard lock(claim_mutex_);
+            claims_open_ = true;
+        }
+        claim_turn_.notify_all();
     } catch (const std::system_error&) {
         // No thread to be had: stop the ones started and read in next().
         stop_helpers();
         stopping_ = false;
+        claims_stopped_ = false;
         read_inline();
     }
 }
@@ -379,6 +421,8 @@ void TableReader::plan_parts() {
     open_.assign(files_.size(), nullptr);
     const std::uint64_t piece = layout_.piece_bytes;
     parquet_.assign(files_.size(), nullptr);
+    packed_.clear();
+    packed_.resize(files_.size());
     for (std::size_t f = 0; f < files_.size(); ++f) {
         if (ParquetTable::looks_like_parquet(files_[f])) {
             std::size_t groups = 1;
@@ -413,11 +457,23 @@ void TableReader::plan_parts() {
             continue;
         }
         const std::uint64_t size = file->size();
-        // A packed table is one stream, and UTF-16 has no line feed byte to cut
-        // at: both are read whole.
         char magic[4] = {};
-        const std::string_view head(magic, size > 2 * piece ? file->read_at(0, magic, sizeof magic) : 0);
-        if (size <= 2 * piece || packing_of(head) != Packing::none || starts_with_utf16_mark(head)) {
+        std::string_view head;
+        try {
+            head = std::string_view(magic, file->read_at(0, magic, sizeof magic));
+        } catch (const FileError&) {
+            parts_.push_back({f});  // read whole, which tells the error in its turn
+            continue;
+        }
+        // A packed table is one stream: its pieces are unpacked in turn, as
+        // many as its text makes, through one descriptor.
+        if (packing_of(head) != Packing::none) {
+            planned_[f] = file->version();
+            parts_.push_back({f, 0, 0, false, true, false, true});
+            continue;
+        }
+        // UTF-16 has no line feed byte to cut at: read whole.
+        if (size <= 2 * piece || starts_with_utf16_mark(head)) {
             parts_.push_back({f});
             continue;
         }
@@ -464,6 +520,10 @@ std::shared_ptr<const TableFile> TableReader::open_for_pieces(std::size_t file) 
 }
 
 void TableReader::finish_pieces(std::size_t file) {
+    if (parquet_[file]) {
+        parquet_[file]->check_unchanged();
+        return;
+    }
     std::shared_ptr<const TableFile> open;
     {
         std::lock_guard lock(open_mutex_);
@@ -472,23 +532,17 @@ void TableReader::finish_pieces(std::size_t file) {
     if (open) open->check_unchanged();
 }
 
-void TableReader::finish_table(std::size_t index) {
-    // Every piece of the table has been read once its last one is handed out.
-    const Part& part = parts_[index];
-    if (!part.last) return;
-    if (part.parquet) {
-        if (parquet_[part.file]) parquet_[part.file]->check_unchanged();
-    } else if (!part.whole) {
-        finish_pieces(part.file);
-    }
-}
-
 void TableReader::stop_helpers() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     changed_.notify_all();
+    {
+        std::lock_guard lock(claim_mutex_);
+        claims_stopped_ = true;
+    }
+    claim_turn_.notify_all();
     for (Reader& reader : readers_)
         if (reader.thread.joinable()) reader.thread.join();
 }
@@ -502,14 +556,118 @@ std::uint64_t TableReader::first_piece_end(std::size_t index) const {
     return parts_[index].end;
 }
 
+void TableReader::unpack_piece(std::size_t f, TextBuffer& text, bool& first, bool& last) {
+    std::unique_ptr<PackedPieces>& state = packed_[f];
+    if (!state) {
+        state = std::make_unique<PackedPieces>();
+        state->file = open_for_pieces(f);
+        char magic[4] = {};
+        const Packing packing = packing_of(std::string_view(magic, state->file->read_at(0, magic, sizeof magic)));
+        state->stream = std::make_unique<PackedTableStream>(*state->file, packing);
+    }
+    PackedPieces& s = *state;
+    first = !s.started;
+    s.started = true;
+    const std::size_t piece = static_cast<std::size_t>(layout_.piece_bytes);
+    text.assign(s.carry);
+    s.carry.clear();
+    std::size_t used = text.size();
+    const auto fill = [&](std::size_t target) {
+        while (!s.ended && used < target) {
+            text.resize(target);
+            const std::size_t n = s.stream->read(text.data() + used, target - used);
+            if (n == 0) s.ended = true;
+            used += n;
+        }
+        text.resize(used);
+    };
+    fill(piece);
+    if (!s.ended) {
+        // Cut after the last line feed; a line longer than the piece makes it longer.
+        std::size_t cut = 0;
+        for (;;) {
+            if (const std::size_t lf = text.view().rfind('\n'); lf != std::string_view::npos) {
+                cut = lf + 1;
+                break;
+            }
+            if (s.ended) {
+                cut = used;  // the last line, without a line feed
+                break;
+            }
+            fill(used + piece);
+        }
+        s.carry.assign(text.view().substr(cut));
+        text.resize(cut);
+        if (s.carry.empty() && !s.ended) {
+            // A look ahead, so that the last piece is known as such.
+            s.carry.resize(64 << 10);
+            s.carry.resize(s.stream->read(s.carry.data(), s.carry.size()));
+            s.ended = s.carry.empty();
+        }
+    }
+    last = s.ended && s.carry.empty();
+    if (first) {
+        // UTF-16 and files that are no text table are told apart reading whole.
+        const std::string_view head = text.view().substr(0, 1u << 16);
+        if (starts_with_utf16_mark(head) || foreign_format(head))
+            throw NeedsWholeTables(files_[f], "no UTF-8 text at byte 0");
+        if (auto header = line_of(text.view(), std::max<std::size_t>(layout_.header_line, 1))) s.header = *header;
+        else if (!last)
+            throw NeedsWholeTables(files_[f], "a header line beyond its first " + std::to_string(used) + " bytes");
+    }
+    s.offset_of_piece = s.unpacked;
+    s.unpacked += text.size();
+    if (last) s.stream.reset();
+}
+
+std::size_t TableReader::claim(std::size_t index, Slot& slot, bool& first, bool& last, std::uint64_t& offset) {
+    std::unique_lock lock(claim_mutex_);
+    claim_turn_.wait(lock, [&] { return (claims_open_ && claimed_ == index) || claims_stopped_; });
+    if (claims_stopped_) return kNone;
+    struct NextTurn {
+        TableReader& reader;
+        ~NextTurn() {
+            ++reader.claimed_;
+            reader.claim_turn_.notify_all();
+        }
+    } next_turn{*this};
+    if (cursor_ >= parts_.size()) return kNone;
+    const std::size_t p = cursor_;
+    if (!parts_[p].packed) {
+        ++cursor_;
+        return p;
+    }
+    try {
+        unpack_piece(parts_[p].file, slot.table.file, first, last);
+    } catch (...) {
+        ++cursor_;  // the reading ends at this table
+        throw;
+    }
+    if (last) ++cursor_;
+    offset = packed_[parts_[p].file]->offset_of_piece;
+    return p;
+}
+
 void TableReader::parse_into(std::size_t index, std::size_t reader, Slot& slot) {
-    const Part& part = parts_[index];
-    const std::string& path = files_[part.file];
-    slot.table.reader = reader;
-    slot.table.file_index = part.file;
-    slot.table.last_part = part.last;
+    slot.end = false;
+    slot.finishes = kNone;
+    std::string path;
     try {
         try {
+            bool first = true, last = true;
+            std::uint64_t offset = 0;
+            const std::size_t p = claim(index, slot, first, last, offset);
+            if (p == kNone) {
+                slot.end = true;
+                return;
+            }
+            const Part& part = parts_[p];
+            path = files_[part.file];
+            slot.table.reader = reader;
+            slot.table.file_index = part.file;
+            slot.table.last_part = part.packed ? last : part.last;
+            // A Parquet table's row groups are all read through one descriptor too.
+            if ((!part.whole || part.parquet) && slot.table.last_part) slot.finishes = part.file;
             if (part.parquet) {
                 std::shared_ptr<const ParquetTable> parquet = parquet_[part.file];
                 if (!parquet) parquet = std::make_shared<const ParquetTable>(path);
@@ -520,10 +678,16 @@ void TableReader::parse_into(std::size_t index, std::size_t reader, Slot& slot) 
                 return;
             }
             std::shared_ptr<const TableFile> file;
-            if (!part.whole) file = open_for_pieces(part.file);
+            PieceOfTable piece{nullptr, part.begin, part.end, false, part.begin == 0, part.last, nullptr};
+            if (part.packed) {
+                const PackedPieces& packed = *packed_[part.file];
+                piece = {nullptr, offset, 0, true, first, last, &packed.header};
+            } else if (!part.whole) {
+                file = open_for_pieces(part.file);
+                piece.file = file.get();
+            }
             parse_table(path, layout_, keep_last_lines_ && part.file + 1 == files_.size(), readers_[reader].splitter,
-                        readers_[reader].keys, slot.table, slot.table.copied_from,
-                        PieceOfTable{file.get(), part.begin, part.end}, first_piece_end(index));
+                        readers_[reader].keys, slot.table, slot.table.copied_from, piece, first_piece_end(p));
         } catch (const std::bad_alloc&) {  // every failure names the table it met
             throw FileError(path, out_of_memory_message("splitting it into records"));
         } catch (const std::length_error& error) {
@@ -536,7 +700,7 @@ void TableReader::parse_into(std::size_t index, std::size_t reader, Slot& slot) 
 
 void TableReader::read_ahead(std::size_t reader) {
     const std::size_t stride = readers_.size();
-    for (std::size_t index = reader; index < parts_.size(); index += stride) {
+    for (std::size_t index = reader;; index += stride) {
         Slot& slot = slot_of(index);
         {
             std::unique_lock lock(mutex_);
@@ -544,24 +708,29 @@ void TableReader::read_ahead(std::size_t reader) {
             if (stopping_) return;
         }
         parse_into(index, reader, slot);
-        const bool failed = slot.error != nullptr;
+        const bool done = slot.error != nullptr || slot.end;
         {
             std::lock_guard lock(mutex_);
             slot.ready = true;
         }
         changed_.notify_all();
-        if (failed) return;  // the conversion ends at this table
+        if (done) return;  // the conversion ends at this table, or all were read
     }
 }
 
-ParsedTable& TableReader::next() {
+ParsedTable* TableReader::next() {
+    if (ended_) return nullptr;
     const std::size_t index = next_++;
     if (!threaded_) {
         Slot& slot = slots_[0];
         parse_into(index, 0, slot);
         if (slot.error) std::rethrow_exception(std::exchange(slot.error, nullptr));
-        finish_table(index);
-        return slot.table;
+        if (slot.end) {
+            ended_ = true;
+            return nullptr;
+        }
+        if (slot.finishes != kNone) finish_pieces(slot.finishes);
+        return &slot.table;
     }
     std::unique_lock lock(mutex_);
     if (holding_) slot_of(index - 1).ready = false;  // hand the previous table back
@@ -570,9 +739,14 @@ ParsedTable& TableReader::next() {
     changed_.wait(lock, [&] { return slot.ready; });
     holding_ = true;
     if (slot.error) std::rethrow_exception(slot.error);
+    if (slot.end) {
+        ended_ = true;
+        return nullptr;
+    }
     lock.unlock();
-    finish_table(index);
-    return slot.table;
+    // Every piece of the table has been read once its last one is handed out.
+    if (slot.finishes != kNone) finish_pieces(slot.finishes);
+    return &slot.table;
 }
 
 }  // namespace tabulome

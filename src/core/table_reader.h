@@ -3,7 +3,10 @@
 // on helper threads where the machine has more than one core: two readers
 // take the tables in turn, so that reading and splitting use both cores while
 // the caller enters the earlier tables into the matrix. Tables are handed out
-// strictly in order, errors included. A Parquet table (whatever its name)
+// strictly in order, errors included. A long table is read in pieces, each
+// cut after a line feed, so that no more than a few pieces per reader are
+// held at once: a plain one at its cuts, a packed one (gzip, zstd) unpacked
+// piece after piece in turn. A Parquet table (whatever its name)
 // gives the same records from its chosen columns; as a table of many samples
 // each of its row groups is a piece of its own.
 
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "core/identifier_index.h"
+#include "core/input_format.h"
 #include "core/large_block_allocator.h"
 #include "core/parquet_table.h"
 #include "core/record_splitting.h"
@@ -86,9 +90,10 @@ struct TableLayout {
     std::size_t value_position;
     SeparatorOptions separators;
     std::size_t sample_position = kNoSampleColumn;  // tables that hold many samples
-    // Tables larger than twice this are read in pieces of about this many
-    // bytes, each cut after a line feed, so that one long table is split on
-    // every reader and is never held whole; 0 reads every table whole.
+    // Tables larger than twice this, and packed tables, are read in pieces
+    // of about this many bytes, each cut after a line feed, so that one long
+    // table is split on every reader and is never held whole; 0 reads every
+    // table whole.
     std::uint64_t piece_bytes = 0;
     // Columns chosen by name are found in each table's own header, at its
     // first column of that name; the positions above then hold for none.
@@ -99,11 +104,21 @@ struct TableLayout {
 };
 
 // A piece of a table held something only reading the whole table handles (a
-// NUL or Ctrl+Z byte, a byte-order mark, text that is not UTF-8): the caller
-// starts again with whole tables.
+// NUL or Ctrl+Z byte, text that is not UTF-8, UTF-16 or no text table at
+// all): the caller starts again with whole tables. Names the table, what was
+// met and where, for a table too large to be read whole.
 class NeedsWholeTables : public std::runtime_error {
 public:
-    NeedsWholeTables() : std::runtime_error("a piece of a table needs the whole table") {}
+    NeedsWholeTables(std::string path, std::string what)
+        : std::runtime_error("a piece of a table needs the whole table"),
+          path_(std::move(path)),
+          what_(std::move(what)) {}
+    const std::string& path() const { return path_; }
+    // "a NUL byte at byte N" and the like.
+    const std::string& found() const { return what_; }
+
+private:
+    std::string path_, what_;
 };
 
 class TableReader {
@@ -119,13 +134,12 @@ public:
     TableReader(const TableReader&) = delete;
     TableReader& operator=(const TableReader&) = delete;
 
-    // The next table (or piece of one) in file order; throws that table's
-    // FileError, also FileError::changed_while_read with the last piece of a
-    // table that changed while its pieces were read (each table is read
-    // through one descriptor). The table is the caller's until the next call.
-    ParsedTable& next();
-    // How many times next() can be called: the tables and their pieces.
-    std::size_t part_count() const { return parts_.size(); }
+    // The next table (or piece of one) in file order, nothing after the
+    // last; throws that table's FileError, also FileError::changed_while_read
+    // with the last piece of a table that changed while its pieces were read
+    // (each table is read through one descriptor). The table is the caller's
+    // until the next call.
+    ParsedTable* next();
     // The number of readers, each with its own identifier numbers.
     std::size_t reader_count() const { return readers_.size(); }
 
@@ -134,6 +148,20 @@ private:
         ParsedTable table;
         std::exception_ptr error;
         bool ready = false;
+        bool end = false;              // no table: all were read
+        std::size_t finishes = kNone;  // the file whose last piece this is
+    };
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    // A packed table read in pieces: unpacked in turn, the text after the
+    // last piece's cut kept for the next.
+    struct PackedPieces {
+        std::shared_ptr<const TableFile> file;
+        std::unique_ptr<PackedTableStream> stream;
+        std::string carry;
+        bool started = false, ended = false;
+        std::string header;                 // the header line, for the pieces after the first
+        std::uint64_t unpacked = 0;         // bytes of text handed out in pieces
+        std::uint64_t offset_of_piece = 0;  // where the last piece handed out starts
     };
     // What one reader keeps from table to table.
     struct Reader {
@@ -147,6 +175,11 @@ private:
     void read_ahead(std::size_t reader);
     void stop_helpers();
     void parse_into(std::size_t index, std::size_t reader, Slot& slot);
+    // Waits for the turn of `index`, then takes the part it reads (and a
+    // packed table's next piece into `slot`); kNone when all were taken.
+    std::size_t claim(std::size_t index, Slot& slot, bool& first_piece, bool& last_piece, std::uint64_t& offset);
+    // Unpacks the next piece of a packed table into `text`.
+    void unpack_piece(std::size_t file, TextBuffer& text, bool& first, bool& last);
     Slot& slot_of(std::size_t index) { return slots_[index % slots_.size()]; }
 
     struct Part {
@@ -155,10 +188,8 @@ private:
         bool whole = true;
         bool last = true;
         bool parquet = false;
+        bool packed = false;  // pieces unpacked in turn, as many as its text makes
     };
-    // After the last part of a table: tells whether the file changed while
-    // it was read (FileError).
-    void finish_table(std::size_t index);
     void plan_parts();
     // Where the first piece of the table of part `index` ends.
     std::uint64_t first_piece_end(std::size_t index) const;
@@ -177,6 +208,7 @@ private:
     // Per Parquet table: its footer, read once while the parts are planned
     // (none when that failed: its part then reads it again and fails in turn).
     std::vector<std::shared_ptr<const ParquetTable>> parquet_;
+    std::vector<std::unique_ptr<PackedPieces>> packed_;  // per file
     std::mutex open_mutex_;
     const TableLayout layout_;
     const bool keep_last_lines_;
@@ -184,11 +216,21 @@ private:
     std::vector<Slot> slots_;
     std::size_t next_ = 0;
     bool holding_ = false;  // the caller still holds the table of next_ - 1
+    bool ended_ = false;    // next() gave nothing: all were read
     bool threaded_ = false;
 
     std::mutex mutex_;
     std::condition_variable changed_;
     bool stopping_ = false;
+
+    // Parts are taken strictly in order of their indexes, one at a time: a
+    // packed table's pieces exist only as they are unpacked.
+    std::mutex claim_mutex_;
+    std::condition_variable claim_turn_;
+    std::size_t claimed_ = 0;   // the next index to take a part
+    std::size_t cursor_ = 0;    // the next part
+    bool claims_open_ = false;  // every reader started (or none will)
+    bool claims_stopped_ = false;
 };
 
 }  // namespace tabulome

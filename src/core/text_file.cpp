@@ -90,6 +90,11 @@ FileVersion version_of(const struct stat& info) {
 
 }  // namespace
 
+std::string too_large_to_read_whole(std::uint64_t bytes) {
+    return "holds " + byte_count_text(bytes) + ", more than this process can have in memory (" +
+           byte_count_text(process_memory_limit()) + ")";
+}
+
 TableFile::TableFile(std::string path) : path_(std::move(path)) {
     // Opened without blocking, so that a FIFO without a writer cannot hang
     // the open; the checks below then refuse it before any read.
@@ -105,9 +110,6 @@ TableFile::TableFile(std::string path) : path_(std::move(path)) {
     std::string refusal;
     if (S_ISDIR(info.st_mode)) refusal = "is a folder, not a file";
     else if (!S_ISREG(info.st_mode)) refusal = "not a regular file";
-    else if (opened_.size > kLargeTable && opened_.size > process_memory_limit())
-        refusal = "holds " + byte_count_text(opened_.size) + ", more than this process can have in memory (" +
-                  byte_count_text(process_memory_limit()) + ")";
     if (!refusal.empty()) {
         ::close(fd_);
         throw FileError(path_, refusal);
@@ -155,6 +157,9 @@ namespace {
 template <class Bytes>
 void read_bytes(const std::string& path, Bytes& bytes) {
     const TableFile file(path);
+    // Read whole, a table must fit in memory; one read in pieces never is.
+    if (file.size() > kLargeTable && file.size() > process_memory_limit())
+        throw FileError(path, too_large_to_read_whole(file.size()));
     try {
         char magic[4] = {};
         const Packing packing = packing_of(std::string_view(magic, file.read_at(0, magic, sizeof magic)));

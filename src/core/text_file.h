@@ -70,9 +70,10 @@ void check_unchanged(int fd, const std::string& path, const FileVersion& opened)
 // table changed while it was read.
 class TableFile {
 public:
-    // Throws FileError when it cannot be opened, is no regular file (checked
-    // before any read that could block: a FIFO or a device) or is larger than
-    // the memory can hold.
+    // Throws FileError when it cannot be opened or is no regular file
+    // (checked before any read that could block: a FIFO or a device). Its
+    // size is no matter here: a table read in pieces may be larger than the
+    // memory.
     explicit TableFile(std::string path);
     ~TableFile();
     TableFile(const TableFile&) = delete;
@@ -94,6 +95,10 @@ private:
     int fd_ = -1;
     FileVersion opened_;
 };
+
+// "holds N bytes (…), more than this process can have in memory (…)": a
+// table that only reading it whole could handle.
+std::string too_large_to_read_whole(std::uint64_t bytes);
 
 // Reads the file, ends it at the first Ctrl+Z (code 26) and decodes it
 // (decode_input_text). Throws FileError when it is no regular file (checked
