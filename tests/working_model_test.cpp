@@ -365,6 +365,7 @@ TEST(ModelNotices, EveryOperationIsAnnouncedOnceAndChangesTheMatrixOnlyBetweenIt
             text_at_end = matrix_text();
         }
         void preview_changed() override { log += '.'; }
+        void keep_alive() override { log += '*'; }
         std::string matrix_text() const {
             const OutputMatrix& m = model->matrix();
             std::string text = std::to_string(m.column_count()) + ':' + column_text(m, 0);
@@ -380,6 +381,7 @@ TEST(ModelNotices, EveryOperationIsAnnouncedOnceAndChangesTheMatrixOnlyBetweenIt
     observer.text_at_end = observer.matrix_text();
     model.reset_filter_controls();
     model.take_conversion(matrix_of(kReplicates));
+    model.digest();                                    // the cells read for the filters: the window paints meanwhile
     model.set_use_threshold(true);                     // runs the preview's refresh inside
     model.settle_field(NumericField::threshold, "5");  // edit and settle inside one
     model.set_use_replicate(true);
@@ -390,19 +392,23 @@ TEST(ModelNotices, EveryOperationIsAnnouncedOnceAndChangesTheMatrixOnlyBetweenIt
     model.set_header_trim_counts(1, 0);
     model.cut_columns(3);
     model.reset_all();
-    const std::string expected = "()()()()()()()()()()()()";
+    const std::string expected = "()()()()()()()()()()()()()";
     std::string brackets;
     for (char c : observer.log)
-        if (c != '.') brackets += c;
+        if (c == '(' || c == ')') brackets += c;
     EXPECT_EQ(brackets, expected);
-    // Every repaint came inside an operation.
+    // Every repaint, and every pause for the window to paint (the reading
+    // for the filters, once per row), came inside an operation.
     int depth = 0;
+    std::size_t pauses = 0;
     for (char c : observer.log) {
         depth += c == '(' ? 1 : c == ')' ? -1 : 0;
-        if (c == '.') {
+        if (c == '.' || c == '*') {
             EXPECT_EQ(depth, 1) << observer.log;
         }
+        pauses += c == '*';
     }
+    EXPECT_GE(pauses, matrix_of(kReplicates).row_count() - 1) << observer.log;
 }
 
 }  // namespace

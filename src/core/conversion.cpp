@@ -254,7 +254,7 @@ private:
 // once they are in.
 template <class EachOfRow, class Placed>
 void place_values(OutputMatrix& matrix, const IdentifierIndex& index, RepeatedRecords& repeats, EachOfRow&& each_of_row,
-                  Placed&& placed, std::uint64_t memory_limit) {
+                  Placed&& placed, std::uint64_t memory_limit, ProgressObserver& observer) {
     const std::size_t samples = matrix.row_count() - 1;
     check_matrix_fits(samples, index.size(), matrix.arena_size(), memory_limit);
     try {
@@ -276,6 +276,7 @@ void place_values(OutputMatrix& matrix, const IdentifierIndex& index, RepeatedRe
             });
             repeats.finish_row(r, matrix, cells, each_of_row);
             placed(r);
+            observer.keep_alive();
         });
     } catch (const std::bad_alloc&) {
         throw MemoryLimitError(out_of_memory_message("building the matrix of " + std::to_string(samples) +
@@ -486,7 +487,8 @@ public:
     }
 
     // Builds the matrix's cells, giving each row's memory back once it is in.
-    void build(OutputMatrix& matrix, const IdentifierIndex& index, std::uint64_t memory_limit) {
+    void build(OutputMatrix& matrix, const IdentifierIndex& index, std::uint64_t memory_limit,
+               ProgressObserver& observer) {
         const std::size_t samples = rows_.size();
         check_matrix_fits(samples, index.size(), matrix.arena_size() - matrix.dead_bytes(), memory_limit);
         // The combined cells of each row, in the order of their first repeat.
@@ -512,6 +514,7 @@ public:
                                      cells.set(kFirstIdentifierColumn + k, headers[k]);
                                  return;
                              }
+                             observer.keep_alive();
                              Row& row = rows_[r - 1];
                              for (std::size_t w = 0; w < row.written.size(); ++w)
                                  for (std::uint64_t bits = row.written[w]; bits != 0; bits &= bits - 1) {
@@ -683,7 +686,7 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
         matrix.set_cell(kSampleColumn, r, matrix.store_text(samples[r - 1]));
         matrix.set_cell(kRunningNumberColumn, r, matrix.store_text(std::to_string(r)));
     }
-    rows.build(matrix, index, request.memory_limit);
+    rows.build(matrix, index, request.memory_limit, observer);
     rows.tell(request, index, samples, observer);
     return matrix;
 }
@@ -804,7 +807,7 @@ OutputMatrix convert_files(const ConversionRequest& request, ProgressObserver& o
         [&](std::size_t r, const auto& place) {
             for (std::size_t i = row_end[r - 1]; i < row_end[r]; ++i) place(placements[i], i);
         },
-        [&](std::size_t r) { placements.release_before(row_end[r]); }, request.memory_limit);
+        [&](std::size_t r) { placements.release_before(row_end[r]); }, request.memory_limit, observer);
     repeats.tell(request, index, sample_names, false, observer);
     return matrix;
 }

@@ -22,6 +22,10 @@ public:
     // The caption that names the running stage.
     virtual void status(std::string_view /*text*/) {}
     virtual void progress(std::size_t /*position*/, std::size_t /*maximum*/) {}
+    // A long stretch that counts nothing of its own goes on (the matrix being
+    // built, the cells read for the filters): a window may paint meanwhile.
+    // Called often, from the thread that runs the step.
+    virtual void keep_alive() {}
 };
 
 }  // namespace tabulome

@@ -84,7 +84,8 @@ float signed_key(long double value) {
 
 }  // namespace
 
-ColumnDigest::ColumnDigest(const OutputMatrix& matrix, std::string_view decimal_separator)
+ColumnDigest::ColumnDigest(const OutputMatrix& matrix, std::string_view decimal_separator,
+                           const std::function<void()>& keep_alive)
     : columns_(matrix.column_count()),
       samples_(matrix.row_count() - 1),
       values_(allocate(columns_ * samples_)),
@@ -93,7 +94,7 @@ ColumnDigest::ColumnDigest(const OutputMatrix& matrix, std::string_view decimal_
     const std::size_t cells = columns_ * samples_;
     const unsigned cores = std::thread::hardware_concurrency();
     if (cores < 2 || cells < 2 * kCellsPerThread || samples_ < 2) {
-        read_rows(matrix, decimal_separator, 1, samples_ + 1, first_non_number_.data(), hashes_.data());
+        read_rows(matrix, decimal_separator, 1, samples_ + 1, first_non_number_.data(), hashes_.data(), keep_alive);
         return;
     }
     // Two runs of rows, each with its own first rows and hashes, joined
@@ -101,9 +102,10 @@ ColumnDigest::ColumnDigest(const OutputMatrix& matrix, std::string_view decimal_
     const std::size_t middle = 1 + samples_ / 2;
     std::vector<std::uint32_t> later_first(columns_, static_cast<std::uint32_t>(samples_ + 1));
     std::vector<std::uint64_t> later_hashes(columns_, 0);
-    std::thread helper(
-        [&] { read_rows(matrix, decimal_separator, middle, samples_ + 1, later_first.data(), later_hashes.data()); });
-    read_rows(matrix, decimal_separator, 1, middle, first_non_number_.data(), hashes_.data());
+    std::thread helper([&] {
+        read_rows(matrix, decimal_separator, middle, samples_ + 1, later_first.data(), later_hashes.data(), {});
+    });
+    read_rows(matrix, decimal_separator, 1, middle, first_non_number_.data(), hashes_.data(), keep_alive);
     helper.join();
     const std::uint64_t shift = power_of_step(samples_ + 1 - middle);
     for (std::size_t c = 0; c < columns_; ++c) {
@@ -133,7 +135,8 @@ ColumnDigest& ColumnDigest::operator=(const ColumnDigest& other) {
 }
 
 void ColumnDigest::read_rows(const OutputMatrix& matrix, std::string_view decimal_separator, std::size_t first,
-                             std::size_t last, std::uint32_t* first_non_number, std::uint64_t* hashes) {
+                             std::size_t last, std::uint32_t* first_non_number, std::uint64_t* hashes,
+                             const std::function<void()>& keep_alive) {
     const std::uint64_t zero_hash = cell_hash(kMissingValue);
     // The plain shape is read here only for a one-character separator, the
     // number rule's common case; anything else goes to the rule itself.
@@ -164,6 +167,7 @@ void ColumnDigest::read_rows(const OutputMatrix& matrix, std::string_view decima
             hashes[c] = hashes[c] * kStep + cell_hash(cell);
             ++c;
         });
+        if (keep_alive) keep_alive();
     }
 }
 

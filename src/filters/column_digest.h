@@ -31,8 +31,10 @@ class ColumnDigest {
 public:
     ColumnDigest() = default;
     // Reads rows 1.. of the identifier columns (2..), on both cores where the
-    // matrix is large; columns 0 and 1 hold markers and hash 0.
-    ColumnDigest(const OutputMatrix& matrix, std::string_view decimal_separator);
+    // matrix is large; columns 0 and 1 hold markers and hash 0. `keep_alive`
+    // is called on the calling thread after each of the rows it reads.
+    ColumnDigest(const OutputMatrix& matrix, std::string_view decimal_separator,
+                 const std::function<void()>& keep_alive = {});
 
     ColumnDigest(const ColumnDigest& other);
     ColumnDigest& operator=(const ColumnDigest& other);
@@ -71,7 +73,7 @@ public:
 
 private:
     void read_rows(const OutputMatrix& matrix, std::string_view decimal_separator, std::size_t first, std::size_t last,
-                   std::uint32_t* first_non_number, std::uint64_t* hashes);
+                   std::uint32_t* first_non_number, std::uint64_t* hashes, const std::function<void()>& keep_alive);
 
     std::size_t columns_ = 0;
     std::size_t samples_ = 0;

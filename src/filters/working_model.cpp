@@ -99,7 +99,12 @@ const ColumnDigest& WorkingModel::digest() {
         else digest_ = backup_digest_->with_columns(*digest_kept_);
         digest_kept_.reset();
     }
-    if (!digest_) digest_.emplace(matrix_, decimal_separator());
+    if (!digest_) {
+        // An operation of its own when none runs: whoever reads the model
+        // elsewhere waits while the window paints meanwhile.
+        const StateChange change(*this);
+        digest_.emplace(matrix_, decimal_separator(), [this] { observer_.keep_alive(); });
+    }
     return *digest_;
 }
 

@@ -187,7 +187,12 @@ void FilterPanel::connect_numeric_fields() {
                 set_hint(edit, with_line_feeds(from_utf8(context().model.percentage_hint_for(text.toStdString()))));
             emit field_typed();
         });
-        connect(settle, &QTimer::timeout, this, [this, f] { settle_field(f); });
+        connect(settle, &QTimer::timeout, this, [this, f, settle] {
+            // A step that lets the window paint is no time to start another:
+            // the field settles once it is over.
+            if (context().host.step_running()) settle->start();
+            else settle_field(f);
+        });
     }
 }
 

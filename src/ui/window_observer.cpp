@@ -32,6 +32,10 @@ void WindowObserver::progress(std::size_t position, std::size_t maximum) {
     const int top = static_cast<int>(maximum / scale);
     const int at = static_cast<int>(std::min(position, maximum) / scale);
     window_.show_step_progress(at, top);
+    keep_alive();
+}
+
+void WindowObserver::keep_alive() {
     // Keep painting while a long step runs, a few times a second; input
     // waits, so that no second step can start on the same data.
     if (!paint_clock_.isValid() || paint_clock_.elapsed() >= 50) {

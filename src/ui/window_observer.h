@@ -41,6 +41,7 @@ public:
     void show_warnings();
     void status(std::string_view text) override;
     void progress(std::size_t position, std::size_t maximum) override;
+    void keep_alive() override;
     void preview_changed() override;
     void filters_changed() override;
     void replicate_list_built() override;
