@@ -8,6 +8,7 @@ list(TRANSFORM tabulome_fuzz_check_files PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 add_library(tabulome_fuzz_checks STATIC
   ${CMAKE_CURRENT_LIST_DIR}/fuzz_support.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input_models.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/packing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filter_models.cpp
   ${tabulome_fuzz_check_files}
 )

@@ -3,43 +3,22 @@
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-#include <zstd.h>
 #include <string>
 #include <vector>
 
 #include "core/conversion.h"
 #include "core/file_error.h"
 #include "core/text_file.h"
+#include "packing.h"
 #include "test_support.h"
 
 namespace tabulome {
 namespace {
 
+using fuzz::gzip_member;
+using fuzz::zstd_frame;
+
 using namespace std::string_literals;
-
-// One gzip member holding `text`.
-std::string gzip_member(std::string_view text) {
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&z, text.size()) + 32, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
-std::string zstd_frame(std::string_view text) {
-    std::string out(ZSTD_compressBound(text.size()), '\0');
-    const std::size_t n = ZSTD_compress(out.data(), out.size(), text.data(), text.size(), 3);
-    EXPECT_FALSE(ZSTD_isError(n));
-    out.resize(n);
-    return out;
-}
 
 std::string utf16(std::u16string_view text, bool little_endian) {
     std::string out = little_endian ? "\xFF\xFE" : "\xFE\xFF";

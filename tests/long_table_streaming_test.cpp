@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
-#include <zstd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -19,32 +18,14 @@
 #include "core/conversion.h"
 #include "core/file_error.h"
 #include "core/memory_limit.h"
+#include "packing.h"
 #include "test_support.h"
 
 namespace tabulome {
 namespace {
 
-std::string gzip_member(std::string_view text) {
-    z_stream z{};
-    if (deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) std::abort();
-    std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    if (deflate(&z, Z_FINISH) != Z_STREAM_END) std::abort();
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
-std::string zstd_frame(std::string_view text) {
-    std::string out(ZSTD_compressBound(text.size()), '\0');
-    const std::size_t n = ZSTD_compress(out.data(), out.size(), text.data(), text.size(), 3);
-    if (ZSTD_isError(n)) std::abort();
-    out.resize(n);
-    return out;
-}
+using fuzz::gzip_member;
+using fuzz::zstd_frame;
 
 class Recorder : public ProgressObserver {
 public:
