@@ -246,6 +246,35 @@ private:
     std::pair<std::uint32_t, std::size_t> first_out_of_range_{};
 };
 
+// Widens the matrix to a column per identifier: the headers in row 0, every
+// other cell kMissingValue until fill_row(r, cells) writes sample row r; the
+// window may paint after each row. The headers are stored before any value
+// is placed: the grid has no dead text yet, and storing reclaims nothing
+// anyway, so the stored values stay put. Throws MemoryLimitError.
+template <class FillRow>
+void widen_to_identifiers(OutputMatrix& matrix, const IdentifierIndex& index, ProgressObserver& observer,
+                          FillRow&& fill_row) {
+    try {
+        std::vector<StringGrid::Text> headers;
+        headers.reserve(index.size());
+        for (std::size_t k = 0; k < index.size(); ++k) headers.push_back(matrix.store_text(index.identifier(k)));
+        const StringGrid::Text missing = matrix.store_text(kMissingValue);
+        matrix.give_back_text_room();
+        matrix.widen(kFirstIdentifierColumn + index.size(), missing, [&](std::size_t r, StringGrid::RowWriter& cells) {
+            if (r == kHeaderRow) {
+                for (std::size_t k = 0; k < headers.size(); ++k) cells.set(kFirstIdentifierColumn + k, headers[k]);
+                return;
+            }
+            fill_row(r, cells);
+            observer.keep_alive();
+        });
+    } catch (const std::bad_alloc&) {
+        throw MemoryLimitError(out_of_memory_message("building the matrix of " +
+                                                     std::to_string(matrix.row_count() - 1) + " samples × " +
+                                                     std::to_string(index.size()) + " identifiers"));
+    }
+}
+
 // The matrix's width is known only after the last table, so the values are
 // kept as placements and placed once every row has its final width: no
 // column is ever added to a grid of hundreds of rows one at a time.
@@ -257,31 +286,13 @@ void place_values(OutputMatrix& matrix, const IdentifierIndex& index, RepeatedRe
                   Placed&& placed, std::uint64_t memory_limit, ProgressObserver& observer) {
     const std::size_t samples = matrix.row_count() - 1;
     check_matrix_fits(samples, index.size(), matrix.arena_size(), memory_limit);
-    try {
-        // The headers are stored before any value is placed: the grid has no
-        // dead text yet, and storing reclaims nothing anyway, so the stored
-        // values stay put.
-        std::vector<StringGrid::Text> headers;
-        headers.reserve(index.size());
-        for (std::size_t k = 0; k < index.size(); ++k) headers.push_back(matrix.store_text(index.identifier(k)));
-        const StringGrid::Text missing = matrix.store_text(kMissingValue);
-        matrix.give_back_text_room();
-        matrix.widen(kFirstIdentifierColumn + index.size(), missing, [&](std::size_t r, StringGrid::RowWriter& cells) {
-            if (r == kHeaderRow) {
-                for (std::size_t k = 0; k < headers.size(); ++k) cells.set(kFirstIdentifierColumn + k, headers[k]);
-                return;
-            }
-            each_of_row(r, [&](const Placement& p, std::size_t at) {
-                if (repeats.take(r, p.identifier, at)) cells.set(kFirstIdentifierColumn + p.identifier, p.value);
-            });
-            repeats.finish_row(r, matrix, cells, each_of_row);
-            placed(r);
-            observer.keep_alive();
+    widen_to_identifiers(matrix, index, observer, [&](std::size_t r, StringGrid::RowWriter& cells) {
+        each_of_row(r, [&](const Placement& p, std::size_t at) {
+            if (repeats.take(r, p.identifier, at)) cells.set(kFirstIdentifierColumn + p.identifier, p.value);
         });
-    } catch (const std::bad_alloc&) {
-        throw MemoryLimitError(out_of_memory_message("building the matrix of " + std::to_string(samples) +
-                                                     " samples × " + std::to_string(index.size()) + " identifiers"));
-    }
+        repeats.finish_row(r, matrix, cells, each_of_row);
+        placed(r);
+    });
 }
 
 TableLayout layout_of(const ConversionRequest& request) {
@@ -501,47 +512,29 @@ public:
             for (std::size_t k = 0; k < combined_.size(); ++k)
                 by_row[fill[combined_[k].row]++] = static_cast<std::uint32_t>(k);
         }
-        try {
-            std::vector<StringGrid::Text> headers;
-            headers.reserve(index.size());
-            for (std::size_t k = 0; k < index.size(); ++k) headers.push_back(matrix.store_text(index.identifier(k)));
-            const StringGrid::Text missing = matrix.store_text(kMissingValue);
-            matrix.give_back_text_room();
-            matrix.widen(kFirstIdentifierColumn + index.size(), missing,
-                         [&](std::size_t r, StringGrid::RowWriter& cells) {
-                             if (r == kHeaderRow) {
-                                 for (std::size_t k = 0; k < headers.size(); ++k)
-                                     cells.set(kFirstIdentifierColumn + k, headers[k]);
-                                 return;
-                             }
-                             observer.keep_alive();
-                             Row& row = rows_[r - 1];
-                             for (std::size_t w = 0; w < row.written.size(); ++w)
-                                 for (std::uint64_t bits = row.written[w]; bits != 0; bits &= bits - 1) {
-                                     const std::size_t k = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-                                     cells.set(kFirstIdentifierColumn + k, row.texts[k]);
-                                 }
-                             for (std::size_t i = first_combined[r - 1]; i < first_combined[r]; ++i) {
-                                 const std::uint32_t k = by_row[i];
-                                 const std::optional<double> value = combiners_[k].result(combining_);
-                                 if (!value) continue;  // no number: the last text stays
-                                 if (!std::isfinite(*value)) {
-                                     if (out_of_range_++ == 0) first_out_of_range_ = {combined_[k].identifier, r};
-                                     continue;
-                                 }
-                                 cells.set(kFirstIdentifierColumn + combined_[k].identifier,
-                                           matrix.store_text(shortest_number_text(*value)));
-                             }
-                             // The rows lie in the heap: what they leave goes back now and
-                             // then, so that the matrix grows into it.
-                             row = Row{};
-                             if (r % 64 == 0) give_back_free_heap();
-                         });
-        } catch (const std::bad_alloc&) {
-            throw MemoryLimitError(out_of_memory_message("building the matrix of " + std::to_string(samples) +
-                                                         " samples × " + std::to_string(index.size()) +
-                                                         " identifiers"));
-        }
+        widen_to_identifiers(matrix, index, observer, [&](std::size_t r, StringGrid::RowWriter& cells) {
+            Row& row = rows_[r - 1];
+            for (std::size_t w = 0; w < row.written.size(); ++w)
+                for (std::uint64_t bits = row.written[w]; bits != 0; bits &= bits - 1) {
+                    const std::size_t k = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+                    cells.set(kFirstIdentifierColumn + k, row.texts[k]);
+                }
+            for (std::size_t i = first_combined[r - 1]; i < first_combined[r]; ++i) {
+                const std::uint32_t k = by_row[i];
+                const std::optional<double> value = combiners_[k].result(combining_);
+                if (!value) continue;  // no number: the last text stays
+                if (!std::isfinite(*value)) {
+                    if (out_of_range_++ == 0) first_out_of_range_ = {combined_[k].identifier, r};
+                    continue;
+                }
+                cells.set(kFirstIdentifierColumn + combined_[k].identifier,
+                          matrix.store_text(shortest_number_text(*value)));
+            }
+            // The rows lie in the heap: what they leave goes back now and
+            // then, so that the matrix grows into it.
+            row = Row{};
+            if (r % 64 == 0) give_back_free_heap();
+        });
     }
 
     // The warnings, in table order, as RepeatedRecords tells them.
