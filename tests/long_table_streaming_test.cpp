@@ -132,6 +132,43 @@ TEST(StreamedLongTables, PiecesOfPlainAndPackedTablesGiveWhatWholeTablesGive) {
     }
 }
 
+// The window keeps the last table's lines; a long table too large for
+// that is read in pieces all the same, and only its first piece's lines stay.
+TEST(StreamedLongTables, TheLinesKeptOfALargeLastTableAreThoseOfItsFirstPiece) {
+    std::string text = "run,protein,amount\n";
+    for (int i = 0; i < 300; ++i) text += "r" + std::to_string(i % 7) + ",P" + std::to_string(i) + ",1.5\n";
+    testing::TempFolder plain, gzip;
+    const std::string paths[] = {plain.write("report.csv", text), gzip.write("report.csv", gzip_member(text))};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const auto convert_keeping = [&](std::uint64_t kept_lines_bytes, StringGrid& lines) {
+            ConversionRequest request;
+            request.files = {path};
+            request.column_count = 3;
+            request.identifier_position = 1;
+            request.value_position = 2;
+            request.sample_position = 0;
+            request.piece_bytes = 256;
+            request.kept_lines_bytes = kept_lines_bytes;
+            Recorder recorder;
+            const OutputMatrix m = convert_files(request, recorder, &lines);
+            std::vector<std::string> rows;
+            for (std::size_t r = 0; r < m.row_count(); ++r) rows.push_back(testing::row_text(m, r));
+            return rows;
+        };
+        StringGrid all, first;
+        const std::vector<std::string> whole = convert_keeping(std::uint64_t{1} << 20, all);
+        EXPECT_EQ(convert_keeping(64, first), whole);
+        ASSERT_EQ(all.row_count(), 301u);  // the header and every record
+        EXPECT_EQ(testing::row_text(all, 300), "r5|P299|1.5");
+        // 256 bytes hold the header and about 20 records; the cut lies after a line feed.
+        ASSERT_GT(first.row_count(), 10u);
+        ASSERT_LT(first.row_count(), 40u);
+        for (std::size_t r = 0; r < first.row_count(); ++r)
+            EXPECT_EQ(testing::row_text(first, r), testing::row_text(all, r));
+    }
+}
+
 TEST(StreamedLongTables, ABrokenPackedTableReadInPiecesNamesTheTableAndTheByte) {
     std::mt19937 random(3);
     const std::string text = random_long_table(random);

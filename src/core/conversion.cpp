@@ -620,6 +620,7 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
     {
         TableLayout layout = layout_of(request);
         layout.piece_bytes = piece_bytes;
+        layout.kept_lines_bytes = request.kept_lines_bytes;
         TableReader reader(request.files, layout, read_buffer != nullptr, request.reading_threads);
         ColumnsOfKeys columns(reader.reader_count());
         ColumnWarnings warnings(request);
@@ -659,13 +660,14 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
                               matrix.arena_size() - matrix.dead_bytes() + rows.bookkeeping_bytes() + sample_bytes,
                               limit);
             line_count += table.line_count;
+            // The last table's lines come with its first piece.
+            if (read_buffer && table.lines_kept) *read_buffer = std::move(table.lines);
             if (!table.last_part) continue;
             if (skipped > 0) observer.warning(records_without_sample_message(request.files[t], skipped));
             report_table(table, line_count, layout.header_line, request.files[t], sample_name_of(request.files[t]),
                          observer);
             warnings.tell(request.files[t], observer);
             skipped = line_count = 0;
-            if (read_buffer && t + 1 == n) *read_buffer = std::move(table.lines);
             observer.progress(t + 1, n);
         }
     }  // the readers and their tables are gone before the matrix is built

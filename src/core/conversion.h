@@ -57,6 +57,9 @@ struct ConversionRequest {
     // Such tables larger than twice this are read in pieces of about this
     // many bytes on every reader, never held whole; 0 reads them whole.
     std::uint64_t piece_bytes = std::uint64_t{1} << 20;
+    // The last table's lines for `read_buffer` are kept whole up to this size
+    // of its file; of a larger long table, only those of its first piece.
+    std::uint64_t kept_lines_bytes = std::uint64_t{256} << 20;
     // Tables that each hold one sample: their samples' names, one per file;
     // empty: the file names. Names shared by several tables get a warning.
     std::vector<std::string> sample_names{};

@@ -45,6 +45,7 @@ public:
     // nested, list or map column, or a type this reader does not turn into text.
     void check_choosable(std::size_t column) const;
 
+    std::uint64_t file_size() const { return size_; }
     std::uint64_t row_count() const { return row_count_; }
     std::size_t row_group_count() const { return groups_.size(); }
     std::uint64_t row_group_rows(std::size_t group) const;

@@ -182,6 +182,8 @@ void parse_parquet(const ParquetTable& parquet, std::size_t first, std::size_t e
         if (slot[k] == kAbsent) offset = length = 0;
         else locate_copied(text, decimal, table.copied, offset, length);
     };
+    table.lines = StringGrid();  // a slot's table is used again
+    table.lines_kept = keep_lines;
     if (keep_lines) {
         table.lines = StringGrid(layout.column_count, 1);
         std::vector<std::string_view> names(table.header.begin(), table.header.end());
@@ -283,7 +285,9 @@ void parse_table(const std::string& path, const TableLayout& layout, bool keep_l
     table.cr_only_lines = (!piece || (part.first && part.last)) && lines_end_in_cr_only(table.file.view());
     const bool has_header = !piece || part.first;
     const std::size_t header_index = std::max<std::size_t>(layout.header_line, 1) - 1;
-    if (keep_lines) table.lines = StringGrid(layout.column_count, 1);
+    // A slot's table is used again: lines not kept must not stay from before.
+    table.lines = keep_lines ? StringGrid(layout.column_count, 1) : StringGrid();
+    table.lines_kept = keep_lines;
     TableColumns columns{};
     std::size_t needed = 0;
     std::uint64_t passed_over = 0;
@@ -436,7 +440,7 @@ void TableReader::plan_parts() {
             // every reader; one sample's table, or one whose lines are kept
             // for the caller, at once.
             const bool by_group = layout_.sample_position != kNoSampleColumn && parquet_[f] &&
-                                  !(keep_last_lines_ && f + 1 == files_.size());
+                                  !(keeps_lines(f) && parquet_[f]->file_size() <= layout_.kept_lines_bytes);
             if (!by_group || groups <= 1) {
                 parts_.push_back({f, 0, groups, true, true, true});
                 continue;
@@ -444,8 +448,7 @@ void TableReader::plan_parts() {
             for (std::size_t g = 0; g < groups; ++g) parts_.push_back({f, g, g + 1, true, g + 1 == groups, true});
             continue;
         }
-        // The last table's lines are kept whole for the caller: never in pieces.
-        if (piece == 0 || (keep_last_lines_ && f + 1 == files_.size())) {
+        if (piece == 0) {
             parts_.push_back({f});
             continue;
         }
@@ -465,9 +468,17 @@ void TableReader::plan_parts() {
             parts_.push_back({f});  // read whole, which tells the error in its turn
             continue;
         }
+        // The last table's lines are kept whole for the caller, unless the
+        // table is too large for that (a packed one unpacks to several times
+        // its size).
+        const bool packed = packing_of(head) != Packing::none;
+        if (keeps_lines(f) && (packed ? size * 8 : size) <= layout_.kept_lines_bytes) {
+            parts_.push_back({f});
+            continue;
+        }
         // A packed table is one stream: its pieces are unpacked in turn, as
         // many as its text makes, through one descriptor.
-        if (packing_of(head) != Packing::none) {
+        if (packed) {
             planned_[f] = file->version();
             parts_.push_back({f, 0, 0, false, true, false, true});
             continue;
@@ -673,8 +684,8 @@ void TableReader::parse_into(std::size_t index, std::size_t reader, Slot& slot) 
                 if (!parquet) parquet = std::make_shared<const ParquetTable>(path);
                 parse_parquet(*parquet, static_cast<std::size_t>(part.begin),
                               std::min<std::size_t>(static_cast<std::size_t>(part.end), parquet->row_group_count()),
-                              layout_, keep_last_lines_ && part.file + 1 == files_.size(), readers_[reader].keys,
-                              slot.table, slot.table.copied_from);
+                              layout_, keeps_lines(part.file) && part.begin == 0, readers_[reader].keys, slot.table,
+                              slot.table.copied_from);
                 return;
             }
             std::shared_ptr<const TableFile> file;
@@ -686,7 +697,7 @@ void TableReader::parse_into(std::size_t index, std::size_t reader, Slot& slot) 
                 file = open_for_pieces(part.file);
                 piece.file = file.get();
             }
-            parse_table(path, layout_, keep_last_lines_ && part.file + 1 == files_.size(), readers_[reader].splitter,
+            parse_table(path, layout_, keeps_lines(part.file) && piece.first, readers_[reader].splitter,
                         readers_[reader].keys, slot.table, slot.table.copied_from, piece, first_piece_end(p));
         } catch (const std::bad_alloc&) {  // every failure names the table it met
             throw FileError(path, out_of_memory_message("splitting it into records"));

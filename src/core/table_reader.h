@@ -64,7 +64,8 @@ struct ParsedTable {
     bool cr_only_lines = false;
     // The first byte that was not UTF-8 (the table was read as Windows-1252), or npos.
     std::size_t first_non_utf8 = std::string::npos;
-    StringGrid lines;  // every line split into cells, only when asked for
+    StringGrid lines;         // every line split into cells, only when asked for
+    bool lines_kept = false;  // `lines` holds this part's lines
     // The names of the table's header line (that of the whole table for a
     // piece), empty when the table has no header line.
     std::vector<std::string> header;
@@ -101,6 +102,11 @@ struct TableLayout {
     std::optional<std::string> identifier_name{}, value_name{}, sample_name{};
     // The header is this line (from 1); the lines before it are skipped.
     std::size_t header_line = 1;
+    // The last table's lines, kept for the caller, are kept whole up to this
+    // size of its file; a larger table is read in pieces like the others, and
+    // only its first piece's lines are kept, so that the lines never cost
+    // more memory than a piece.
+    std::uint64_t kept_lines_bytes = std::uint64_t{256} << 20;
 };
 
 // A piece of a table held something only reading the whole table handles (a
@@ -190,6 +196,8 @@ private:
         bool parquet = false;
         bool packed = false;  // pieces unpacked in turn, as many as its text makes
     };
+    // Whether file f's lines are kept for the caller: the last table's.
+    bool keeps_lines(std::size_t f) const { return keep_last_lines_ && f + 1 == files_.size(); }
     void plan_parts();
     // Where the first piece of the table of part `index` ends.
     std::uint64_t first_piece_end(std::size_t index) const;
