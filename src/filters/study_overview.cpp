@@ -295,6 +295,7 @@ constexpr std::size_t kBandBytes = std::size_t{128} << 20;
 // once: for 10,000 samples a few milliseconds of work between two looks at
 // the cancel flag.
 constexpr std::size_t kProductColumns = 256;
+constexpr std::size_t kFewestProductColumns = 32;
 constexpr std::size_t kProductRows = 16;
 
 // Over the identifiers samples a and b both hold: count, Σx_a, Σx_a², (unused),
@@ -371,7 +372,14 @@ PairSums::PairSums(const PositiveCells& cells, std::size_t columns, const std::a
       rare_of_column_(columns, kNotRare) {
     std::vector<std::uint32_t> holders(columns, 0);
     for (const std::uint32_t c : cells.column) ++holders[c];
-    const double dense_above = kDenseShare * static_cast<double>(samples_);
+    double dense_above = kDenseShare * static_cast<double>(samples_);
+    // A product's setup and the reading of its results cost about as much
+    // as a few of its columns: a handful of common identifiers are summed
+    // pair by pair.
+    if (static_cast<std::size_t>(std::count_if(holders.begin(), holders.end(), [&](std::uint32_t h) {
+            return static_cast<double>(h) > dense_above;
+        })) < kFewestProductColumns)
+        dense_above = HUGE_VAL;
     std::vector<std::size_t> common_of_column(columns, 0);
     start_.push_back(0);
     for (std::size_t c = 0; c < columns; ++c) {
@@ -563,6 +571,22 @@ bool spreads(double n, double sum, double square_sum) {
     return spread > 4.0 * n * std::ldexp(1.0, -24) * n * square_sum;
 }
 
+// Samples whose rows of r are mirrored at once: 64 × 64 floats.
+constexpr std::size_t kMirrorSide = 64;
+
+// Pearson's r from a pair's sums; NaN where a sample has no spread over the
+// pair's identifiers or they share fewer than three.
+float correlation_from(const Sums& ab, bool same_sample) {
+    const double n = ab[kCount];
+    if (n < 3 || !spreads(n, ab[kSumA], ab[kSquaresA]) || !spreads(n, ab[kSumB], ab[kSquaresB]))
+        return std::numeric_limits<float>::quiet_NaN();
+    if (same_sample) return 1.0f;
+    const double covariance = n * ab[kProducts] - double{ab[kSumA]} * ab[kSumB];
+    const double spread_a = n * ab[kSquaresA] - double{ab[kSumA]} * ab[kSumA];
+    const double spread_b = n * ab[kSquaresB] - double{ab[kSumB]} * ab[kSumB];
+    return static_cast<float>(std::clamp(covariance / std::sqrt(spread_a * spread_b), -1.0, 1.0));
+}
+
 CorrelationFigures correlation_of(const PositiveCells& cells, std::size_t columns,
                                   const std::vector<Replicate>& replicates, const std::atomic<bool>* cancel) {
     CorrelationFigures figures;
@@ -589,29 +613,31 @@ CorrelationFigures correlation_of(const PositiveCells& cells, std::size_t column
     if (samples == 0) return figures;
 
     PairSums sums(cells, columns, cancel);
+    float* r = figures.r.data();
     for (std::size_t band = 0; band < samples; band += sums.band_rows()) {
         const std::size_t band_end = std::min(samples, band + sums.band_rows());
         sums.start_band(band);
-        over_samples(band_end - band, sums.band_work(), cancel,
-                     [&](std::size_t begin, std::size_t end) { sums.add_rows(band + begin, band + end, cancel); });
-        // Row a holds all of a pair's sums: each pair once, from its first
-        // sample's row, so that r is symmetric to the bit.
-        for (std::size_t a = band; a < band_end; ++a) {
-            for (std::size_t b = a; b < samples; ++b) {
-                const Sums& ab = sums.at(a, b);
-                const double n = ab[kCount];
-                if (n < 3 || !spreads(n, ab[kSumA], ab[kSquaresA]) || !spreads(n, ab[kSumB], ab[kSquaresB])) continue;
-                double r = 1;
-                if (a != b) {
-                    const double covariance = n * ab[kProducts] - double{ab[kSumA]} * ab[kSumB];
-                    const double spread_a = n * ab[kSquaresA] - double{ab[kSumA]} * ab[kSumA];
-                    const double spread_b = n * ab[kSquaresB] - double{ab[kSumB]} * ab[kSumB];
-                    r = std::clamp(covariance / std::sqrt(spread_a * spread_b), -1.0, 1.0);
-                }
-                figures.r[a * samples + b] = figures.r[b * samples + a] = static_cast<float>(r);
-            }
-        }
+        over_samples(band_end - band, sums.band_work(), cancel, [&](std::size_t begin, std::size_t end) {
+            sums.add_rows(band + begin, band + end, cancel);
+            // Row a holds all of a pair's sums: each pair once, from its
+            // first sample's row, mirrored below.
+            for (std::size_t a = band + begin; a < band + end && !cancelled(cancel); ++a)
+                for (std::size_t b = a; b < samples; ++b) r[a * samples + b] = correlation_from(sums.at(a, b), a == b);
+        });
     }
+    // The lower triangle is the upper's mirror, so that r is symmetric to the
+    // bit: copied in squares that stay in the cache, the rows of squares
+    // dealt first and last alternately so that both cores get as many pairs.
+    const std::size_t squares = (samples + kMirrorSide - 1) / kMirrorSide;
+    over_samples(squares, samples * samples / 2, cancel, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end && !cancelled(cancel); ++k) {
+            const std::size_t square_row = k % 2 == 0 ? k / 2 : squares - 1 - k / 2;
+            const std::size_t a_first = square_row * kMirrorSide, a_end = std::min(samples, a_first + kMirrorSide);
+            for (std::size_t b_first = 0; b_first < a_end; b_first += kMirrorSide)
+                for (std::size_t b = b_first; b < std::min(a_end, b_first + kMirrorSide); ++b)
+                    for (std::size_t a = std::max(a_first, b + 1); a < a_end; ++a) r[a * samples + b] = r[b * samples + a];
+        }
+    });
     return figures;
 }
 
