@@ -443,7 +443,7 @@ void PairSums::add_rows(std::size_t begin, std::size_t end, const std::atomic<bo
 
 // Adds the terms of sample a (x_a = xa) with the samples of entries
 // [0, count) of an identifier's list to a's row of sums.
-void add_terms(Sums* row_a, float xa, const std::uint32_t* sample, const float* x, std::size_t count) {
+void add_terms_sse(Sums* row_a, float xa, const std::uint32_t* sample, const float* x, std::size_t count) {
     const SumsHalf own = {1.0f, xa, xa * xa, 0.0f};
     const SumsHalf scale = {xa, 1.0f, 0.0f, 0.0f};
     const SumsHalf square = {0.0f, 0.0f, 1.0f, 0.0f};
@@ -455,8 +455,38 @@ void add_terms(Sums* row_a, float xa, const std::uint32_t* sample, const float* 
     }
 }
 
+using AddTerms = void (*)(Sums*, float, const std::uint32_t*, const float*, std::size_t);
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same with AVX where the processor has it: a term is one read and one
+// write of the pair's sums instead of two each. The sums come out the same:
+// the lower half adds xb·0 = 0 to the same constant.
+typedef float SumsLanes __attribute__((vector_size(32), aligned(alignof(Sums)), may_alias));
+static_assert(sizeof(SumsLanes) == sizeof(Sums));
+
+__attribute__((target("avx"))) void add_terms_avx(Sums* row_a, float xa, const std::uint32_t* sample,
+                                                   const float* x, std::size_t count) {
+    const SumsLanes own = {1.0f, xa, xa * xa, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    const SumsLanes scale = {0.0f, 0.0f, 0.0f, 0.0f, xa, 1.0f, 0.0f, 0.0f};
+    const SumsLanes square = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f};
+    for (std::size_t j = 0; j < count; ++j) {
+        const float v = x[j];
+        const SumsLanes xb = {v, v, v, v, v, v, v, v};
+        *reinterpret_cast<SumsLanes*>(row_a + sample[j]) += own + xb * (scale + xb * square);
+    }
+}
+
+AddTerms add_terms_for_this_processor() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") ? add_terms_avx : add_terms_sse;
+}
+#else
+AddTerms add_terms_for_this_processor() { return add_terms_sse; }
+#endif
+
 void PairSums::add_rare(std::size_t begin, std::size_t end, const std::atomic<bool>* cancel) {
     if (rare_ == 0) return;
+    static const AddTerms add_terms = add_terms_for_this_processor();
     const std::uint32_t* sample = rare_sample_.data();
     const float* x = rare_x_.data();
     // The rare identifiers the tile's rows hold, ascending, each with its
