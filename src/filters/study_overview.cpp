@@ -397,6 +397,7 @@ PairSums::PairSums(const PositiveCells& cells, std::size_t columns, const std::a
     const std::size_t buckets = (samples_ + kTileSamples - 1) / kTileSamples;
     rare_start_.assign(buckets * (rare_ + 1) + 1, 0);
     for (std::size_t a = 0; a < samples_; ++a) {
+        stop_if_cancelled(cancel);
         std::size_t* counts = rare_start_.data() + (a / kTileSamples) * (rare_ + 1) + 1;
         for (std::size_t k = cells.start[a]; k < cells.start[a + 1]; ++k) {
             const std::uint32_t i = rare_of_column_[cells.column[k]];
