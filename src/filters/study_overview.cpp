@@ -295,6 +295,7 @@ constexpr std::size_t kBandBytes = std::size_t{128} << 20;
 // once: for 10,000 samples a few milliseconds of work between two looks at
 // the cancel flag.
 constexpr std::size_t kProductColumns = 256;
+// Fewer common identifiers than this are summed pair by pair instead.
 constexpr std::size_t kFewestProductColumns = 32;
 constexpr std::size_t kProductRows = 16;
 
@@ -465,8 +466,8 @@ using AddTerms = void (*)(Sums*, float, const std::uint32_t*, const float*, std:
 typedef float SumsLanes __attribute__((vector_size(32), aligned(alignof(Sums)), may_alias));
 static_assert(sizeof(SumsLanes) == sizeof(Sums));
 
-__attribute__((target("avx"))) void add_terms_avx(Sums* row_a, float xa, const std::uint32_t* sample,
-                                                   const float* x, std::size_t count) {
+__attribute__((target("avx"))) void add_terms_avx(Sums* row_a, float xa, const std::uint32_t* sample, const float* x,
+                                                  std::size_t count) {
     const SumsLanes own = {1.0f, xa, xa * xa, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     const SumsLanes scale = {0.0f, 0.0f, 0.0f, 0.0f, xa, 1.0f, 0.0f, 0.0f};
     const SumsLanes square = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f};
@@ -512,7 +513,8 @@ void PairSums::add_rare(std::size_t begin, std::size_t end, const std::atomic<bo
         held.clear();
         for (std::size_t i = 0; i < rare_; ++i) {
             if (per_identifier[i + 1] > 0)
-                held.push_back({static_cast<std::uint32_t>(i), per_identifier[i], per_identifier[i] + per_identifier[i + 1]});
+                held.push_back(
+                    {static_cast<std::uint32_t>(i), per_identifier[i], per_identifier[i] + per_identifier[i + 1]});
             per_identifier[i + 1] += per_identifier[i];
         }
         rows_sample.resize(per_identifier[rare_]);
@@ -666,7 +668,8 @@ CorrelationFigures correlation_of(const PositiveCells& cells, std::size_t column
             const std::size_t a_first = square_row * kMirrorSide, a_end = std::min(samples, a_first + kMirrorSide);
             for (std::size_t b_first = 0; b_first < a_end; b_first += kMirrorSide)
                 for (std::size_t b = b_first; b < std::min(a_end, b_first + kMirrorSide); ++b)
-                    for (std::size_t a = std::max(a_first, b + 1); a < a_end; ++a) r[a * samples + b] = r[b * samples + a];
+                    for (std::size_t a = std::max(a_first, b + 1); a < a_end; ++a)
+                        r[a * samples + b] = r[b * samples + a];
         }
     });
     return figures;
