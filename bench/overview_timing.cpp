@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -26,13 +27,22 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// The best round's wall seconds, and the CPU seconds of the process (both
+// cores) in that round: their ratio shows how busy the cores were.
+struct Timing {
+    double wall = 1e9;
+    double cpu = 0;
+};
+
 template <class Work>
-double best_seconds(int rounds, Work&& work) {
-    double best = 1e9;
+Timing best_seconds(int rounds, Work&& work) {
+    Timing best;
     for (int round = 0; round < rounds; ++round) {
+        const std::clock_t cpu_start = std::clock();
         const auto start = Clock::now();
         work();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        if (wall < best.wall) best = {wall, static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC};
     }
     return best;
 }
@@ -84,20 +94,26 @@ int main(int argc, char** argv) {
     std::ofstream("/proc/self/clear_refs") << "5";
     const long before_kb = memory_kb("VmRSS");
     std::size_t checksum = 0;
-    const double samples = best_seconds(
+    const Timing samples = best_seconds(
         rounds, [&] { checksum += sample_figures(matrix, digest, replicates, separator).front().positive; });
-    const double threshold =
+    const Timing threshold =
         best_seconds(rounds, [&] { checksum += threshold_curve(matrix, digest, settings, separator).kept[20]; });
-    const double replicate = best_seconds(
+    const Timing replicate = best_seconds(
         rounds, [&] { checksum += replicate_curve(matrix, digest, replicates, settings, separator).kept[66]; });
-    const double correlation =
+    const Timing correlation =
         best_seconds(rounds, [&] { checksum += sample_correlation(matrix, digest, replicates, separator).size; });
-    const double all = best_seconds(
+    const Timing all = best_seconds(
         rounds, [&] { checksum += study_overview(matrix, digest, replicates, settings, separator).identifiers; });
     std::printf("matrix %zu x %zu, %d groups (checksum %zu)\n", matrix.row_count() - 1, matrix.column_count(), groups,
                 checksum);
-    std::printf("sample-figures %.4f\nthreshold-curve %.4f\nreplicate-curve %.4f\ncorrelation %.4f\noverview %.4f\n",
-                samples, threshold, replicate, correlation, all);
+    const auto line = [](const char* name, const Timing& t) {
+        std::printf("%s %.4f (cpu %.2f)\n", name, t.wall, t.cpu);
+    };
+    line("sample-figures", samples);
+    line("threshold-curve", threshold);
+    line("replicate-curve", replicate);
+    line("correlation", correlation);
+    line("overview", all);
     std::printf("resident with the matrix %.0f MiB; the figures' peak over it %.0f MiB\n", before_kb / 1024.0,
                 (memory_kb("VmHWM") - before_kb) / 1024.0);
     return 0;

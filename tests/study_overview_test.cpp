@@ -334,6 +334,64 @@ TEST(SampleCorrelation, MatchesAPlainLoopOnRandomMatrices) {
     }
 }
 
+TEST(SampleCorrelation, MatchesAPlainLoopOverTilesAndBucketsOfSamples) {
+    // 701 samples: the identifiers' samples fall into buckets of 256 and a
+    // partial last one, each core's rows into tiles of 48 whose last one
+    // straddles a bucket's edge. Many samples share few identifiers, held
+    // by 1 % to 70 % of them, and 20 by 80 % to 95 %: too few for matrix
+    // products, so that they are summed pair by pair too. Every pair is
+    // checked against the plain loop, and r must be symmetric to the bit.
+    std::mt19937 random(17);
+    const std::size_t samples = 701, columns = 2 + 120;
+    OutputMatrix m(columns, samples + 1);
+    for (std::size_t c = 2; c < columns; ++c) {
+        const double held = c < 22 ? std::uniform_real_distribution<double>(0.80, 0.95)(random)
+                                   : std::uniform_real_distribution<double>(0.01, 0.70)(random);
+        for (std::size_t r = 1; r <= samples; ++r) {
+            std::string text = "0";
+            if (std::uniform_real_distribution<double>(0, 1)(random) < held) {
+                char digits[32];
+                std::snprintf(digits, sizeof digits, "%.6g",
+                              std::pow(10.0, std::uniform_real_distribution<double>(-1, 5)(random)));
+                text = digits;
+                for (char& ch : text)
+                    if (ch == '.') ch = ',';
+            }
+            m.set_cell(c, r, text);
+        }
+    }
+    const CorrelationFigures figures = sample_correlation(m, ColumnDigest(m, ","), {}, ",");
+    ASSERT_EQ(figures.r.size(), samples * samples);
+    // The logs read once, NaN where a cell is not above 0.
+    std::vector<double> logs(samples * columns, std::nan(""));
+    for (std::size_t a = 0; a < samples; ++a)
+        for (std::size_t c = 2; c < columns; ++c) {
+            const auto value = read_cell_number(m.cell(c, a + 1), ",");
+            if (value && *value > 0) logs[a * columns + c] = std::log10(static_cast<double>(*value));
+        }
+    for (std::size_t a = 0; a < samples; ++a)
+        for (std::size_t b = a; b < samples; ++b) {
+            std::vector<double> x, y;
+            for (std::size_t c = 2; c < columns; ++c)
+                if (!std::isnan(logs[a * columns + c]) && !std::isnan(logs[b * columns + c])) {
+                    x.push_back(logs[a * columns + c]);
+                    y.push_back(logs[b * columns + c]);
+                }
+            const double n = static_cast<double>(x.size());
+            double mx = 0, my = 0, sxy = 0, sxx = 0, syy = 0;
+            for (std::size_t i = 0; i < x.size(); ++i) mx += x[i] / n, my += y[i] / n;
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                sxy += (x[i] - mx) * (y[i] - my);
+                sxx += (x[i] - mx) * (x[i] - mx);
+                syy += (y[i] - my) * (y[i] - my);
+            }
+            const float ab = figures.at(a, b), ba = figures.at(b, a);
+            if (x.size() < 3 || sxx == 0 || syy == 0) ASSERT_TRUE(std::isnan(ab)) << a << "," << b;
+            else ASSERT_NEAR(ab, sxy / std::sqrt(sxx * syy), 1e-4) << a << "," << b;
+            ASSERT_TRUE(std::isnan(ab) ? std::isnan(ba) : ab == ba) << a << "," << b;
+        }
+}
+
 // --- all four ---
 
 TEST(StudyOverview, FillsEveryChartAndStopsWhenCancelled) {

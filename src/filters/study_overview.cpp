@@ -280,12 +280,14 @@ std::vector<SampleFigures> figures_of(const OutputMatrix& matrix, const ColumnDi
 constexpr double kDenseShare = 0.75;
 // Rows of the sums worked on at once, so that they stay in the cache.
 constexpr std::size_t kRowBlock = 64;
-// The identifiers held by few samples are summed over tiles of 64 rows of
-// 1,024 samples each: 2 MiB of sums, which stay in the cache while every
-// identifier adds its terms (on the benchmark machine 64 x 1,024 beat
-// 16 x 512, whose more tiles cost more visits of every identifier).
-constexpr std::size_t kTileRows = 64;
-constexpr std::size_t kTileSamples = 1024;
+// The identifiers held by few samples are summed over tiles of 48 rows of
+// 256 samples each: 384 KiB of sums, which stay in a core's second-level
+// cache (512 KiB on the benchmark machine) while every identifier adds its
+// terms. Each term is a read and a write of its pair's sums at a scattered
+// place, so where the tile lies decides the time: a tile of 2 MiB in the
+// shared cache took three times as long.
+constexpr std::size_t kTileRows = 48;
+constexpr std::size_t kTileSamples = 256;
 // The sums of a band of rows are held at once, at most about this many
 // bytes: for 10,000 samples all rows would take 3.2 GB, a band 128 MB.
 constexpr std::size_t kBandBytes = std::size_t{128} << 20;
@@ -293,18 +295,28 @@ constexpr std::size_t kBandBytes = std::size_t{128} << 20;
 // once: for 10,000 samples a few milliseconds of work between two looks at
 // the cancel flag.
 constexpr std::size_t kProductColumns = 256;
+// Fewer common identifiers than this are summed pair by pair instead.
+constexpr std::size_t kFewestProductColumns = 32;
 constexpr std::size_t kProductRows = 16;
 
-// Over the identifiers samples a and b both hold: count, Σx_a, Σx_a²,
-// Σx_a·x_b, Σx_b, Σx_b² (and two lanes unused, for whole vector registers).
-// Both samples' own sums stand in a's row, so a band of rows is enough, and
-// each pair is summed once, in the row of its first sample (b >= a).
+// Over the identifiers samples a and b both hold: count, Σx_a, Σx_a², (unused),
+// Σx_a·x_b, Σx_b, Σx_b², (unused). Half of them depend on a alone, so that a
+// term of the rare identifiers is a constant added to the lower half and
+// x_b·(x_a, 1, x_b, 0) to the upper. Both samples' own sums stand in a's row,
+// so a band of rows is enough, and each pair is summed once, in the row of
+// its first sample (b >= a).
 using Sums = Eigen::Array<float, 8, 1>;
+constexpr int kCount = 0, kSumA = 1, kSquaresA = 2, kProducts = 4, kSumB = 5, kSquaresB = 6;
+
+// Four lanes of a pair's sums, as the compiler's vector type (SSE on every
+// x86-64) so that a term is a few vector operations on the sums in place.
+typedef float SumsHalf __attribute__((vector_size(16), may_alias));
+static_assert(sizeof(Sums) == 2 * sizeof(SumsHalf) && alignof(Sums) >= alignof(SumsHalf));
 
 // Sums (a, b) for the samples a of a band of rows and every sample b >= a.
 class PairSums {
 public:
-    // Throws OverviewCancelled when `cancel` is set.
+    // Throws OverviewCancelled when `cancel` is set. Keeps a reference to `cells`.
     PairSums(const PositiveCells& cells, std::size_t columns, const std::atomic<bool>* cancel);
     // How many rows a band holds.
     std::size_t band_rows() const { return band_rows_; }
@@ -318,58 +330,106 @@ public:
     std::size_t band_work() const { return work_ / std::max<std::size_t>(1, (samples_ + band_rows_ - 1) / band_rows_); }
 
 private:
+    static constexpr std::uint32_t kNotRare = std::numeric_limits<std::uint32_t>::max();
+
     void add_rare(std::size_t begin, std::size_t end, const std::atomic<bool>* cancel);
     void add_common(std::size_t begin, std::size_t end, const std::atomic<bool>* cancel);
     Sums* row(std::size_t a) { return sums_.data() + (a - band_first_) * samples_; }
+    float x_of(std::size_t a, std::size_t k) const { return static_cast<float>(cells_.log_value[k] - mean_[a]); }
 
+    const PositiveCells& cells_;
     std::size_t samples_;
     std::size_t band_rows_;
     std::size_t band_first_ = 0;
     LargeVector<Sums> sums_;  // the band's rows, cleared row by row by add_rows()
-    // Every identifier held by some sample, with those samples (ascending)
-    // and their x; the rare identifiers first.
+    // x: log10 less the sample's own mean, so that the float products sum
+    // numbers of like size instead of cancelling large ones.
+    std::vector<double> mean_;
+    // The rare identifiers, numbered in column order (kNotRare for the
+    // others), and their samples with their x, bucket by bucket of
+    // kTileSamples samples: bucket t's entries of identifier i are
+    // [rare_start_[t·(rare_ + 1) + i], rare_start_[t·(rare_ + 1) + i + 1]),
+    // samples ascending. A tile of samples thus reads one stretch of memory.
+    std::vector<std::uint32_t> rare_of_column_;
+    std::size_t rare_ = 0;
+    std::vector<std::size_t> rare_start_;
+    LargeVector<std::uint32_t> rare_sample_;
+    LargeVector<float> rare_x_;
+    // The common identifiers with their samples (ascending) and x:
+    // identifier i's are [start_[i], start_[i + 1]).
     std::vector<std::size_t> start_;
     LargeVector<std::uint32_t> sample_;
     LargeVector<float> x_;
-    std::size_t rare_ = 0;
     std::size_t work_ = 0;
 };
 
 PairSums::PairSums(const PositiveCells& cells, std::size_t columns, const std::atomic<bool>* cancel)
-    : samples_(cells.samples()),
+    : cells_(cells),
+      samples_(cells.samples()),
       band_rows_(std::max<std::size_t>(
           1, std::min(samples_, std::max(kRowBlock, kBandBytes / std::max<std::size_t>(1, samples_ * sizeof(Sums)))))),
-      sums_(band_rows_ * samples_) {
+      sums_(band_rows_ * samples_),
+      mean_(samples_, 0.0),
+      rare_of_column_(columns, kNotRare) {
     std::vector<std::uint32_t> holders(columns, 0);
     for (const std::uint32_t c : cells.column) ++holders[c];
-    const double dense_above = kDenseShare * static_cast<double>(samples_);
-    auto rare = [&](std::size_t c) { return static_cast<double>(holders[c]) <= dense_above; };
-    std::vector<std::size_t> list(columns);
+    double dense_above = kDenseShare * static_cast<double>(samples_);
+    // A product's setup and the reading of its results cost about as much
+    // as a few of its columns: a handful of common identifiers are summed
+    // pair by pair.
+    if (static_cast<std::size_t>(std::count_if(holders.begin(), holders.end(), [&](std::uint32_t h) {
+            return static_cast<double>(h) > dense_above;
+        })) < kFewestProductColumns)
+        dense_above = HUGE_VAL;
+    std::vector<std::size_t> common_of_column(columns, 0);
     start_.push_back(0);
-    for (const bool rare_ones : {true, false}) {
-        for (std::size_t c = 0; c < columns; ++c) {
-            if (holders[c] == 0 || rare(c) != rare_ones) continue;
-            list[c] = start_.size() - 1;
+    for (std::size_t c = 0; c < columns; ++c) {
+        if (holders[c] == 0) continue;
+        if (static_cast<double>(holders[c]) <= dense_above) {
+            rare_of_column_[c] = static_cast<std::uint32_t>(rare_++);
+            work_ += std::size_t{holders[c]} * holders[c] / 2;
+        } else {
+            common_of_column[c] = start_.size() - 1;
             start_.push_back(start_.back() + holders[c]);
-            work_ += rare_ones ? std::size_t{holders[c]} * holders[c] / 2 : 3 * samples_ * samples_;
+            work_ += 3 * samples_ * samples_;
         }
-        if (rare_ones) rare_ = start_.size() - 1;
     }
+    // The rare entries counted per bucket and identifier, then placed.
+    const std::size_t buckets = (samples_ + kTileSamples - 1) / kTileSamples;
+    rare_start_.assign(buckets * (rare_ + 1) + 1, 0);
+    for (std::size_t a = 0; a < samples_; ++a) {
+        stop_if_cancelled(cancel);
+        std::size_t* counts = rare_start_.data() + (a / kTileSamples) * (rare_ + 1) + 1;
+        for (std::size_t k = cells.start[a]; k < cells.start[a + 1]; ++k) {
+            const std::uint32_t i = rare_of_column_[cells.column[k]];
+            if (i != kNotRare) ++counts[i];
+        }
+    }
+    std::partial_sum(rare_start_.begin(), rare_start_.end(), rare_start_.begin());
+    rare_sample_.resize(rare_start_.back());
+    rare_x_.resize(rare_start_.back());
     sample_.resize(start_.back());
     x_.resize(start_.back());
+    std::vector<std::size_t> rare_fill(rare_start_.begin(), rare_start_.end() - 1);
     std::vector<std::size_t> fill(start_.begin(), start_.end() - 1);
     for (std::size_t a = 0; a < samples_; ++a) {
         stop_if_cancelled(cancel);
-        // x: log10 less the sample's own mean, so that the float products
-        // sum numbers of like size instead of cancelling large ones.
         const std::size_t first = cells.start[a], last = cells.start[a + 1];
         double total = 0;
         for (std::size_t k = first; k < last; ++k) total += cells.log_value[k];
-        const double mean = last > first ? total / static_cast<double>(last - first) : 0.0;
+        mean_[a] = last > first ? total / static_cast<double>(last - first) : 0.0;
+        std::size_t* bucket_fill = rare_fill.data() + (a / kTileSamples) * (rare_ + 1);
         for (std::size_t k = first; k < last; ++k) {
-            const std::size_t at = fill[list[cells.column[k]]]++;
-            sample_[at] = static_cast<std::uint32_t>(a);
-            x_[at] = static_cast<float>(cells.log_value[k] - mean);
+            const std::uint32_t i = rare_of_column_[cells.column[k]];
+            if (i != kNotRare) {
+                const std::size_t at = bucket_fill[i]++;
+                rare_sample_[at] = static_cast<std::uint32_t>(a);
+                rare_x_[at] = x_of(a, k);
+            } else {
+                const std::size_t at = fill[common_of_column[cells.column[k]]]++;
+                sample_[at] = static_cast<std::uint32_t>(a);
+                x_[at] = x_of(a, k);
+            }
         }
     }
 }
@@ -383,80 +443,109 @@ void PairSums::add_rows(std::size_t begin, std::size_t end, const std::atomic<bo
     add_common(begin, end, cancel);
 }
 
+// Adds the terms of sample a (x_a = xa) with the samples of entries
+// [0, count) of an identifier's list to a's row of sums.
+void add_terms_sse(Sums* row_a, float xa, const std::uint32_t* sample, const float* x, std::size_t count) {
+    const SumsHalf own = {1.0f, xa, xa * xa, 0.0f};
+    const SumsHalf scale = {xa, 1.0f, 0.0f, 0.0f};
+    const SumsHalf square = {0.0f, 0.0f, 1.0f, 0.0f};
+    for (std::size_t j = 0; j < count; ++j) {
+        SumsHalf* sums = reinterpret_cast<SumsHalf*>(row_a + sample[j]);
+        const SumsHalf xb = {x[j], x[j], x[j], x[j]};
+        sums[0] += own;
+        sums[1] += xb * (scale + xb * square);
+    }
+}
+
+using AddTerms = void (*)(Sums*, float, const std::uint32_t*, const float*, std::size_t);
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same with AVX where the processor has it: a term is one read and one
+// write of the pair's sums instead of two each. The sums come out the same:
+// the lower half adds xb·0 = 0 to the same constant.
+typedef float SumsLanes __attribute__((vector_size(32), aligned(alignof(Sums)), may_alias));
+static_assert(sizeof(SumsLanes) == sizeof(Sums));
+
+__attribute__((target("avx"))) void add_terms_avx(Sums* row_a, float xa, const std::uint32_t* sample, const float* x,
+                                                  std::size_t count) {
+    const SumsLanes own = {1.0f, xa, xa * xa, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    const SumsLanes scale = {0.0f, 0.0f, 0.0f, 0.0f, xa, 1.0f, 0.0f, 0.0f};
+    const SumsLanes square = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f};
+    for (std::size_t j = 0; j < count; ++j) {
+        const float v = x[j];
+        const SumsLanes xb = {v, v, v, v, v, v, v, v};
+        *reinterpret_cast<SumsLanes*>(row_a + sample[j]) += own + xb * (scale + xb * square);
+    }
+}
+
+AddTerms add_terms_for_this_processor() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") ? add_terms_avx : add_terms_sse;
+}
+#else
+AddTerms add_terms_for_this_processor() { return add_terms_sse; }
+#endif
+
 void PairSums::add_rare(std::size_t begin, std::size_t end, const std::atomic<bool>* cancel) {
-    const std::uint32_t* sample = sample_.data();
-    const float* x = x_.data();
-    // Each identifier's samples from the first of the tile's rows.
-    std::vector<std::size_t> cursor(start_.begin(), start_.begin() + static_cast<std::ptrdiff_t>(rare_));
-    // The identifiers some row of the tile holds: where their list ends, the
-    // entry to go on from in the next tile of samples b, and their entries
-    // of those rows, copied side by side ([first, last) of `rows_*`) so that
-    // each tile of samples b finds them in the cache.
+    if (rare_ == 0) return;
+    static const AddTerms add_terms = add_terms_for_this_processor();
+    const std::uint32_t* sample = rare_sample_.data();
+    const float* x = rare_x_.data();
+    // The rare identifiers the tile's rows hold, ascending, each with its
+    // rows [first, last) of `rows_*` (samples ascending).
     struct Held {
-        std::size_t list_end, next;
-        std::size_t entry;  // the list's entry of the tile's first row it holds
-        std::uint32_t first, last;
+        std::uint32_t identifier, first, last;
     };
     std::vector<Held> held;
+    std::vector<std::uint32_t> per_identifier(rare_ + 1);
     std::vector<std::uint32_t> rows_sample;
-    std::vector<std::uint32_t> rows_entry;
     std::vector<float> rows_x;
-    // Sample a's terms with b: (1, x_a, x_a², 0, 0, 0) + (0, 0, 0, x_a, 1, 0)·x_b
-    // + (0, 0, 0, 0, 0, 1)·x_b², the varying x_b broadcast rather than put
-    // into a lane through memory.
-    Sums square = Sums::Zero();
-    square[5] = 1.0f;
     for (std::size_t rows = begin; rows < end; rows += kTileRows) {
         if (cancelled(cancel)) return;
         const std::size_t rows_end = std::min(end, rows + kTileRows);
-        held.clear();
-        rows_sample.clear();
-        rows_entry.clear();
-        rows_x.clear();
-        for (std::size_t i = 0; i < rare_; ++i) {
-            std::size_t k = cursor[i];
-            const std::size_t list_end = start_[i + 1];
-            while (k < list_end && sample[k] < rows) ++k;
-            const std::size_t first = k;
-            const auto copied = static_cast<std::uint32_t>(rows_sample.size());
-            for (; k < list_end && sample[k] < rows_end; ++k) {
-                rows_sample.push_back(sample[k]);
-                rows_entry.push_back(static_cast<std::uint32_t>(k - first));
-                rows_x.push_back(x[k]);
+        // The rows' rare entries sorted by identifier by counting.
+        std::fill(per_identifier.begin(), per_identifier.end(), 0);
+        for (std::size_t a = rows; a < rows_end; ++a)
+            for (std::size_t k = cells_.start[a]; k < cells_.start[a + 1]; ++k) {
+                const std::uint32_t i = rare_of_column_[cells_.column[k]];
+                if (i != kNotRare) ++per_identifier[i + 1];
             }
-            cursor[i] = k;
-            if (k > first)
-                held.push_back({list_end, first, first, copied, static_cast<std::uint32_t>(rows_sample.size())});
+        held.clear();
+        for (std::size_t i = 0; i < rare_; ++i) {
+            if (per_identifier[i + 1] > 0)
+                held.push_back(
+                    {static_cast<std::uint32_t>(i), per_identifier[i], per_identifier[i] + per_identifier[i + 1]});
+            per_identifier[i + 1] += per_identifier[i];
         }
-        // The pairs b >= a of the tile's rows, a tile of samples b at a time,
-        // so that the sums written stay in the cache.
-        for (std::size_t samples_b = rows; samples_b < samples_; samples_b += kTileSamples) {
+        rows_sample.resize(per_identifier[rare_]);
+        rows_x.resize(per_identifier[rare_]);
+        for (std::size_t a = rows; a < rows_end; ++a)
+            for (std::size_t k = cells_.start[a]; k < cells_.start[a + 1]; ++k) {
+                const std::uint32_t i = rare_of_column_[cells_.column[k]];
+                if (i == kNotRare) continue;
+                const std::uint32_t at = per_identifier[i]++;
+                rows_sample[at] = static_cast<std::uint32_t>(a);
+                rows_x[at] = x_of(a, k);
+            }
+        // The pairs b >= a of the tile's rows, a bucket of samples b at a time.
+        for (std::size_t bucket = rows / kTileSamples; bucket * kTileSamples < samples_; ++bucket) {
             // A tile takes a few milliseconds: a field edited meanwhile
             // waits no longer than that for the computation to stop.
             if (cancelled(cancel)) return;
-            const std::size_t samples_b_end = std::min(samples_, samples_b + kTileSamples);
-            for (Held& h : held) {
-                // The list is ascending: the b >= a are those from a on. The
-                // first row finds where the tile's samples end.
-                std::size_t stop = h.list_end;
-                const std::size_t list_first = h.next;
+            const std::size_t* start = rare_start_.data() + bucket * (rare_ + 1);
+            for (const Held& h : held) {
+                const std::size_t from = start[h.identifier], to = start[h.identifier + 1];
+                if (from == to) continue;
                 for (std::uint32_t r = h.first; r < h.last; ++r) {
-                    const float xa = rows_x[r];
-                    Sums base, scale;
-                    base << 1.0f, xa, xa * xa, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f;
-                    scale << 0.0f, 0.0f, 0.0f, xa, 1.0f, 0.0f, 0.0f, 0.0f;
-                    Sums* row_a = row(rows_sample[r]);
-                    const std::size_t k = h.entry + rows_entry[r];
-                    std::size_t j = std::max(list_first, k);
-                    if (r == h.first) {
-                        for (; j < h.list_end && sample[j] < samples_b_end; ++j)
-                            row_a[sample[j]] += base + scale * x[j] + square * (x[j] * x[j]);
-                        stop = j;
-                    } else {
-                        for (; j < stop; ++j) row_a[sample[j]] += base + scale * x[j] + square * (x[j] * x[j]);
-                    }
+                    const std::uint32_t a = rows_sample[r];
+                    const std::size_t own_bucket = a / kTileSamples;
+                    // The rows are ascending: the later ones' pairs lie in later buckets.
+                    if (own_bucket > bucket) break;
+                    std::size_t j = from;
+                    if (own_bucket == bucket)
+                        while (j < to && sample[j] < a) ++j;
+                    add_terms(row(a), rows_x[r], sample + j, x + j, to - j);
                 }
-                h.next = stop;
             }
         }
     }
@@ -464,14 +553,14 @@ void PairSums::add_rare(std::size_t begin, std::size_t end, const std::atomic<bo
 
 void PairSums::add_common(std::size_t begin, std::size_t end, const std::atomic<bool>* cancel) {
     const std::size_t lists = start_.size() - 1;
-    if (rare_ == lists) return;
+    if (lists == 0) return;
     // A run of common identifiers at a time as samples × identifiers
     // matrices: M (1 where held), X and X²; then for a block of rows R and
     // the samples C from its first on, the products M_R·M_Cᵀ, X_R·M_Cᵀ,
     // X²_R·M_Cᵀ, X_R·X_Cᵀ, M_R·X_Cᵀ and M_R·X²_Cᵀ are the block's sums.
     const auto samples = static_cast<Eigen::Index>(samples_);
     Eigen::MatrixXf mask, x, squares, count, x_sum, square_sum, product_sum, other_sum, other_square_sum;
-    for (std::size_t run = rare_; run < lists; run += kProductColumns) {
+    for (std::size_t run = 0; run < lists; run += kProductColumns) {
         const auto width = static_cast<Eigen::Index>(std::min(kProductColumns, lists - run));
         mask.setZero(samples, width);
         x.setZero(samples, width);
@@ -498,8 +587,8 @@ void PairSums::add_common(std::size_t begin, std::size_t end, const std::atomic<
                 Sums* sums = row(block + static_cast<std::size_t>(i)) + first;
                 for (Eigen::Index b = i; b < later; ++b) {
                     Sums term;
-                    term << count(i, b), x_sum(i, b), square_sum(i, b), product_sum(i, b), other_sum(i, b),
-                        other_square_sum(i, b), 0.0f, 0.0f;
+                    term << count(i, b), x_sum(i, b), square_sum(i, b), 0.0f, product_sum(i, b), other_sum(i, b),
+                        other_square_sum(i, b), 0.0f;
                     sums[b] += term;
                 }
             }
@@ -513,6 +602,22 @@ void PairSums::add_common(std::size_t begin, std::size_t end, const std::atomic<
 bool spreads(double n, double sum, double square_sum) {
     const double spread = n * square_sum - sum * sum;
     return spread > 4.0 * n * std::ldexp(1.0, -24) * n * square_sum;
+}
+
+// Samples whose rows of r are mirrored at once: 64 × 64 floats.
+constexpr std::size_t kMirrorSide = 64;
+
+// Pearson's r from a pair's sums; NaN where a sample has no spread over the
+// pair's identifiers or they share fewer than three.
+float correlation_from(const Sums& ab, bool same_sample) {
+    const double n = ab[kCount];
+    if (n < 3 || !spreads(n, ab[kSumA], ab[kSquaresA]) || !spreads(n, ab[kSumB], ab[kSquaresB]))
+        return std::numeric_limits<float>::quiet_NaN();
+    if (same_sample) return 1.0f;
+    const double covariance = n * ab[kProducts] - double{ab[kSumA]} * ab[kSumB];
+    const double spread_a = n * ab[kSquaresA] - double{ab[kSumA]} * ab[kSumA];
+    const double spread_b = n * ab[kSquaresB] - double{ab[kSumB]} * ab[kSumB];
+    return static_cast<float>(std::clamp(covariance / std::sqrt(spread_a * spread_b), -1.0, 1.0));
 }
 
 CorrelationFigures correlation_of(const PositiveCells& cells, std::size_t columns,
@@ -541,29 +646,32 @@ CorrelationFigures correlation_of(const PositiveCells& cells, std::size_t column
     if (samples == 0) return figures;
 
     PairSums sums(cells, columns, cancel);
+    float* r = figures.r.data();
     for (std::size_t band = 0; band < samples; band += sums.band_rows()) {
         const std::size_t band_end = std::min(samples, band + sums.band_rows());
         sums.start_band(band);
-        over_samples(band_end - band, sums.band_work(), cancel,
-                     [&](std::size_t begin, std::size_t end) { sums.add_rows(band + begin, band + end, cancel); });
-        // Row a holds all of a pair's sums: each pair once, from its first
-        // sample's row, so that r is symmetric to the bit.
-        for (std::size_t a = band; a < band_end; ++a) {
-            for (std::size_t b = a; b < samples; ++b) {
-                const Sums& ab = sums.at(a, b);
-                const double n = ab[0];
-                if (n < 3 || !spreads(n, ab[1], ab[2]) || !spreads(n, ab[4], ab[5])) continue;
-                double r = 1;
-                if (a != b) {
-                    const double covariance = n * ab[3] - double{ab[1]} * ab[4];
-                    const double spread_a = n * ab[2] - double{ab[1]} * ab[1];
-                    const double spread_b = n * ab[5] - double{ab[4]} * ab[4];
-                    r = std::clamp(covariance / std::sqrt(spread_a * spread_b), -1.0, 1.0);
-                }
-                figures.r[a * samples + b] = figures.r[b * samples + a] = static_cast<float>(r);
-            }
-        }
+        over_samples(band_end - band, sums.band_work(), cancel, [&](std::size_t begin, std::size_t end) {
+            sums.add_rows(band + begin, band + end, cancel);
+            // Row a holds all of a pair's sums: each pair once, from its
+            // first sample's row, mirrored below.
+            for (std::size_t a = band + begin; a < band + end && !cancelled(cancel); ++a)
+                for (std::size_t b = a; b < samples; ++b) r[a * samples + b] = correlation_from(sums.at(a, b), a == b);
+        });
     }
+    // The lower triangle is the upper's mirror, so that r is symmetric to the
+    // bit: copied in squares that stay in the cache, the rows of squares
+    // dealt first and last alternately so that both cores get as many pairs.
+    const std::size_t squares = (samples + kMirrorSide - 1) / kMirrorSide;
+    over_samples(squares, samples * samples / 2, cancel, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end && !cancelled(cancel); ++k) {
+            const std::size_t square_row = k % 2 == 0 ? k / 2 : squares - 1 - k / 2;
+            const std::size_t a_first = square_row * kMirrorSide, a_end = std::min(samples, a_first + kMirrorSide);
+            for (std::size_t b_first = 0; b_first < a_end; b_first += kMirrorSide)
+                for (std::size_t b = b_first; b < std::min(a_end, b_first + kMirrorSide); ++b)
+                    for (std::size_t a = std::max(a_first, b + 1); a < a_end; ++a)
+                        r[a * samples + b] = r[b * samples + a];
+        }
+    });
     return figures;
 }
 
