@@ -428,7 +428,9 @@ void TableReader::plan_parts() {
     packed_.clear();
     packed_.resize(files_.size());
     for (std::size_t f = 0; f < files_.size(); ++f) {
-        if (ParquetTable::looks_like_parquet(files_[f])) {
+        // Tables of one sample each are read whole, and a Parquet one is
+        // told by its reader: thousands of them are not opened here first.
+        if (layout_.sample_position != kNoSampleColumn && ParquetTable::looks_like_parquet(files_[f])) {
             std::size_t groups = 1;
             try {
                 parquet_[f] = std::make_shared<const ParquetTable>(files_[f]);
@@ -686,6 +688,13 @@ void TableReader::parse_into(std::size_t index, std::size_t reader, Slot& slot) 
                               std::min<std::size_t>(static_cast<std::size_t>(part.end), parquet->row_group_count()),
                               layout_, keeps_lines(part.file) && part.begin == 0, readers_[reader].keys, slot.table,
                               slot.table.copied_from);
+                return;
+            }
+            if (layout_.sample_position == kNoSampleColumn && ParquetTable::looks_like_parquet(path)) {
+                const ParquetTable parquet(path);
+                parse_parquet(parquet, 0, parquet.row_group_count(), layout_, keeps_lines(part.file),
+                              readers_[reader].keys, slot.table, slot.table.copied_from);
+                parquet.check_unchanged();
                 return;
             }
             std::shared_ptr<const TableFile> file;

@@ -1,6 +1,8 @@
 #include "filters/column_digest.h"
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <limits>
 #include <optional>
 #include <thread>
@@ -102,10 +104,16 @@ ColumnDigest::ColumnDigest(const OutputMatrix& matrix, std::string_view decimal_
     const std::size_t middle = 1 + samples_ / 2;
     std::vector<std::uint32_t> later_first(columns_, static_cast<std::uint32_t>(samples_ + 1));
     std::vector<std::uint64_t> later_hashes(columns_, 0);
+    std::promise<void> later_done;
+    std::future<void> later = later_done.get_future();
     std::thread helper([&] {
         read_rows(matrix, decimal_separator, middle, samples_ + 1, later_first.data(), later_hashes.data(), {});
+        later_done.set_value();
     });
     read_rows(matrix, decimal_separator, 1, middle, first_non_number_.data(), hashes_.data(), keep_alive);
+    // The later rows may take longer: the window keeps painting meanwhile.
+    if (keep_alive)
+        while (later.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) keep_alive();
     helper.join();
     const std::uint64_t shift = power_of_step(samples_ + 1 - middle);
     for (std::size_t c = 0; c < columns_; ++c) {
