@@ -116,6 +116,9 @@ void OverviewController::request() {
     // would on their next use.
     const OutputMatrix& matrix = model_.matrix();
     const ColumnDigest& digest = model_.digest();
+    // Reading it anew is an operation of the model, whose end asks for the
+    // figures again: this request is that one.
+    request_timer_.stop();
     std::vector<Replicate> replicates = model_.replicates();
     const OverviewSettings settings = settings_of(model_, field_reader_);
     const FilterSwitches switches{model_.controls().use_threshold, model_.controls().use_replicate};
