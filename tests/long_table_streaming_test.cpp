@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -258,6 +259,27 @@ TEST(StreamedLongTables, TheGuardStopsAMatrixBeyondTheLimitWithItsMessage) {
     }
 }
 
+// Runs `body` in a child process whose data may take 200 MiB at most and
+// returns the code it exits with: 2 when no such limit could be set, 4 when
+// the body threw (what it threw on stderr), else what the body returned.
+int exit_code_under_data_limit(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        const rlimit limit{200u << 20, 200u << 20};
+        if (::setrlimit(RLIMIT_DATA, &limit) != 0 || process_memory_limit() > (200u << 20)) ::_exit(2);
+        try {
+            ::_exit(body());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+        } catch (...) {}
+        ::_exit(4);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // A long table larger than the memory the process may have is read in
 // pieces, not refused for its size, plain or packed by gzip (which unpacks
 // to that size); the child process runs under a data limit below it.
@@ -293,30 +315,18 @@ TEST(StreamedLongTables, ATableLargerThanTheProcessMemoryIsReadInPieces) {
         deflateEnd(&z);
         folder.write("packed/report.csv", gz);
     }
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const rlimit limit{200u << 20, 200u << 20};
-        if (::setrlimit(RLIMIT_DATA, &limit) != 0 || process_memory_limit() > (200u << 20)) ::_exit(2);
-        try {
-            for (const std::string& table : {path, packed}) {
-                Recorder recorder;
-                ConversionRequest request = long_request(table, 0);
-                request.piece_bytes = 1 << 20;
-                const OutputMatrix m = convert_files(request, recorder);
-                if (m.row_count() != 6 || m.column_count() != 99) ::_exit(3);
-            }
-            ::_exit(0);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            ::_exit(4);
+    const int code = exit_code_under_data_limit([&] {
+        for (const std::string& table : {path, packed}) {
+            Recorder recorder;
+            ConversionRequest request = long_request(table, 0);
+            request.piece_bytes = 1 << 20;
+            const OutputMatrix m = convert_files(request, recorder);
+            if (m.row_count() != 6 || m.column_count() != 99) return 3;
         }
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no data limit could be set";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: another matrix, 4: refused";
+        return 0;
+    });
+    if (code == 2) GTEST_SKIP() << "no data limit could be set";
+    EXPECT_EQ(code, 0) << "3: another matrix, 4: refused";
 }
 
 // A table that only whole reading handles (here a NUL byte) and that is too
@@ -326,35 +336,26 @@ TEST(StreamedLongTables, ATableTooLargeToBeReadWholeIsRefusedNamingWhatNeedsIt) 
     std::string text = std::string("run,protein,amount\ns1,P\0,1\n", 27);
     for (int i = 0; i < 20000; ++i) text += "s2,P2,2\n";
     const std::string path = folder.write("report.csv", text);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The rest of a file larger than the limit below is a hole.
-        if (::truncate(path.c_str(), 300 << 20) != 0) ::_exit(2);
-        const rlimit limit{200u << 20, 200u << 20};
-        if (::setrlimit(RLIMIT_DATA, &limit) != 0) ::_exit(2);
+    // The rest of a file larger than the data limit is a hole.
+    if (::truncate(path.c_str(), 300 << 20) != 0) GTEST_SKIP() << "no sparse file";
+    const int code = exit_code_under_data_limit([&] {
         try {
             Recorder recorder;
             ConversionRequest request = long_request(path, 0);
             request.reading_threads = 0;
             convert_files(request, recorder);
-            ::_exit(3);
+            return 3;
         } catch (const FileError& e) {
             const std::string text = e.what();
             const std::string expected = path +
                                          ": holds a NUL byte at byte 23, which only reading it whole handles, "
                                          "and it holds 314572800 bytes (0.3 GB), more than this process can have";
             if (!text.starts_with(expected)) std::fprintf(stderr, "%s\n", text.c_str());
-            ::_exit(text.starts_with(expected) ? 0 : 5);
-        } catch (...) {
-            ::_exit(4);
+            return text.starts_with(expected) ? 0 : 5;
         }
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no sparse file or data limit";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: converted, 4: another failure, 5: another message";
+    });
+    if (code == 2) GTEST_SKIP() << "no data limit could be set";
+    EXPECT_EQ(code, 0) << "3: converted, 4: another failure, 5: another message";
 }
 
 }  // namespace
