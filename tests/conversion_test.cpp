@@ -636,5 +636,39 @@ TEST_F(SampleColumn, RepeatedRecordsCombineAlikeWholeOrInPieces) {
     }
 }
 
+TEST_F(SampleColumn, ACellFirstWrittenAfterItsRowsFirstRepeatIsFoundAgain) {
+    // s repeats A before it names B and C, which come after t's D: each is
+    // then repeated, and its own cell must take the repeat.
+    const std::string table = "run,protein,amount\ns,A,1\ns,A,2\ns,B,3\nt,D,9\ns,C,4\ns,B,5\ns,C,6\n";
+    const struct {
+        Combining combining;
+        const char* s_row;
+        bool warned;
+    } cases[] = {
+        {Combining::last, "s|1|2|5|0|6", true},
+        {Combining::first, "s|1|1|3|0|4", false},
+        {Combining::sum, "s|1|3|8|0|10", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(combining_text(c.combining)));
+        ConversionRequest request = request_for({table}, "t");
+        request.column_count = 3;
+        request.identifier_position = 1;
+        request.value_position = 2;
+        request.sample_position = 0;
+        request.combining = c.combining;
+        observer.messages.clear();
+        const OutputMatrix m = convert_files(request, observer);
+        ASSERT_EQ(m.row_count(), 3u);
+        EXPECT_EQ(row_text(m, 0), "Sample|ID|A|B|D|C");
+        EXPECT_EQ(row_text(m, 1), c.s_row);
+        EXPECT_EQ(row_text(m, 2), "t|2|0|0|9|0");
+        const std::string t1 = (folder.path() / "t1.csv").string();
+        EXPECT_EQ(observer.messages,
+                  c.warned ? std::vector<std::string>{repeated_identifiers_message(t1, 3, "A", "s", "--combine")}
+                           : std::vector<std::string>{});
+    }
+}
+
 }  // namespace
 }  // namespace tabulome

@@ -3,7 +3,6 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -305,8 +304,8 @@ TableLayout layout_of(const ConversionRequest& request) {
     return layout;
 }
 
-// Looks at each table's chosen columns for the warnings: names at the
-// positions kept against the first header, values that are no numbers,
+// Gathers each table's warnings: names at the positions kept against the
+// first header, and from the reader's counts, values that are no numbers and
 // empty identifiers. A table may come in pieces: told once, at its last.
 class ColumnWarnings {
 public:
@@ -334,28 +333,11 @@ public:
                 }
             }
         }
-        // Once more than half of a whole table's values read as numbers, the
-        // rest need not be read; a table in pieces is read through, so that
-        // it tells what it would tell whole.
-        const bool whole = !continued_ && table.last_part;
-        continued_ = !table.last_part;
-        const std::size_t half = whole ? table.records.size() / 2 : table.records.size();
-        std::size_t numbers = 0;
-        for (const ParsedTable::Record& record : table.records) {
-            const std::string_view identifier = table.identifier(record);
-            if (identifier.empty() || identifier == " ") ++empty_identifiers_;
-            const std::string_view value = table.value(record);
-            if (value.empty() || value == " ") continue;
-            ++values_;
-            if (numbers > half) continue;
-            // The values were given decimal commas.
-            if (reads_as_number(value, ",")) {
-                ++numbers;
-            } else {
-                ++not_numbers_;
-                if (example_.empty()) example_.assign(value);
-            }
-        }
+        const ParsedTable::FieldCounts& counts = table.counts;
+        empty_identifiers_ += counts.empty_identifiers;
+        values_ += counts.values;
+        not_numbers_ += counts.not_numbers;
+        if (example_.empty()) example_ = counts.first_not_number;
         records_ += table.records.size();
     }
 
@@ -378,7 +360,6 @@ private:
     std::vector<std::string> names_;
     std::string example_;
     std::size_t records_ = 0, values_ = 0, not_numbers_ = 0, empty_identifiers_ = 0;
-    bool continued_ = false;  // the last piece taken was not its table's last
 };
 
 // Maps each reader's numbers for identifiers to columns, so that only an
@@ -434,10 +415,13 @@ private:
 };
 
 // The cells of tables that hold many samples, filled as their records are
-// read: a row per sample, as wide as the identifiers its records have named,
-// so that memory follows the matrix and never the records. A record that
-// names a cell again overwrites it (`last` and the numeric modes, whose cell
-// keeps the last text unless numbers combine) or is left out (`first`).
+// read: a row per sample, holding the cells its records have written, so
+// that memory follows the matrix and never the records. A row is a list, not
+// as wide as the identifiers: a study's samples name a part of them each, and
+// the matrix, built once at the end, is the one block of its full width. A
+// record that names a cell again overwrites it (`last` and the numeric modes,
+// whose cell keeps the last text unless numbers combine) or is left out
+// (`first`).
 class GrowingRows {
 public:
     GrowingRows(const ConversionRequest& request, StringGrid& matrix)
@@ -451,17 +435,28 @@ public:
     void place(std::size_t row, std::uint32_t identifier, std::string_view value, std::size_t table,
                std::size_t identifiers) {
         Row& cells = rows_[row];
-        if (identifier >= cells.texts.size()) widen(cells, std::size_t{identifier} + 1, identifiers);
+        if (identifier / 64 >= cells.written.size())
+            cells.written.resize(std::max(std::size_t{identifier} / 64 + 1, (identifiers + 63) / 64), 0);
         std::uint64_t& word = cells.written[identifier / 64];
         const std::uint64_t bit = std::uint64_t{1} << (identifier % 64);
         if (!(word & bit)) {
             word |= bit;
-            cells.texts[identifier] = matrix_.store_text(value);
+            if (cells.list.size() >= kEndOfRow) throw std::length_error("too many cells in a row");
+            if (!cells.seen.empty())
+                seen_of(cells, identifier, identifiers).cell = static_cast<std::uint32_t>(cells.list.size());
+            cells.list.push_back({identifier, matrix_.store_text(value)});
             return;
         }
         if (combining_ == Combining::first) return;
-        if (cells.repeat.size() <= identifier) cells.repeat.resize(cells.texts.size(), 0);
-        std::uint32_t& repeat = cells.repeat[identifier];
+        if (cells.seen.empty()) {
+            // The row's first repeat: from now on its cells are found by identifier.
+            cells.seen.resize(std::max(identifiers, std::size_t{identifier} + 1));
+            for (std::size_t k = 0; k < cells.list.size(); ++k)
+                cells.seen[cells.list[k].identifier].cell = static_cast<std::uint32_t>(k);
+        }
+        Seen& seen = seen_of(cells, identifier, identifiers);
+        StringGrid::Text& text = cells.list[seen.cell].text;
+        std::uint32_t& repeat = seen.repeat;
         if (repeat == 0) {  // the cell's first repeat
             if (!combines_numbers(combining_)) {
                 repeat = 1;
@@ -473,27 +468,27 @@ public:
                 combiners_.emplace_back();
                 combined_.push_back({static_cast<std::uint32_t>(row), identifier});
                 repeat = static_cast<std::uint32_t>(combiners_.size());
-                take_number(combiners_.back(), matrix_.stored_text(cells.texts[identifier]));
+                take_number(combiners_.back(), matrix_.stored_text(text));
             }
         }
         if (combines_numbers(combining_)) take_number(combiners_[repeat - 1], value);
-        cells.texts[identifier] = matrix_.store_text_over(cells.texts[identifier], value);
+        text = matrix_.store_text_over(text, value);
         // Longer texts over shorter ones leave dead text behind: kept below
         // the live text, so that the texts held follow the cells too.
         if (matrix_.dead_bytes() > (1u << 20) && matrix_.dead_bytes() * 2 > matrix_.arena_size())
             matrix_.compact_keeping([&](const std::function<void(StringGrid::Text&)>& visit) {
                 for (Row& each : rows_)
-                    for (std::size_t k = 0; k < each.texts.size(); ++k)
-                        if (each.written[k / 64] >> (k % 64) & 1) visit(each.texts[k]);
+                    for (Written& written : each.list) visit(written.text);
             });
     }
 
-    // The bytes held beside the cells and their texts: the marks of written
-    // and repeated cells and the numbers being combined.
+    // The bytes held beside the matrix's cells and their texts: the rows'
+    // lists and marks, and the numbers being combined.
     std::uint64_t bookkeeping_bytes() const {
         std::uint64_t bytes = combiners_.capacity() * (sizeof(NumberCombiner) + sizeof(CellAt));
         for (const Row& row : rows_)
-            bytes += row.written.capacity() * 8 + row.repeat.capacity() * sizeof(std::uint32_t);
+            bytes +=
+                row.written.capacity() * 8 + row.list.capacity() * sizeof(Written) + row.seen.capacity() * sizeof(Seen);
         return bytes;
     }
 
@@ -514,11 +509,8 @@ public:
         }
         widen_to_identifiers(matrix, index, observer, [&](std::size_t r, StringGrid::RowWriter& cells) {
             Row& row = rows_[r - 1];
-            for (std::size_t w = 0; w < row.written.size(); ++w)
-                for (std::uint64_t bits = row.written[w]; bits != 0; bits &= bits - 1) {
-                    const std::size_t k = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-                    cells.set(kFirstIdentifierColumn + k, row.texts[k]);
-                }
+            for (const Written& written : row.list)
+                cells.set(kFirstIdentifierColumn + written.identifier, written.text);
             for (std::size_t i = first_combined[r - 1]; i < first_combined[r]; ++i) {
                 const std::uint32_t k = by_row[i];
                 const std::optional<double> value = combiners_[k].result(combining_);
@@ -552,10 +544,18 @@ public:
     }
 
 private:
+    struct Written {
+        std::uint32_t identifier;
+        StringGrid::Text text;
+    };
+    struct Seen {
+        std::uint32_t cell = 0;    // its place in the row's list
+        std::uint32_t repeat = 0;  // 0, or its mark once repeated
+    };
     struct Row {
-        std::vector<StringGrid::Text> texts;  // by identifier; only written ones count
-        std::vector<std::uint64_t> written;   // a bit per identifier
-        std::vector<std::uint32_t> repeat;    // by identifier, once the row has a repeat: 0, or its mark
+        std::vector<Written> list;           // the written cells, in the order first written
+        std::vector<std::uint64_t> written;  // a bit per identifier
+        std::vector<Seen> seen;              // by identifier, once the row has a repeat
     };
     struct Told {
         std::size_t count = 0;
@@ -566,13 +566,11 @@ private:
         std::uint32_t row, identifier;
     };
 
-    void widen(Row& row, std::size_t needed, std::size_t known) {
-        // A new row as wide as the identifiers known; a row that grows by
-        // half again, so that one met early does not grow one at a time.
-        const std::size_t size = std::max(needed, row.texts.empty() ? known : row.texts.size() + row.texts.size() / 2);
-        row.texts.resize(size);
-        row.written.resize((size + 63) / 64, 0);
-        if (!row.repeat.empty()) row.repeat.resize(size, 0);
+    // A row with repeats knows each identifier's cell; it grows with them.
+    static Seen& seen_of(Row& row, std::uint32_t identifier, std::size_t known) {
+        if (identifier >= row.seen.size())
+            row.seen.resize(std::max({std::size_t{identifier} + 1, known, row.seen.size() + row.seen.size() / 2}));
+        return row.seen[identifier];
     }
 
     void take_number(NumberCombiner& combiner, std::string_view text) const {

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/cell_number.h"
 #include "core/file_error.h"
 #include "core/input_format.h"
 #include "core/memory_limit.h"
@@ -139,6 +140,30 @@ void locate_copied(std::string_view text, bool decimal, std::string& copied, std
     if (decimal) std::replace(copied.begin() + static_cast<std::ptrdiff_t>(start), copied.end(), '.', ',');
     offset = to_u32(start);
     length = to_u32(copied.size() - start);
+}
+
+// The counts for the table's warnings (ParsedTable::counts), here on the
+// reader rather than on the caller's thread. `whole`: the part is the whole
+// table; a piece is read through, so that it counts what it would whole.
+void count_fields(ParsedTable& table, bool whole) {
+    ParsedTable::FieldCounts counts;
+    const std::size_t half = whole ? table.records.size() / 2 : table.records.size();
+    std::size_t numbers = 0;
+    for (const ParsedTable::Record& record : table.records) {
+        const std::string_view identifier = table.identifier(record);
+        if (identifier.empty() || identifier == " ") ++counts.empty_identifiers;
+        const std::string_view value = table.value(record);
+        if (value.empty() || value == " ") continue;
+        ++counts.values;
+        if (numbers > half) continue;
+        // The values were given decimal commas.
+        if (reads_as_number(value, ",")) {
+            ++numbers;
+        } else {
+            if (counts.not_numbers++ == 0) counts.first_not_number.assign(value);
+        }
+    }
+    table.counts = std::move(counts);
 }
 
 // Reads row groups [first, end) of a Parquet table into `table`: only the
@@ -688,6 +713,7 @@ void TableReader::parse_into(std::size_t index, std::size_t reader, Slot& slot) 
                               std::min<std::size_t>(static_cast<std::size_t>(part.end), parquet->row_group_count()),
                               layout_, keeps_lines(part.file) && part.begin == 0, readers_[reader].keys, slot.table,
                               slot.table.copied_from);
+                count_fields(slot.table, part.begin == 0 && slot.table.last_part);
                 return;
             }
             if (layout_.sample_position == kNoSampleColumn && ParquetTable::looks_like_parquet(path)) {
@@ -695,6 +721,7 @@ void TableReader::parse_into(std::size_t index, std::size_t reader, Slot& slot) 
                 parse_parquet(parquet, 0, parquet.row_group_count(), layout_, keeps_lines(part.file),
                               readers_[reader].keys, slot.table, slot.table.copied_from);
                 parquet.check_unchanged();
+                count_fields(slot.table, true);
                 return;
             }
             std::shared_ptr<const TableFile> file;
@@ -708,6 +735,7 @@ void TableReader::parse_into(std::size_t index, std::size_t reader, Slot& slot) 
             }
             parse_table(path, layout_, keeps_lines(part.file) && piece.first, readers_[reader].splitter,
                         readers_[reader].keys, slot.table, slot.table.copied_from, piece, first_piece_end(p));
+            count_fields(slot.table, piece.first && piece.last);
         } catch (const std::bad_alloc&) {  // every failure names the table it met
             throw FileError(path, out_of_memory_message("splitting it into records"));
         } catch (const std::length_error& error) {

@@ -69,6 +69,16 @@ struct ParsedTable {
     // The names of the table's header line (that of the whole table for a
     // piece), empty when the table has no header line.
     std::vector<std::string> header;
+    // What the records tell for the table's warnings, counted by the reader:
+    // records with an empty identifier, values given and, of these, the ones
+    // that do not read as numbers, the first of them as an example. A whole
+    // table stops looking once more than half of its records read as numbers,
+    // as it can no longer warn of values that are no numbers.
+    struct FieldCounts {
+        std::size_t empty_identifiers = 0, values = 0, not_numbers = 0;
+        std::string first_not_number;
+    };
+    FieldCounts counts;
 
     std::string_view identifier(const Record& r) const { return text(r.identifier_offset, r.identifier_length); }
     std::string_view value(const Record& r) const { return text(r.value_offset, r.value_length); }
