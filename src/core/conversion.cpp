@@ -628,14 +628,18 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
             ParsedTable& table = *part;
             const std::size_t t = table.file_index;
             warnings.take(table, request.files[t]);
+            // Records that share a field (a Parquet dictionary entry) share its sample.
+            ParsedTable::Field last_field{kEndOfRow, 0};
             for (std::size_t i = 0; i < table.records.size(); ++i) {
+                const ParsedTable::Field field = table.samples[i];
+                const bool same_field = field.offset == last_field.offset && field.length == last_field.length;
                 const std::string_view sample = table.sample(i);
                 // An empty field is " " after the record rule; an absent one is empty.
-                if (sample.empty() || sample == " ") {
+                if (!same_field && (sample.empty() || sample == " ")) {
                     ++skipped;
                     continue;
                 }
-                if (last_row == 0 || sample != last_sample) {
+                if (!same_field && (last_row == 0 || sample != last_sample)) {
                     auto entry = row_of_sample.find(sample);
                     if (entry == row_of_sample.end()) {
                         if (samples.size() + 1 >= kEndOfRow) throw std::length_error("more than 4 billion samples");
@@ -649,6 +653,7 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
                     last_sample.assign(sample);
                     last_row = entry->second;
                 }
+                last_field = field;
                 const ParsedTable::Record& record = table.records[i];
                 const std::uint32_t column = columns.column(table, record, index);
                 rows.place(last_row - 1, column, table.value(record), t, index.size());
