@@ -59,6 +59,10 @@ TEST(QuantificationErrors, RemovesSamplesWithValuesBelowZero) {
          {"c|3|1|0", "d|4|1|0", "e|5|1|0"}},
         {"only the last faulty", {{"a", "1", "1", "1"}, {"b", "2", "1", "-3"}}, ",", {"a|1|1|1"}},
         {"all faulty", {{"a", "1", "-1", "1"}, {"b", "2", "1", "-1"}}, ",", {}},
+        {"blanks before the minus, names and numbers not read",
+         {{"a", "1", "1", " -2"}, {"-3", "-4", "0", "  "}, {"c", "3", " 5", ""}},
+         ",",
+         {"-3|-4|0|  ", "c|3| 5|"}},
         {"empty first identifier cell goes too", {{"a", "1", "", "1"}, {"b", "2", "1", "1"}}, ",", {"b|2|1|1"}},
     };
     for (const auto& c : cases) {

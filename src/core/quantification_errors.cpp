@@ -34,9 +34,8 @@ void delete_quantification_errors(OutputMatrix& matrix, std::string_view decimal
     for (std::size_t r = 1; r < rows; ++r) {
         observer.progress(r, rows - 1);
         bool faulty = false;
-        std::size_t c = 0;
-        matrix.for_each_cell_in_row(r, [&](std::string_view cell) {
-            if (c++ >= kFirstIdentifierColumn && !faulty) faulty = reads_as_negative_number(cell, decimal_separator);
+        matrix.for_each_cell_in_row(r, kFirstIdentifierColumn, columns, [&](std::string_view cell) {
+            faulty = faulty || reads_as_negative_number(cell, decimal_separator);
         });
         if (!faulty) continue;
         faulty_rows.push_back({r, std::string(matrix.cell(kSampleColumn, r)), RemovalReason::value_below_zero});
