@@ -48,6 +48,12 @@ TEST(CsvExport, QuotesCellsThatWouldShiftTheLine) {
     // Under a comma delimiter the decimal comma needs quotes; under none, nothing does but quotes.
     EXPECT_EQ(exported(m, ","), "a;b,\"say \"\"hi\"\"\",\"line\nbreak\",\"0,5\",\r\n");
     EXPECT_EQ(exported(m, ""), "a;b\"say \"\"hi\"\"\"\"line\nbreak\"0,5\r\n");
+    // One-byte cells among them: only those that would shift the line are quoted.
+    OutputMatrix single(5, 1);
+    const char* bytes[] = {"0", ";", "\"", "\r", "7"};
+    for (std::size_t c = 0; c < 5; ++c) single.set_cell(c, 0, bytes[c]);
+    EXPECT_EQ(exported(single, ";"), "0;\";\";\"\"\"\";\"\r\";7;\r\n");
+    EXPECT_EQ(exported(single, ";;"), "0;;;;;\"\"\"\";;\"\r\";;7;;\r\n");
     OutputMatrix multi(3, 1);
     multi.set_cell(0, 0, "x<>y");
     multi.set_cell(1, 0, "x<");  // the delimiter's first byte alone needs no quotes

@@ -85,21 +85,26 @@ private:
             matrix.for_each_cell_in_row(r, [&](std::string_view cell) {
                 room_for(2 * cell.size() + 4 + delimiter_size);
                 const std::size_t n = cell.size();
-                bool suspect = false;
-                for (std::size_t i = 0; i < n; ++i) {
-                    const char ch = cell[i];
-                    p[i] = ch;
-                    suspect |= suspect_[static_cast<unsigned char>(ch)];
-                }
-                if (suspect && needs_quotes(cell, delimiter)) {
-                    *p++ = '"';
-                    for (char ch : cell) {
-                        if (ch == '"') *p++ = '"';
-                        *p++ = ch;
-                    }
-                    *p++ = '"';
+                if (n == 1 && !suspect_[static_cast<unsigned char>(cell[0])]) {
+                    // Most cells of a sparse matrix: the "0" of a missing record.
+                    *p++ = cell[0];
                 } else {
-                    p += n;
+                    bool suspect = false;
+                    for (std::size_t i = 0; i < n; ++i) {
+                        const char ch = cell[i];
+                        p[i] = ch;
+                        suspect |= suspect_[static_cast<unsigned char>(ch)];
+                    }
+                    if (suspect && needs_quotes(cell, delimiter)) {
+                        *p++ = '"';
+                        for (char ch : cell) {
+                            if (ch == '"') *p++ = '"';
+                            *p++ = ch;
+                        }
+                        *p++ = '"';
+                    } else {
+                        p += n;
+                    }
                 }
                 if constexpr (kOneByteDelimiter) {
                     *p++ = delimiter[0];
