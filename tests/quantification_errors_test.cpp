@@ -83,10 +83,10 @@ TEST(QuantificationErrors, RowsOfBothHalvesOfALargeMatrixAreFound) {
         m.set_cell(kSampleColumn, r, "s" + std::to_string(r));
         m.set_cell(kFirstIdentifierColumn, r, "1");
     }
-    m.set_cell(columns - 1, 5, "-1");    // the last row read on this thread
-    m.set_cell(3, 6, "  -0,5");          // the first row read on the other
-    m.set_cell(columns - 1, 10, "-2");   // the last row
-    m.set_cell(columns - 2, 9, "-0");    // minus zero is no failure
+    m.set_cell(columns - 1, 5, "-1");   // the last row read on this thread
+    m.set_cell(3, 6, "  -0,5");         // the first row read on the other
+    m.set_cell(columns - 1, 10, "-2");  // the last row
+    m.set_cell(columns - 2, 9, "-0");   // minus zero is no failure
     Recorder recorder;
     std::vector<RemovedSample> removed;
     delete_quantification_errors(m, ",", true, recorder, &removed);
@@ -97,9 +97,9 @@ TEST(QuantificationErrors, RowsOfBothHalvesOfALargeMatrixAreFound) {
     EXPECT_EQ(removed[0].row, 5u);
     EXPECT_EQ(removed[1].row, 6u);
     EXPECT_EQ(removed[2].row, 10u);
-    EXPECT_EQ(recorder.messages, (std::vector<std::string>{quantification_error_message(5, "s5"),
-                                                           quantification_error_message(6, "s6"),
-                                                           quantification_error_message(10, "s10")}));
+    EXPECT_EQ(recorder.messages,
+              (std::vector<std::string>{quantification_error_message(5, "s5"), quantification_error_message(6, "s6"),
+                                        quantification_error_message(10, "s10")}));
 }
 
 TEST(QuantificationErrors, RemovedRowsAreListedWithTheirReason) {

@@ -18,7 +18,7 @@ constexpr std::size_t kCellsForSecondThread = std::size_t{1} << 20;
 // Marks the rows [first, last) holding a value that reads as a number below zero.
 template <class EachRow>
 void mark_rows_below_zero(const OutputMatrix& matrix, std::size_t first, std::size_t last,
-                      std::string_view decimal_separator, std::vector<char>& below_zero, EachRow&& each_row) {
+                          std::string_view decimal_separator, std::vector<char>& below_zero, EachRow&& each_row) {
     const std::size_t columns = matrix.column_count();
     for (std::size_t r = first; r < last; ++r) {
         each_row(r);
@@ -32,7 +32,7 @@ void mark_rows_below_zero(const OutputMatrix& matrix, std::size_t first, std::si
 
 // The sample rows holding a value below zero; the observer hears from this thread only.
 std::vector<char> rows_below_zero(const OutputMatrix& matrix, std::string_view decimal_separator,
-                                 ProgressObserver& observer) {
+                                  ProgressObserver& observer) {
     const std::size_t rows = matrix.row_count();
     std::vector<char> below_zero(rows, 0);  // not bool: each thread writes bytes of its own
     const auto report = [&](std::size_t r) { observer.progress(r, rows - 1); };

@@ -150,6 +150,7 @@ public:
         try {
             helper_ = std::thread([this] { help(); });
         } catch (const std::system_error&) {
+            // No thread to be had: every block is formatted here.
         }
     }
 
