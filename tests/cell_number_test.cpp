@@ -71,6 +71,9 @@ TEST(CellNumber, NegativeMeansBelowZero) {
     EXPECT_FALSE(reads_as_negative_number("-abc", ","));
     EXPECT_FALSE(reads_as_negative_number("-1e-5000", ","));  // rounds to minus zero
     EXPECT_FALSE(reads_as_negative_number("5", ","));
+    EXPECT_FALSE(reads_as_negative_number("", ","));
+    EXPECT_FALSE(reads_as_negative_number("   ", ","));
+    EXPECT_FALSE(reads_as_negative_number("\t-1", ","));  // only blanks may lead
 }
 
 TEST(CellNumber, RoundsHalvesAwayFromZero) {

@@ -48,9 +48,28 @@ TEST(CsvExport, QuotesCellsThatWouldShiftTheLine) {
     // Under a comma delimiter the decimal comma needs quotes; under none, nothing does but quotes.
     EXPECT_EQ(exported(m, ","), "a;b,\"say \"\"hi\"\"\",\"line\nbreak\",\"0,5\",\r\n");
     EXPECT_EQ(exported(m, ""), "a;b\"say \"\"hi\"\"\"\"line\nbreak\"0,5\r\n");
-    OutputMatrix multi(1, 1);
+    // One-byte cells among them: only those that would shift the line are quoted.
+    OutputMatrix single(5, 1);
+    const char* bytes[] = {"0", ";", "\"", "\r", "7"};
+    for (std::size_t c = 0; c < 5; ++c) single.set_cell(c, 0, bytes[c]);
+    EXPECT_EQ(exported(single, ";"), "0;\";\";\"\"\"\";\"\r\";7;\r\n");
+    EXPECT_EQ(exported(single, ";;"), "0;;;;;\"\"\"\";;\"\r\";;7;;\r\n");
+    OutputMatrix multi(3, 1);
     multi.set_cell(0, 0, "x<>y");
-    EXPECT_EQ(exported(multi, "<>"), "\"x<>y\"<>\r\n");
+    multi.set_cell(1, 0, "x<");  // the delimiter's first byte alone needs no quotes
+    multi.set_cell(2, 0, "<");
+    EXPECT_EQ(exported(multi, "<>"), "\"x<>y\"<>x<<><<>\r\n");
+}
+
+// A cell longer than all before it: the block's text grows mid-line and keeps
+// what the line held; the next line follows it.
+TEST(CsvExport, ACellLargerThanTheBlockSoFarKeepsTheLineWhole) {
+    OutputMatrix m(3, 2);
+    m.set_cell(0, 0, "a");
+    m.set_cell(1, 0, std::string(200000, '"'));
+    m.set_cell(2, 0, "b");
+    m.set_cell(0, 1, "c");
+    EXPECT_EQ(exported(m, ";"), "a;\"" + std::string(400000, '"') + "\";b;\r\nc;;;\r\n");
 }
 
 // A matrix large enough to have its rows formatted on two threads: the file

@@ -59,6 +59,10 @@ TEST(QuantificationErrors, RemovesSamplesWithValuesBelowZero) {
          {"c|3|1|0", "d|4|1|0", "e|5|1|0"}},
         {"only the last faulty", {{"a", "1", "1", "1"}, {"b", "2", "1", "-3"}}, ",", {"a|1|1|1"}},
         {"all faulty", {{"a", "1", "-1", "1"}, {"b", "2", "1", "-1"}}, ",", {}},
+        {"blanks before the minus, names and numbers not read",
+         {{"a", "1", "1", " -2"}, {"-3", "-4", "0", "  "}, {"c", "3", " 5", ""}},
+         ",",
+         {"-3|-4|0|  ", "c|3| 5|"}},
         {"empty first identifier cell goes too", {{"a", "1", "", "1"}, {"b", "2", "1", "1"}}, ",", {"b|2|1|1"}},
     };
     for (const auto& c : cases) {
@@ -68,6 +72,34 @@ TEST(QuantificationErrors, RemovesSamplesWithValuesBelowZero) {
         EXPECT_EQ(remaining_samples(m), c.kept) << c.what;
         EXPECT_EQ(row_text(m, 0), "Sample|ID|P1|P2") << c.what;
     }
+}
+
+// A matrix large enough to be read on two threads: rows on both sides of
+// the split, and the last row, are found, and the messages keep row order.
+TEST(QuantificationErrors, RowsOfBothHalvesOfALargeMatrixAreFound) {
+    const std::size_t samples = 10, columns = 110000;
+    OutputMatrix m(columns, samples + 1);
+    for (std::size_t r = 1; r <= samples; ++r) {
+        m.set_cell(kSampleColumn, r, "s" + std::to_string(r));
+        m.set_cell(kFirstIdentifierColumn, r, "1");
+    }
+    m.set_cell(columns - 1, 5, "-1");   // the last row read on this thread
+    m.set_cell(3, 6, "  -0,5");         // the first row read on the other
+    m.set_cell(columns - 1, 10, "-2");  // the last row
+    m.set_cell(columns - 2, 9, "-0");   // minus zero is no failure
+    Recorder recorder;
+    std::vector<RemovedSample> removed;
+    delete_quantification_errors(m, ",", true, recorder, &removed);
+    std::vector<std::string> kept;
+    for (std::size_t r = 1; r < m.row_count(); ++r) kept.emplace_back(m.cell(kSampleColumn, r));
+    EXPECT_EQ(kept, (std::vector<std::string>{"s1", "s2", "s3", "s4", "s7", "s8", "s9"}));
+    ASSERT_EQ(removed.size(), 3u);
+    EXPECT_EQ(removed[0].row, 5u);
+    EXPECT_EQ(removed[1].row, 6u);
+    EXPECT_EQ(removed[2].row, 10u);
+    EXPECT_EQ(recorder.messages,
+              (std::vector<std::string>{quantification_error_message(5, "s5"), quantification_error_message(6, "s6"),
+                                        quantification_error_message(10, "s10")}));
 }
 
 TEST(QuantificationErrors, RemovedRowsAreListedWithTheirReason) {

@@ -163,8 +163,8 @@ bool reads_as_number(std::string_view text, std::string_view decimal_separator) 
     return read_cell_number_in_full(text, decimal_separator).has_value();
 }
 
-bool reads_as_negative_number(std::string_view text, std::string_view decimal_separator) {
-    // Most cells have no minus sign after their leading blanks; they are done here.
+bool reads_as_negative_number_in_full(std::string_view text, std::string_view decimal_separator) {
+    // Cells of blanks and a digit after blanks are done here.
     const auto first = text.find_first_not_of(' ');
     if (first == std::string_view::npos || text[first] != '-') return false;
     const auto parts = parse_parts(text, decimal_separator);

@@ -30,7 +30,15 @@ bool reads_as_number(std::string_view text, std::string_view decimal_separator);
 
 // Whether the cell reads as a number below zero; cheaper than reading the
 // value, as only a minus sign needs one.
-bool reads_as_negative_number(std::string_view text, std::string_view decimal_separator);
+bool reads_as_negative_number_in_full(std::string_view text, std::string_view decimal_separator);
+
+inline bool reads_as_negative_number(std::string_view text, std::string_view decimal_separator) {
+    // Only a minus sign, after blanks or none, starts a negative number; the
+    // failed-quantification scan reads every value cell, nearly all of them
+    // starting with a digit, so those cost no call.
+    if (text.empty() || (text[0] != '-' && text[0] != ' ')) return false;
+    return reads_as_negative_number_in_full(text, decimal_separator);
+}
 
 // Rounding to a whole number, halves away from zero.
 long double round_half_away_from_zero(long double value);

@@ -1,10 +1,70 @@
 #include "core/quantification_errors.h"
 
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "core/cell_number.h"
 
 namespace tabulome {
+
+namespace {
+
+// From this many cells on, the second half of the rows is read on a second
+// core: reading each value's first byte is what the scan costs.
+constexpr std::size_t kCellsForSecondThread = std::size_t{1} << 20;
+
+// Marks the rows [first, last) holding a value that reads as a number below zero.
+template <class EachRow>
+void mark_rows_below_zero(const OutputMatrix& matrix, std::size_t first, std::size_t last,
+                          std::string_view decimal_separator, std::vector<char>& below_zero, EachRow&& each_row) {
+    const std::size_t columns = matrix.column_count();
+    for (std::size_t r = first; r < last; ++r) {
+        each_row(r);
+        bool negative = false;
+        matrix.for_each_cell_in_row(r, kFirstIdentifierColumn, columns, [&](std::string_view cell) {
+            negative = negative || reads_as_negative_number(cell, decimal_separator);
+        });
+        below_zero[r] = negative;
+    }
+}
+
+// The sample rows holding a value below zero; the observer hears from this thread only.
+std::vector<char> rows_below_zero(const OutputMatrix& matrix, std::string_view decimal_separator,
+                                  ProgressObserver& observer) {
+    const std::size_t rows = matrix.row_count();
+    std::vector<char> below_zero(rows, 0);  // not bool: each thread writes bytes of its own
+    const auto report = [&](std::size_t r) { observer.progress(r, rows - 1); };
+    std::size_t middle = rows;
+    std::exception_ptr helper_error;
+    std::thread helper;
+    if (rows > 2 && rows * matrix.column_count() >= kCellsForSecondThread && std::thread::hardware_concurrency() >= 2) {
+        middle = 1 + (rows - 1) / 2;
+        try {
+            helper = std::thread([&] {
+                try {
+                    mark_rows_below_zero(matrix, middle, rows, decimal_separator, below_zero, [](std::size_t) {});
+                } catch (...) {
+                    helper_error = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            middle = rows;  // no thread to be had: every row is read here
+        }
+    }
+    try {
+        mark_rows_below_zero(matrix, 1, middle, decimal_separator, below_zero, report);
+    } catch (...) {
+        if (helper.joinable()) helper.join();
+        throw;
+    }
+    if (helper.joinable()) helper.join();
+    if (helper_error) std::rethrow_exception(helper_error);
+    return below_zero;
+}
+
+}  // namespace
 
 std::string quantification_error_message(std::size_t row, std::string_view sample_name) {
     std::string text = "Error found in row ";
@@ -31,14 +91,9 @@ void delete_quantification_errors(OutputMatrix& matrix, std::string_view decimal
     // The faulty rows and their names, kept before their cells are emptied.
     std::vector<RemovedSample> faulty_rows;
 
+    const std::vector<char> below_zero = rows_below_zero(matrix, decimal_separator, observer);
     for (std::size_t r = 1; r < rows; ++r) {
-        observer.progress(r, rows - 1);
-        bool faulty = false;
-        std::size_t c = 0;
-        matrix.for_each_cell_in_row(r, [&](std::string_view cell) {
-            if (c++ >= kFirstIdentifierColumn && !faulty) faulty = reads_as_negative_number(cell, decimal_separator);
-        });
-        if (!faulty) continue;
+        if (!below_zero[r]) continue;
         faulty_rows.push_back({r, std::string(matrix.cell(kSampleColumn, r)), RemovalReason::value_below_zero});
         if (show_messages) observer.information(quantification_error_message(r, matrix.cell(kSampleColumn, r)));
         for (std::size_t c = 0; c < columns; ++c) matrix.set_cell(c, r, std::string_view{});

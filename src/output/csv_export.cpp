@@ -1,6 +1,7 @@
 #include "output/csv_export.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -8,164 +9,238 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 namespace tabulome {
 
 namespace {
 
-// Rows are formatted in blocks; with a second core, every other block is
-// formatted there while this thread formats and writes the rest in order.
-// Blocks of a few rows keep the three blocks in memory at once small beside
-// the matrix, whose building sets the peak.
-constexpr std::size_t kBlockRows = 4;
+// Rows are formatted in blocks of about this many cells, each into a slot
+// whose buffer is kept from block to block (fresh memory costs more than the
+// formatting). With a second core, both threads take the next block as they
+// come free, and this thread writes the finished blocks in order.
+constexpr std::size_t kBlockCells = 1 << 16;
+constexpr std::size_t kSlots = 4;
 constexpr std::size_t kCellsForSecondThread = 1 << 20;
 
 bool needs_quotes(std::string_view cell, std::string_view delimiter) {
-    if (delimiter.size() == 1) {
-        const char d = delimiter[0];
-        for (char ch : cell)
-            if (ch == d || ch == '"' || ch == '\r' || ch == '\n') return true;
-        return false;
-    }
     if (cell.find_first_of("\"\r\n") != std::string_view::npos) return true;
     return !delimiter.empty() && cell.find(delimiter) != std::string_view::npos;
 }
 
-// Appends rows [first, last) to `out`. Each row's room is reserved once (a
-// quoted cell at most doubles and gains two quotes), then the bytes are
-// copied straight in.
-void format_rows(const OutputMatrix& matrix, std::size_t first, std::size_t last, std::string_view delimiter,
-                 std::string& out) {
-    for (std::size_t r = first; r < last; ++r) {
-        std::size_t room = 2;
-        matrix.for_each_cell_in_row(r, [&](std::string_view cell) { room += 2 * cell.size() + 2 + delimiter.size(); });
-        const std::size_t start = out.size();
-        out.resize(start + room);
-        char* p = out.data() + start;
-        matrix.for_each_cell_in_row(r, [&](std::string_view cell) {
-            if (needs_quotes(cell, delimiter)) {
-                *p++ = '"';
-                for (char ch : cell) {
-                    if (ch == '"') *p++ = '"';
-                    *p++ = ch;
-                }
-                *p++ = '"';
-            } else {
-                std::memcpy(p, cell.data(), cell.size());
-                p += cell.size();
-            }
-            std::memcpy(p, delimiter.data(), delimiter.size());
-            p += delimiter.size();
-        });
-        *p++ = '\r';
-        *p++ = '\n';
-        out.resize(static_cast<std::size_t>(p - out.data()));
-    }
-}
-
-// The odd blocks, formatted on a second thread into two slots taken in turn.
-class OddBlocks {
+// A block's text: grows to the largest block and stays so.
+class Buffer {
 public:
-    OddBlocks(const OutputMatrix& matrix, std::string_view delimiter, std::size_t blocks)
-        : matrix_(matrix), delimiter_(delimiter), blocks_(blocks), worker_([this] { run(); }) {}
-    ~OddBlocks() {
+    char* begin() { return data_.get(); }
+    char* end() { return data_.get() + capacity_; }
+    std::string_view text() const { return {data_.get(), size_}; }
+    void set_size(std::size_t size) { size_ = size; }
+    // Room for `more` bytes after the first `used`; returns where they go.
+    char* make_room(std::size_t used, std::size_t more) {
+        if (capacity_ - used >= more) return data_.get() + used;
+        const std::size_t capacity = std::max(capacity_ * 2, used + more);
+        auto data = std::make_unique_for_overwrite<char[]>(capacity);
+        if (used > 0) std::memcpy(data.get(), data_.get(), used);
+        data_ = std::move(data);
+        capacity_ = capacity;
+        return data_.get() + used;
+    }
+
+private:
+    std::unique_ptr<char[]> data_;
+    std::size_t capacity_ = 0;
+    std::size_t size_ = 0;
+};
+
+// Formats rows in one pass over their cells. A cell holding none of the bytes
+// that can call for quotes (CR, LF, '"', the delimiter's first byte) is copied
+// as it is; only one holding one of them is looked at again.
+class RowFormatter {
+public:
+    explicit RowFormatter(std::string_view delimiter) : delimiter_(delimiter) {
+        for (const char ch : {'"', '\r', '\n'}) suspect_[static_cast<unsigned char>(ch)] = true;
+        if (!delimiter.empty()) suspect_[static_cast<unsigned char>(delimiter[0])] = true;
+    }
+
+    // Rows [first, last) into `out`, replacing what it held.
+    void format(const OutputMatrix& matrix, std::size_t first, std::size_t last, Buffer& out) const {
+        if (delimiter_.size() == 1) format_rows<true>(matrix, first, last, out);
+        else format_rows<false>(matrix, first, last, out);
+    }
+
+private:
+    template <bool kOneByteDelimiter>
+    void format_rows(const OutputMatrix& matrix, std::size_t first, std::size_t last, Buffer& out) const {
+        const std::string_view delimiter = delimiter_;
+        const std::size_t delimiter_size = delimiter.size();
+        char* p = out.begin();
+        char* end = out.end();
+        // A quoted cell at most doubles and gains two quotes; the line end takes two bytes.
+        auto room_for = [&](std::size_t bytes) {
+            if (static_cast<std::size_t>(end - p) >= bytes) return;
+            const std::size_t used = static_cast<std::size_t>(p - out.begin());
+            p = out.make_room(used, bytes);
+            end = out.end();
+        };
+        for (std::size_t r = first; r < last; ++r) {
+            matrix.for_each_cell_in_row(r, [&](std::string_view cell) {
+                room_for(2 * cell.size() + 4 + delimiter_size);
+                const std::size_t n = cell.size();
+                if (n == 1 && !suspect_[static_cast<unsigned char>(cell[0])]) {
+                    // Most cells of a sparse matrix: the "0" of a missing record.
+                    *p++ = cell[0];
+                } else {
+                    bool suspect = false;
+                    for (std::size_t i = 0; i < n; ++i) {
+                        const char ch = cell[i];
+                        p[i] = ch;
+                        suspect |= suspect_[static_cast<unsigned char>(ch)];
+                    }
+                    if (suspect && needs_quotes(cell, delimiter)) {
+                        *p++ = '"';
+                        for (char ch : cell) {
+                            if (ch == '"') *p++ = '"';
+                            *p++ = ch;
+                        }
+                        *p++ = '"';
+                    } else {
+                        p += n;
+                    }
+                }
+                if constexpr (kOneByteDelimiter) {
+                    *p++ = delimiter[0];
+                } else {
+                    std::memcpy(p, delimiter.data(), delimiter_size);
+                    p += delimiter_size;
+                }
+            });
+            room_for(2);
+            *p++ = '\r';
+            *p++ = '\n';
+        }
+        out.set_size(static_cast<std::size_t>(p - out.begin()));
+    }
+
+    std::string_view delimiter_;
+    std::array<bool, 256> suspect_{};
+};
+
+// The blocks of one export and the slots they are formatted into. Block b
+// goes into slot b % kSlots, once the block before it there is written.
+class Blocks {
+public:
+    Blocks(const OutputMatrix& matrix, std::string_view delimiter)
+        : matrix_(matrix),
+          formatter_(delimiter),
+          rows_per_block_(std::max<std::size_t>(1, kBlockCells / std::max<std::size_t>(1, matrix.column_count()))),
+          blocks_((matrix.row_count() + rows_per_block_ - 1) / rows_per_block_) {}
+    ~Blocks() {
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
         }
         changed_.notify_all();
-        worker_.join();
+        if (helper_.joinable()) helper_.join();
     }
 
-    // Block b (odd), once formatted; valid until release(b).
-    const std::string& take(std::size_t b) {
+    std::size_t count() const { return blocks_; }
+    std::size_t first_row(std::size_t b) const { return b * rows_per_block_; }
+
+    // Has a second thread format blocks too; without one, this thread does all.
+    void start_helper() {
+        try {
+            helper_ = std::thread([this] { help(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: every block is formatted here.
+        }
+    }
+
+    // Block b, formatted here unless the helper has it done or under way;
+    // valid until release(b).
+    std::string_view take(std::size_t b) {
         std::unique_lock lock(mutex_);
-        Slot& slot = slots_[(b / 2) % 2];
-        changed_.wait(lock, [&] { return slot.block == b || slot.error; });
-        if (slot.error) std::rethrow_exception(slot.error);
-        return slot.text;
+        Slot& slot = slot_of(b);
+        while (slot.state != State::ready) {
+            if (error_) std::rethrow_exception(error_);
+            if (claimable()) {
+                format_claimed(lock);
+                continue;
+            }
+            changed_.wait(lock);
+        }
+        return slot.text.text();
     }
     void release(std::size_t b) {
         {
             std::lock_guard lock(mutex_);
-            slots_[(b / 2) % 2].block = kFree;
+            slot_of(b).state = State::free;
+            written_ = b + 1;
         }
         changed_.notify_all();
     }
 
 private:
-    static constexpr std::size_t kFree = static_cast<std::size_t>(-1);
+    enum class State { free, formatting, ready };
     struct Slot {
-        std::size_t block = kFree;
-        std::string text;
-        std::exception_ptr error;
+        State state = State::free;
+        Buffer text;
     };
+    Slot& slot_of(std::size_t b) { return slots_[b % kSlots]; }
+    // The next block may be started: there is one, and its slot is written out.
+    bool claimable() const { return next_ < blocks_ && next_ < written_ + kSlots; }
 
-    void run() {
-        for (std::size_t b = 1; b < blocks_; b += 2) {
-            Slot& slot = slots_[(b / 2) % 2];
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return stopping_ || slot.block == kFree; });
-                if (stopping_) return;
-            }
-            std::string text = std::move(slot.text);
-            text.clear();
-            std::exception_ptr error;
-            try {
-                const std::size_t first = b * kBlockRows;
-                format_rows(matrix_, first, std::min(first + kBlockRows, matrix_.row_count()), delimiter_, text);
-            } catch (...) {
-                error = std::current_exception();
-            }
-            {
-                std::lock_guard lock(mutex_);
-                slot.text = std::move(text);
-                slot.error = error;
-                slot.block = b;
-            }
-            changed_.notify_all();
-            if (error) return;
+    // Formats block next_ with the lock released; an error stops every thread.
+    void format_claimed(std::unique_lock<std::mutex>& lock) {
+        const std::size_t b = next_++;
+        Slot& slot = slot_of(b);
+        slot.state = State::formatting;
+        lock.unlock();
+        std::exception_ptr error;
+        try {
+            const std::size_t first = first_row(b);
+            formatter_.format(matrix_, first, std::min(first + rows_per_block_, matrix_.row_count()), slot.text);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        lock.lock();
+        if (error) error_ = error;
+        else slot.state = State::ready;
+        changed_.notify_all();
+    }
+
+    void help() {
+        std::unique_lock lock(mutex_);
+        while (!stopping_ && !error_ && next_ < blocks_) {
+            if (claimable()) format_claimed(lock);
+            else changed_.wait(lock);
         }
     }
 
     const OutputMatrix& matrix_;
-    const std::string_view delimiter_;
+    const RowFormatter formatter_;
+    const std::size_t rows_per_block_;
     const std::size_t blocks_;
-    Slot slots_[2];
+    std::array<Slot, kSlots> slots_;
+    std::size_t next_ = 0;     // the next block to be formatted
+    std::size_t written_ = 0;  // blocks written out
+    std::exception_ptr error_;
+    bool stopping_ = false;
     std::mutex mutex_;
     std::condition_variable changed_;
-    bool stopping_ = false;
-    std::thread worker_;  // last: starts once the rest is ready
+    std::thread helper_;
 };
 
 }  // namespace
 
 void write_csv(const OutputMatrix& matrix, std::string_view delimiter, FdWriter& out, const RowProgress& progress) {
+    Blocks blocks(matrix, delimiter);
     const std::size_t rows = matrix.row_count();
-    const std::size_t blocks = (rows + kBlockRows - 1) / kBlockRows;
-    std::unique_ptr<OddBlocks> odd;
-    if (blocks > 1 && rows * matrix.column_count() >= kCellsForSecondThread &&
-        std::thread::hardware_concurrency() >= 2) {
-        try {
-            odd = std::make_unique<OddBlocks>(matrix, delimiter, blocks);
-        } catch (const std::system_error&) {
-            // No thread to be had: every block is formatted here.
-        }
-    }
-    std::string text;
-    for (std::size_t b = 0; b < blocks; ++b) {
-        const std::size_t first = b * kBlockRows;
-        if (progress) progress(first, rows);
-        if (odd && b % 2 == 1) {
-            out.append(odd->take(b));
-            odd->release(b);
-            continue;
-        }
-        text.clear();
-        format_rows(matrix, first, std::min(first + kBlockRows, rows), delimiter, text);
-        out.append(text);
+    if (blocks.count() > 1 && rows * matrix.column_count() >= kCellsForSecondThread &&
+        std::thread::hardware_concurrency() >= 2)
+        blocks.start_helper();
+    for (std::size_t b = 0; b < blocks.count(); ++b) {
+        if (progress) progress(blocks.first_row(b), rows);
+        out.append(blocks.take(b));
+        blocks.release(b);
     }
     out.flush();
 }
