@@ -14,6 +14,7 @@
 #include "core/file_error.h"
 #include "core/parquet_codecs.h"
 #include "core/parquet_format.h"
+#include "core/shortest_double.h"
 #include "core/thrift_compact.h"
 
 namespace tabulome {
@@ -34,6 +35,7 @@ constexpr std::int64_t kMaxPageValues = 1ll << 24;
 constexpr std::size_t kBatch = 4096;
 // The longest text of a number: a 38-digit decimal with sign, point and zeros.
 constexpr std::size_t kMaxNumberText = 48;
+static_assert(kShortestDoubleRoom <= kMaxNumberText);
 constexpr int kMaxDecimalScale = 38;
 
 [[noreturn]] void damaged(const std::string& what) { throw ParquetDamage(what); }
@@ -289,7 +291,7 @@ char* put_fixed(char* p, const ParquetTable::Column& column, const char* raw) {
     case TextKind::float64: {
         double v;
         std::memcpy(&v, raw, 8);
-        return std::to_chars(p, limit, v).ptr;
+        return put_shortest_double(p, v);
     }
     case TextKind::decimal:
         if (column.physical_type == kInt32) {
