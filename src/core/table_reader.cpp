@@ -221,6 +221,7 @@ void parse_parquet(const ParquetTable& parquet, std::size_t first, std::size_t e
         return &by_entry[entries[i]];
     };
     std::vector<std::size_t> unnumbered;  // records whose identifier came from no dictionary
+    std::vector<std::uint32_t> fresh;     // a batch's identifier entries met first
     std::vector<std::string_view> cells;
     for (std::size_t g = first; g < end; ++g) {
         for (std::vector<Made>& by_entry : made) by_entry.clear();
@@ -234,6 +235,26 @@ void parse_parquet(const ParquetTable& parquet, std::size_t first, std::size_t e
                     return slot[k] == kAbsent ? std::span<const std::uint32_t>() : batch[slot[k]].entries;
                 };
                 const std::span<const std::uint32_t> sample_entries = entries(0), identifier_entries = entries(1);
+                // The batch's new dictionary identifiers are copied, then
+                // numbered together: the lookups overlap their waits on memory.
+                fresh.clear();
+                for (std::size_t i = 0; i < n; ++i) {
+                    Made* m = made_for(1, identifier_entries, i);
+                    if (!m || m->made) continue;
+                    field(text(1, i), 1, false, m->offset, m->length);
+                    m->made = true;
+                    fresh.push_back(identifier_entries[i]);
+                }
+                keys.find_or_add_each(
+                    fresh.size(),
+                    [&](std::size_t j) {
+                        // Every field of a Parquet table is a copy (copied_from is 0).
+                        const Made& m = made[1][fresh[j]];
+                        return std::string_view(table.copied).substr(m.offset, m.length);
+                    },
+                    [&](std::size_t j, std::size_t number) {
+                        made[1][fresh[j]].key = static_cast<std::uint32_t>(number);
+                    });
                 for (std::size_t i = 0; i < n; ++i) {
                     if (with_samples) {
                         ParsedTable::Field sample{};
@@ -247,13 +268,6 @@ void parse_parquet(const ParquetTable& parquet, std::size_t first, std::size_t e
                     }
                     ParsedTable::Record record{};
                     if (Made* m = made_for(1, identifier_entries, i)) {
-                        if (!m->made) {
-                            field(text(1, i), 1, false, m->offset, m->length);
-                            // Every field of a Parquet table is a copy (copied_from is 0).
-                            m->key = static_cast<std::uint32_t>(
-                                keys.find_or_add(std::string_view(table.copied).substr(m->offset, m->length)));
-                            m->made = true;
-                        }
                         record.identifier_offset = m->offset;
                         record.identifier_length = m->length;
                         record.key = m->key;
