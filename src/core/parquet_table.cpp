@@ -903,15 +903,18 @@ void ParquetTable::check_choosable(std::size_t index) const {
         throw FileError(path_, "its column " + quoted(column.name) + " has a type this program cannot read as text");
 }
 
-void ParquetTable::read_row_group(std::size_t group_index, std::span<const std::size_t> chosen,
-                                  const OnRow& on_row) const {
+void ParquetTable::read_row_group(std::size_t group_index, std::span<const std::size_t> chosen, const OnRow& on_row,
+                                  ReadBuffers* buffers) const {
     std::vector<std::string_view> row(chosen.size());
-    read_row_group_batches(group_index, chosen, [&](std::size_t n, std::span<const ColumnBatch> columns) {
-        for (std::size_t i = 0; i < n; ++i) {
-            for (std::size_t k = 0; k < columns.size(); ++k) row[k] = columns[k].texts[i];
-            on_row(row);
-        }
-    });
+    read_row_group_batches(
+        group_index, chosen,
+        [&](std::size_t n, std::span<const ColumnBatch> columns) {
+            for (std::size_t i = 0; i < n; ++i) {
+                for (std::size_t k = 0; k < columns.size(); ++k) row[k] = columns[k].texts[i];
+                on_row(row);
+            }
+        },
+        buffers);
 }
 
 void ParquetTable::read_row_group_batches(std::size_t group_index, std::span<const std::size_t> chosen,

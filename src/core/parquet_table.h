@@ -55,7 +55,9 @@ public:
     // one may come twice) for every record of the row group, in order.
     // Throws FileError for a column that cannot be chosen or damaged data;
     // whatever on_row throws passes through.
-    void read_row_group(std::size_t group, std::span<const std::size_t> columns, const OnRow& on_row) const;
+    class ReadBuffers;
+    void read_row_group(std::size_t group, std::span<const std::size_t> columns, const OnRow& on_row,
+                        ReadBuffers* buffers = nullptr) const;
     // The same a batch of records at a time, for callers that take each
     // dictionary entry once: per chosen column, the batch's texts and, when
     // they come from the column chunk's dictionary, each one's entry in it
