@@ -125,18 +125,28 @@ TableColumns columns_of(const TableLayout& layout, const std::vector<std::string
 }
 
 // Where a record's text goes: appended to the copies as the record rule
-// leaves a field (an empty one is the cell " "), "." as "," in a value.
+// leaves a field (an empty one is the cell " "), "." as "," in a value. The
+// bytes are looked at once while copied: a field with a blank, rare, is
+// written again by the rule.
 void locate_copied(std::string_view text, bool decimal, std::string& copied, std::uint32_t& offset,
                    std::uint32_t& length) {
     const std::size_t start = copied.size();
-    if (text.find(' ') == std::string_view::npos) copied.append(text);
-    else append_as_field(text, copied);
+    copied.append(text);
+    bool blank = false;
+    for (char *at = copied.data() + start, *end = at + text.size(); at != end; ++at) {
+        if (*at == ' ') blank = true;
+        else if (decimal && *at == '.') *at = ',';
+    }
+    if (blank) {
+        copied.resize(start);
+        append_as_field(text, copied);
+        if (decimal) std::replace(copied.begin() + static_cast<std::ptrdiff_t>(start), copied.end(), '.', ',');
+    }
     if (copied.size() == start) {
         offset = 0;  // the " " at the copies' start
         length = 1;
         return;
     }
-    if (decimal) std::replace(copied.begin() + static_cast<std::ptrdiff_t>(start), copied.end(), '.', ',');
     offset = to_u32(start);
     length = to_u32(copied.size() - start);
 }
