@@ -58,17 +58,20 @@ char* put_shortest_double(char* p, double value) {
     // only such text of 15 digits) its shortest one with zeros appended.
     if (!fifteen_digits(magnitude, e, n, scale) || static_cast<double>(n) / kPow10[scale] != magnitude)
         return std::to_chars(p, limit, value).ptr;
-    // The 15 digits two at a time (7 and 8 of them in 32 bits), then the
-    // zeros at the end dropped.
+    // The zeros at the end dropped (halving the count to look at), then the
+    // d digits left two at a time, 8 and 8 of them in 32 bits, right-aligned.
+    int d = kDigits;
+    constexpr std::int64_t kPowers[] = {100000000, 10000, 100, 10};
+    constexpr int kZeros[] = {8, 4, 2, 1};
+    for (int k = 0; k < 4; ++k)
+        if (n % kPowers[k] == 0) n /= kPowers[k], d -= kZeros[k];
     char digits[16];
     auto eight = [](char* at, std::uint32_t v) {
         for (int i = 6; i >= 0; i -= 2, v /= 100) std::memcpy(at + i, kPairs + 2 * (v % 100), 2);
     };
-    eight(digits, static_cast<std::uint32_t>(n / 100000000));
+    if (d > 8) eight(digits, static_cast<std::uint32_t>(n / 100000000));
     eight(digits + 8, static_cast<std::uint32_t>(n % 100000000));
-    const char* const first = digits + 1;  // n < 10^15: the first of 16 is a zero
-    int d = kDigits;
-    while (first[d - 1] == '0') --d;
+    const char* const first = digits + 16 - d;
     // Plain form: e + 1 digits before the point; the exponent form takes
     // d digits, a point after the first of several, and "e+XX".
     const int before = e + 1;
