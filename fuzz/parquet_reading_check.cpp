@@ -39,14 +39,19 @@ std::string check_parquet_reading(std::string_view input) {
                     if (e.path() != path) return "a FileError naming another file: " + std::string(e.what());
                 }
             }
+            // One set of buffers for all row groups, as the conversion keeps them.
+            ParquetTable::ReadBuffers buffers;
             for (std::size_t g = 0; g < table.row_group_count(); ++g) {
                 std::uint64_t records = 0;
                 std::string failure;
                 try {
-                    table.read_row_group(g, columns, [&](std::span<const std::string_view> texts) {
-                        if (texts.size() != columns.size()) failure = "a record of another width";
-                        if (++records >= kMostRecords) throw Enough{};
-                    });
+                    table.read_row_group(
+                        g, columns,
+                        [&](std::span<const std::string_view> texts) {
+                            if (texts.size() != columns.size()) failure = "a record of another width";
+                            if (++records >= kMostRecords) throw Enough{};
+                        },
+                        &buffers);
                 } catch (const Enough&) {
                     continue;
                 } catch (const FileError& e) {

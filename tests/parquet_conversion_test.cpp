@@ -201,6 +201,41 @@ TEST_F(ParquetConversion, DictionaryEntriesStandForTheirTextsInTheirRowGroupOnly
               (std::vector<std::string>{"Sample|ID|P1|p2|P3|P4", "report.parquet|1|12,5|5|5|6"}));
 }
 
+TEST_F(ParquetConversion, RowGroupsLargeSmallAndEmptyReadIntoKeptBuffers) {
+    // More row groups than the readers hold tables: later groups, smaller or
+    // empty, are read into the records and page buffers of earlier, larger
+    // ones, with plain pages after dictionary pages and back.
+    const auto plain = [](std::initializer_list<std::string_view> texts) {
+        return testing::TestChunk{{{0, 0, static_cast<std::int64_t>(texts.size()), testing::plain_texts(texts)}}};
+    };
+    const testing::TestRowGroup empty{0, {{{}, 123456789}, {{}, -5}, {{}, 4}}};
+    const std::vector<testing::TestRowGroup> groups{
+        {4,
+         {dictionary_chunk({"A", "B"}, {0, 1, 0, 1}), dictionary_chunk({"P1", "P2"}, {0, 1, 1, 0}),
+          plain({"1.5", "2", "3", "4"})}},
+        empty,
+        {1, {dictionary_chunk({"C"}, {0}), dictionary_chunk({"P3"}, {0}), plain({"5"})}},
+        {3, {plain({"A", "C", "D"}), plain({"P3", "P1", "P2"}), plain({"6", "7", "8.25"})}},
+        empty,
+        {2, {dictionary_chunk({"D", "A"}, {0, 1}), dictionary_chunk({"P4"}, {0, 0}), plain({"9", "10"})}},
+    };
+    ConversionRequest request;
+    request.files = {
+        folder.write("report.parquet",
+                     testing::parquet_file({{"run", 6, 0, 0}, {"protein", 6, 0, 0}, {"amount", 6, 0, 0}}, groups))};
+    request.column_count = 3;
+    request.sample_position = 0;
+    request.identifier_position = 1;
+    request.value_position = 2;
+    for (const std::size_t threads : {std::size_t{0}, std::size_t{2}}) {
+        SCOPED_TRACE(threads);
+        request.reading_threads = threads;
+        EXPECT_EQ(all_rows(convert_files(request, observer)),
+                  (std::vector<std::string>{"Sample|ID|P1|P2|P3|P4", "A|1|1,5|3|6|10", "B|2|4|2|0|0", "C|3|7|0|5|0",
+                                            "D|4|0|8,25|0|9"}));
+    }
+}
+
 TEST_F(ParquetConversion, OneSamplesTableWithoutASampleColumnIsOneRow) {
     const std::string file = folder.write(
         "s1.parquet", testing::string_table_file({"protein", "amount"}, {{"P1", "1.5"}, {"P2", "2"}, {"P1", "3"}}, 2));

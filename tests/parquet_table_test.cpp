@@ -166,6 +166,42 @@ TEST(ParquetTable, TwoThreadsReadRowGroupsAtOnce) {
     for (std::size_t i = 0; i < last.size(); ++i) ASSERT_EQ(last[i], many_records_row(2048 + i));
 }
 
+// One set of buffers read through row groups of falling size, an empty one
+// and back: a smaller dictionary after a larger one, plain pages after
+// dictionary pages, and nothing left over from an earlier group.
+TEST(ParquetTable, BuffersKeptFromRowGroupToRowGroup) {
+    const std::vector<TestColumn> columns{{"name", 6, 0, 0}, {"amount", 2, 0}};
+    // Indexes 2, 0, 1, 2, 0 at bit width 2: one bit-packed group (header 3), 0b10'01'00'10 then 0.
+    TestPage big_dictionary{2, 0, 3, plain_texts({"alpha", "beta", "gamma"})};
+    TestPage big_indexes{0, 8, 5, std::string("\x02\x03\x92\x00", 4)};
+    TestPage big_amounts{0, 0, 5, le64(100000) + le64(-2) + le64(3) + le64(40) + le64(5)};
+    TestRowGroup big{5, {{{big_dictionary, big_indexes}}, {{big_amounts}}}};
+    TestPage small_dictionary{2, 0, 1, plain_texts({"z"})};
+    TestPage small_indexes{0, 8, 2, std::string("\x01\x03\x00", 3)};
+    TestRowGroup small{2, {{{small_dictionary, small_indexes}}, {{TestPage{0, 0, 2, le64(7) + le64(-1)}}}}};
+    TestRowGroup empty{0, {{{}, 123456789}, {{}, -5}}};
+    TestRowGroup plain{1, {{{TestPage{0, 0, 1, plain_texts({"solo"})}}}, {{TestPage{0, 0, 1, le64(42)}}}}};
+    testing::TempFolder folder;
+    const ParquetTable table(
+        folder.write("report.parquet", testing::parquet_file(columns, {big, small, empty, plain})));
+    const std::vector<Rows> expected{
+        {{"gamma", "100000"}, {"alpha", "-2"}, {"beta", "3"}, {"gamma", "40"}, {"alpha", "5"}},
+        {{"z", "7"}, {"z", "-1"}},
+        {},
+        {{"solo", "42"}},
+    };
+    ParquetTable::ReadBuffers buffers;
+    const std::size_t chosen[] = {0, 1};
+    for (const std::size_t group : {0, 1, 2, 3, 3, 2, 1, 0, 2, 0}) {
+        SCOPED_TRACE(group);
+        Rows rows;
+        table.read_row_group(
+            group, chosen, [&](std::span<const std::string_view> t) { rows.emplace_back(t.begin(), t.end()); },
+            &buffers);
+        EXPECT_EQ(rows, expected[group]);
+    }
+}
+
 // Damaged files are refused naming the table and what is wrong, at opening
 // or at reading, never with a crash.
 TEST(ParquetTable, DamagedFilesAreRefusedWithTheirName) {

@@ -14,6 +14,7 @@
 #include "core/file_error.h"
 #include "core/parquet_codecs.h"
 #include "core/parquet_format.h"
+#include "core/shortest_double.h"
 #include "core/thrift_compact.h"
 
 namespace tabulome {
@@ -34,6 +35,7 @@ constexpr std::int64_t kMaxPageValues = 1ll << 24;
 constexpr std::size_t kBatch = 4096;
 // The longest text of a number: a 38-digit decimal with sign, point and zeros.
 constexpr std::size_t kMaxNumberText = 48;
+static_assert(kShortestDoubleRoom <= kMaxNumberText);
 constexpr int kMaxDecimalScale = 38;
 
 [[noreturn]] void damaged(const std::string& what) { throw ParquetDamage(what); }
@@ -63,16 +65,20 @@ std::uint32_t load_u32(const char* p) {
 }
 
 // A byte buffer that keeps its memory from page to page and never zeroes it.
+// It grows by an eighth more than asked, so that pages of about one size
+// (and the row groups of a table) keep using the memory first touched.
 class Bytes {
 public:
     char* reserve(std::size_t size) {
         if (size > capacity_) {
-            data_.reset(new char[size]);
-            capacity_ = size;
+            data_.reset();
+            data_.reset(new char[size + size / 8]);
+            capacity_ = size + size / 8;
         }
         size_ = size;
         return data_.get();
     }
+    char* data() { return data_.get(); }
     const char* data() const { return data_.get(); }
     std::size_t size() const { return size_; }
 
@@ -285,7 +291,7 @@ char* put_fixed(char* p, const ParquetTable::Column& column, const char* raw) {
     case TextKind::float64: {
         double v;
         std::memcpy(&v, raw, 8);
-        return std::to_chars(p, limit, v).ptr;
+        return put_shortest_double(p, v);
     }
     case TextKind::decimal:
         if (column.physical_type == kInt32) {
@@ -322,19 +328,43 @@ std::size_t fixed_width(const ParquetTable::Column& column) {
 
 constexpr std::string_view kTrue = "true", kFalse = "false";
 
+}  // namespace
+
+// What a column's cursor writes into, kept from one row group to the next:
+// page buffers and batch texts sized once, not fresh memory for every group.
+struct ParquetTable::ReadBuffers::Column {
+    Bytes arena, header, page, unpacked, dictionary_arena;
+    std::vector<std::uint8_t> defs;
+    std::vector<std::int64_t> ints;
+    std::vector<char> dictionary_bytes;
+    std::vector<std::string_view> dictionary, values, texts;
+    std::vector<std::uint32_t> value_entries, entries;
+};
+
+ParquetTable::ReadBuffers::ReadBuffers() = default;
+ParquetTable::ReadBuffers::~ReadBuffers() = default;
+ParquetTable::ReadBuffers::ReadBuffers(ReadBuffers&&) noexcept = default;
+ParquetTable::ReadBuffers& ParquetTable::ReadBuffers::operator=(ReadBuffers&&) noexcept = default;
+
+namespace {
+
+using Buffers = ParquetTable::ReadBuffers::Column;
+
 // One chosen column of one row group: its pages read one at a time, each
 // page's values turned into texts a batch at a time.
 class ColumnCursor {
 public:
     ColumnCursor(const ParquetTable::Column& column, const ParquetTable::Group::Chunk& chunk, std::uint64_t rows,
-                 int fd)
-        : column_(column),
+                 int fd, Buffers& buffers)
+        : kept_(buffers),
+          column_(column),
           fd_(fd),
           at_(chunk.start),
           end_(chunk.start + chunk.size),
           codec_(chunk.codec),
-          rows_left_(rows),
-          arena_(new char[kBatch * kMaxNumberText]) {}
+          rows_left_(rows) {
+        arena_.reserve(kBatch * kMaxNumberText);
+    }
 
     // Values left in the current page, after reading pages until one has some.
     std::size_t available() {
@@ -357,7 +387,7 @@ public:
             value_entries_.resize(std::max(value_entries_.size(), present));
             entries_.resize(std::max(entries_.size(), n));
         }
-        decode_values(present, values_.data(), arena_.get());
+        decode_values(present, values_.data(), arena_.data());
         if (column_.max_definition > 0) {
             std::size_t v = 0;
             for (std::size_t i = 0; i < n; ++i) {
@@ -670,7 +700,7 @@ private:
         // The dictionary's bytes and texts outlive the page buffers.
         dictionary_bytes_.assign(data, data + size);
         const bool texts_made = column_.kind != TextKind::bytes && column_.kind != TextKind::boolean;
-        dictionary_arena_.reset(new char[texts_made ? count * kMaxNumberText + 1 : 1]);
+        dictionary_arena_.reserve(texts_made ? count * kMaxNumberText + 1 : 1);
         dictionary_.resize(count);
         encoding_ = kPlain;
         value_at_ = dictionary_bytes_.data();
@@ -678,35 +708,34 @@ private:
         bool_bit_ = 0;
         // Numbers' texts take at most kMaxNumberText bytes each, so the batch
         // arena's size per value holds for the whole dictionary too.
-        decode_plain(count, dictionary_.data(), dictionary_arena_.get());
+        decode_plain(count, dictionary_.data(), dictionary_arena_.data());
         has_dictionary_ = true;
     }
 
+    Buffers& kept_;
     const ParquetTable::Column& column_;
     int fd_;
     std::uint64_t at_, end_;
     int codec_;
     std::uint64_t rows_left_;
-    std::unique_ptr<char[]> arena_;
-    Bytes header_, page_, unpacked_;
+    Bytes &arena_ = kept_.arena, &header_ = kept_.header, &page_ = kept_.page, &unpacked_ = kept_.unpacked;
     std::size_t page_left_ = 0;
-    std::vector<std::uint8_t> defs_;
+    std::vector<std::uint8_t>& defs_ = kept_.defs;
     std::size_t def_at_ = 0;
     int encoding_ = kPlain;
     const char* value_at_ = nullptr;
     const char* value_end_ = nullptr;
     std::size_t bool_bit_ = 0;
     HybridDecoder indexes_;
-    std::vector<std::int64_t> ints_;
+    std::vector<std::int64_t>& ints_ = kept_.ints;
     std::size_t ints_at_ = 0;
     std::size_t split_count_ = 0, split_at_ = 0;
     bool has_dictionary_ = false;
-    std::vector<char> dictionary_bytes_;
-    std::unique_ptr<char[]> dictionary_arena_;
-    std::vector<std::string_view> dictionary_;
-    std::vector<std::string_view> values_, texts_;
+    std::vector<char>& dictionary_bytes_ = kept_.dictionary_bytes;
+    Bytes& dictionary_arena_ = kept_.dictionary_arena;
+    std::vector<std::string_view>&dictionary_ = kept_.dictionary, &values_ = kept_.values, &texts_ = kept_.texts;
     bool from_dictionary_ = false;
-    std::vector<std::uint32_t> value_entries_, entries_;
+    std::vector<std::uint32_t>&value_entries_ = kept_.value_entries, &entries_ = kept_.entries;
 };
 
 TextKind kind_of(const SchemaElement& e, int& scale) {
@@ -874,19 +903,22 @@ void ParquetTable::check_choosable(std::size_t index) const {
         throw FileError(path_, "its column " + quoted(column.name) + " has a type this program cannot read as text");
 }
 
-void ParquetTable::read_row_group(std::size_t group_index, std::span<const std::size_t> chosen,
-                                  const OnRow& on_row) const {
+void ParquetTable::read_row_group(std::size_t group_index, std::span<const std::size_t> chosen, const OnRow& on_row,
+                                  ReadBuffers* buffers) const {
     std::vector<std::string_view> row(chosen.size());
-    read_row_group_batches(group_index, chosen, [&](std::size_t n, std::span<const ColumnBatch> columns) {
-        for (std::size_t i = 0; i < n; ++i) {
-            for (std::size_t k = 0; k < columns.size(); ++k) row[k] = columns[k].texts[i];
-            on_row(row);
-        }
-    });
+    read_row_group_batches(
+        group_index, chosen,
+        [&](std::size_t n, std::span<const ColumnBatch> columns) {
+            for (std::size_t i = 0; i < n; ++i) {
+                for (std::size_t k = 0; k < columns.size(); ++k) row[k] = columns[k].texts[i];
+                on_row(row);
+            }
+        },
+        buffers);
 }
 
 void ParquetTable::read_row_group_batches(std::size_t group_index, std::span<const std::size_t> chosen,
-                                          const OnBatch& on_batch) const {
+                                          const OnBatch& on_batch, ReadBuffers* buffers) const {
     const Group& group = groups_.at(group_index);
     for (const std::size_t c : chosen) check_choosable(c);
     if (group.rows == 0) return;
@@ -899,6 +931,9 @@ void ParquetTable::read_row_group_batches(std::size_t group_index, std::span<con
             cursor_of[k] = static_cast<std::size_t>(found - distinct.begin());
             if (found == distinct.end()) distinct.push_back(chosen[k]);
         }
+        ReadBuffers local;
+        ReadBuffers& kept = buffers ? *buffers : local;
+        while (kept.columns_.size() < distinct.size()) kept.columns_.push_back(std::make_unique<Buffers>());
         std::vector<std::unique_ptr<ColumnCursor>> cursors;
         for (const std::size_t c : distinct) {
             const Column& column = columns_[c];
@@ -906,7 +941,8 @@ void ParquetTable::read_row_group_batches(std::size_t group_index, std::span<con
             if (!codec_supported(chunk.codec))
                 throw ParquetUnsupported("column " + quoted(column.name) + " is packed with " +
                                          codec_name(chunk.codec) + ", which this program does not read");
-            cursors.push_back(std::make_unique<ColumnCursor>(column, chunk, group.rows, fd_));
+            cursors.push_back(
+                std::make_unique<ColumnCursor>(column, chunk, group.rows, fd_, *kept.columns_[cursors.size()]));
         }
         std::vector<ColumnBatch> batch(chosen.size());
         std::uint64_t done = 0;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,7 +55,9 @@ public:
     // one may come twice) for every record of the row group, in order.
     // Throws FileError for a column that cannot be chosen or damaged data;
     // whatever on_row throws passes through.
-    void read_row_group(std::size_t group, std::span<const std::size_t> columns, const OnRow& on_row) const;
+    class ReadBuffers;
+    void read_row_group(std::size_t group, std::span<const std::size_t> columns, const OnRow& on_row,
+                        ReadBuffers* buffers = nullptr) const;
     // The same a batch of records at a time, for callers that take each
     // dictionary entry once: per chosen column, the batch's texts and, when
     // they come from the column chunk's dictionary, each one's entry in it
@@ -66,7 +69,25 @@ public:
     };
     static constexpr std::uint32_t kNoEntry = static_cast<std::uint32_t>(-1);
     using OnBatch = std::function<void(std::size_t records, std::span<const ColumnBatch> columns)>;
-    void read_row_group_batches(std::size_t group, std::span<const std::size_t> columns, const OnBatch& on_batch) const;
+    // The page buffers and batch texts of a read, for a caller that reads
+    // row group after row group to keep from one to the next (a first touch
+    // of fresh memory costs more than reading into warm buffers). One read at
+    // a time may use them; the texts a read hands out live in them.
+    class ReadBuffers {
+    public:
+        ReadBuffers();
+        ~ReadBuffers();
+        ReadBuffers(ReadBuffers&&) noexcept;
+        ReadBuffers& operator=(ReadBuffers&&) noexcept;
+        struct Column;
+
+    private:
+        friend class ParquetTable;
+        std::vector<std::unique_ptr<Column>> columns_;  // by cursor
+    };
+    // Without `buffers`, the read's buffers are its own.
+    void read_row_group_batches(std::size_t group, std::span<const std::size_t> columns, const OnBatch& on_batch,
+                                ReadBuffers* buffers = nullptr) const;
     // Throws FileError when the file changed since it was opened (see
     // TableFile::check_unchanged): its records may mix two versions.
     void check_unchanged() const;

@@ -126,18 +126,28 @@ TableColumns columns_of(const TableLayout& layout, const std::vector<std::string
 }
 
 // Where a record's text goes: appended to the copies as the record rule
-// leaves a field (an empty one is the cell " "), "." as "," in a value.
+// leaves a field (an empty one is the cell " "), "." as "," in a value. The
+// bytes are looked at once while copied: a field with a blank, rare, is
+// written again by the rule.
 void locate_copied(std::string_view text, bool decimal, std::string& copied, std::uint32_t& offset,
                    std::uint32_t& length) {
     const std::size_t start = copied.size();
-    if (text.find(' ') == std::string_view::npos) copied.append(text);
-    else append_as_field(text, copied);
+    copied.append(text);
+    bool blank = false;
+    for (char *at = copied.data() + start, *end = at + text.size(); at != end; ++at) {
+        if (*at == ' ') blank = true;
+        else if (decimal && *at == '.') *at = ',';
+    }
+    if (blank) {
+        copied.resize(start);
+        append_as_field(text, copied);
+        if (decimal) std::replace(copied.begin() + static_cast<std::ptrdiff_t>(start), copied.end(), '.', ',');
+    }
     if (copied.size() == start) {
         offset = 0;  // the " " at the copies' start
         length = 1;
         return;
     }
-    if (decimal) std::replace(copied.begin() + static_cast<std::ptrdiff_t>(start), copied.end(), '.', ',');
     offset = to_u32(start);
     length = to_u32(copied.size() - start);
 }
@@ -166,6 +176,11 @@ void count_fields(ParsedTable& table, bool whole) {
     table.counts = std::move(counts);
 }
 
+// What parse_parquet sets aside before reading: records (writers keep row
+// groups near a million at most) and bytes of copies per record.
+constexpr std::uint64_t kMostReservedRecords = 1u << 20;
+constexpr std::size_t kCopiedBytesPerRecord = 12;
+
 // Reads row groups [first, end) of a Parquet table into `table`: only the
 // chosen columns are read, and their texts are the records' fields as the
 // record rule of text tables leaves them. Throws FileError.
@@ -186,6 +201,16 @@ void parse_parquet(const ParquetTable& parquet, std::size_t first, std::size_t e
     table.line_count = static_cast<std::size_t>(rows) + (first == 0 ? layout.header_line : 0);
     if (!columns.missing.empty() && rows > 0)
         throw FileError(parquet.path(), missing_column_message(columns.missing, table.header));
+    // Sized once from the row count, so that no record is moved as they grow;
+    // a slot used again keeps its buffers, grown by an eighth more than asked
+    // so that the next slightly larger row group still fits. The count comes
+    // from the footer: a damaged one claiming billions is not taken at its word.
+    const auto expected = static_cast<std::size_t>(std::min<std::uint64_t>(rows, kMostReservedRecords));
+    const auto make_room = [&](auto& buffer, std::size_t size) {
+        if (buffer.capacity() < size) buffer.reserve(size + size / 8);
+    };
+    make_room(table.records, expected);
+    if (with_samples) make_room(table.samples, expected);
 
     // The columns read, in the order sample, identifier, value; a position
     // beyond this table's columns is an absent field.
@@ -202,6 +227,9 @@ void parse_parquet(const ParquetTable& parquet, std::size_t first, std::size_t e
     }
     copied_from = 0;
     table.copied.assign(" ");  // the cell of an empty field, at offset 0
+    // A value's text rarely takes more than a dozen bytes; identifiers and
+    // samples mostly come from dictionaries, once per row group.
+    make_room(table.copied, expected * kCopiedBytesPerRecord);
     const auto field = [&](std::string_view text, std::size_t k, bool decimal, std::uint32_t& offset,
                            std::uint32_t& length) {
         if (slot[k] == kAbsent) offset = length = 0;
@@ -228,59 +256,76 @@ void parse_parquet(const ParquetTable& parquet, std::size_t first, std::size_t e
         return &by_entry[entries[i]];
     };
     std::vector<std::size_t> unnumbered;  // records whose identifier came from no dictionary
+    std::vector<std::uint32_t> fresh;     // a batch's identifier entries met first
     std::vector<std::string_view> cells;
     for (std::size_t g = first; g < end; ++g) {
         for (std::vector<Made>& by_entry : made) by_entry.clear();
-        parquet.read_row_group_batches(g, read, [&](std::size_t n, std::span<const ParquetTable::ColumnBatch> batch) {
-            const auto text = [&](std::size_t k, std::size_t i) {
-                return slot[k] == kAbsent ? std::string_view() : batch[slot[k]].texts[i];
-            };
-            const auto entries = [&](std::size_t k) {
-                return slot[k] == kAbsent ? std::span<const std::uint32_t>() : batch[slot[k]].entries;
-            };
-            const std::span<const std::uint32_t> sample_entries = entries(0), identifier_entries = entries(1);
-            for (std::size_t i = 0; i < n; ++i) {
-                if (with_samples) {
-                    ParsedTable::Field sample{};
-                    if (Made* m = made_for(0, sample_entries, i)) {
-                        if (!m->made) field(text(0, i), 0, false, m->offset, m->length), m->made = true;
-                        sample = {m->offset, m->length};
-                    } else {
-                        field(text(0, i), 0, false, sample.offset, sample.length);
-                    }
-                    table.samples.push_back(sample);
+        parquet.read_row_group_batches(
+            g, read,
+            [&](std::size_t n, std::span<const ParquetTable::ColumnBatch> batch) {
+                const auto text = [&](std::size_t k, std::size_t i) {
+                    return slot[k] == kAbsent ? std::string_view() : batch[slot[k]].texts[i];
+                };
+                const auto entries = [&](std::size_t k) {
+                    return slot[k] == kAbsent ? std::span<const std::uint32_t>() : batch[slot[k]].entries;
+                };
+                const std::span<const std::uint32_t> sample_entries = entries(0), identifier_entries = entries(1);
+                // The batch's new dictionary identifiers are copied, then
+                // numbered together: the lookups overlap their waits on memory.
+                fresh.clear();
+                for (std::size_t i = 0; i < n; ++i) {
+                    Made* m = made_for(1, identifier_entries, i);
+                    if (!m || m->made) continue;
+                    field(text(1, i), 1, false, m->offset, m->length);
+                    m->made = true;
+                    fresh.push_back(identifier_entries[i]);
                 }
-                ParsedTable::Record record{};
-                if (Made* m = made_for(1, identifier_entries, i)) {
-                    if (!m->made) {
-                        field(text(1, i), 1, false, m->offset, m->length);
+                keys.find_or_add_each(
+                    fresh.size(),
+                    [&](std::size_t j) {
                         // Every field of a Parquet table is a copy (copied_from is 0).
-                        m->key = static_cast<std::uint32_t>(
-                            keys.find_or_add(std::string_view(table.copied).substr(m->offset, m->length)));
-                        m->made = true;
+                        const Made& m = made[1][fresh[j]];
+                        return std::string_view(table.copied).substr(m.offset, m.length);
+                    },
+                    [&](std::size_t j, std::size_t number) {
+                        made[1][fresh[j]].key = static_cast<std::uint32_t>(number);
+                    });
+                for (std::size_t i = 0; i < n; ++i) {
+                    if (with_samples) {
+                        ParsedTable::Field sample{};
+                        if (Made* m = made_for(0, sample_entries, i)) {
+                            if (!m->made) field(text(0, i), 0, false, m->offset, m->length), m->made = true;
+                            sample = {m->offset, m->length};
+                        } else {
+                            field(text(0, i), 0, false, sample.offset, sample.length);
+                        }
+                        table.samples.push_back(sample);
                     }
-                    record.identifier_offset = m->offset;
-                    record.identifier_length = m->length;
-                    record.key = m->key;
-                } else {
-                    field(text(1, i), 1, false, record.identifier_offset, record.identifier_length);
-                    unnumbered.push_back(table.records.size());
+                    ParsedTable::Record record{};
+                    if (Made* m = made_for(1, identifier_entries, i)) {
+                        record.identifier_offset = m->offset;
+                        record.identifier_length = m->length;
+                        record.key = m->key;
+                    } else {
+                        field(text(1, i), 1, false, record.identifier_offset, record.identifier_length);
+                        unnumbered.push_back(table.records.size());
+                    }
+                    field(text(2, i), 2, true, record.value_offset, record.value_length);
+                    table.records.push_back(record);
+                    if (keep_lines) {
+                        // The read buffer shows the chosen columns in their places.
+                        const std::size_t row = table.lines.row_count();
+                        cells.assign(std::max(layout.column_count,
+                                              read.empty() ? 0 : *std::max_element(read.begin(), read.end()) + 1),
+                                     std::string_view{});
+                        for (std::size_t k = 0; k < 3; ++k)
+                            if (slot[k] != kAbsent) cells[wanted[k]] = text(k, i);
+                        table.lines.set_row_count(row + 1);
+                        table.lines.fill_row(row, cells);
+                    }
                 }
-                field(text(2, i), 2, true, record.value_offset, record.value_length);
-                table.records.push_back(record);
-                if (keep_lines) {
-                    // The read buffer shows the chosen columns in their places.
-                    const std::size_t row = table.lines.row_count();
-                    cells.assign(std::max(layout.column_count,
-                                          read.empty() ? 0 : *std::max_element(read.begin(), read.end()) + 1),
-                                 std::string_view{});
-                    for (std::size_t k = 0; k < 3; ++k)
-                        if (slot[k] != kAbsent) cells[wanted[k]] = text(k, i);
-                    table.lines.set_row_count(row + 1);
-                    table.lines.fill_row(row, cells);
-                }
-            }
-        });
+            },
+            &table.parquet_buffers);
     }
     keys.find_or_add_each(
         unnumbered.size(), [&](std::size_t j) { return table.identifier(table.records[unnumbered[j]]); },

@@ -91,6 +91,11 @@ private:
         return offset < copied_from ? std::string_view(file.data() + offset, length)
                                     : std::string_view(copied.data() + (offset - copied_from), length);
     }
+
+public:
+    // A Parquet table's page buffers, kept with the slot from one row group
+    // read into it to the next.
+    ParquetTable::ReadBuffers parquet_buffers;
 };
 
 inline constexpr std::size_t kNoSampleColumn = static_cast<std::size_t>(-1);
