@@ -8,7 +8,9 @@
 // peak memory before the overview was first opened and the process's peak
 // close the report.
 //
-// Usage: window_timing STUDY_FOLDER [ROUNDS]
+// Usage: window_timing STUDY_FOLDER [ROUNDS [PATTERN SAMPLE_COLUMN]]
+// With PATTERN and SAMPLE_COLUMN the study is long tables: the window
+// searches for PATTERN and reads each record's sample from SAMPLE_COLUMN.
 // Run with QT_QPA_PLATFORM=offscreen. The window reads the cells with the
 // decimal comma whatever the locale, as in the lab.
 
@@ -17,6 +19,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -131,10 +134,11 @@ std::string memory(const char* field) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: window_timing STUDY_FOLDER [ROUNDS]\n");
+        std::fprintf(stderr, "usage: window_timing STUDY_FOLDER [ROUNDS [PATTERN SAMPLE_COLUMN]]\n");
         return 2;
     }
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    const bool long_tables = argc > 4;
     // The typing has settled at once: the figures are the window's work, not
     // its wait for the end of a burst of keys.
     set_settle_milliseconds(0);
@@ -147,8 +151,19 @@ int main(int argc, char** argv) {
     };
     std::string road_peak;
     for (int round = 1; round <= rounds; ++round) {
+        if (long_tables) control<QLineEdit>(window, "PLGS_searchString")->setText(QString::fromLocal8Bit(argv[3]));
         window.open_folder(argv[1]);
         settle();
+        if (long_tables) {
+            auto* samples = control<QComboBox>(window, "samples_column");
+            const int at = samples->findText(QString::fromLocal8Bit(argv[4]));
+            if (at < 0) {
+                std::fprintf(stderr, "no sample column %s\n", argv[4]);
+                return 1;
+            }
+            samples->setCurrentIndex(at);
+            settle();
+        }
         QListWidget* columns = control<QListWidget>(window, "CSV_Spalten");
         columns->clearSelection();
         click_item(columns, QStringLiteral("protein.name"));

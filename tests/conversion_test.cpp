@@ -33,9 +33,11 @@ public:
         last_progress = position;
         progress_maximum = maximum;
     }
+    void keep_alive() override { ++kept_alive; }
     std::vector<std::string> messages;
     std::size_t last_progress = 0;
     std::size_t progress_maximum = 0;
+    std::size_t kept_alive = 0;
 };
 
 class Conversion : public ::testing::Test {
@@ -207,6 +209,18 @@ TEST_F(SampleColumn, PiecesOfATableFindItsColumnsInItsOwnHeaderBelowAPreamble) {
         EXPECT_EQ(row_text(m, 4), "s9|4|0|7|0|0|0") << piece_bytes;
     }
     EXPECT_TRUE(without_repeats(observer.messages).empty()) << observer.messages.front();
+}
+
+TEST_F(SampleColumn, EachRowBuiltLetsAWindowPaintWholeOrInPieces) {
+    // Read in pieces, what the conversion tells is held back until it
+    // stands; the window's chance to paint is not.
+    for (const std::uint64_t piece_bytes : {std::uint64_t{0}, std::uint64_t{16}}) {
+        SCOPED_TRACE(piece_bytes);
+        observer.kept_alive = 0;
+        const auto m = convert_runs({"run,protein,amount\nA,P1,1\nB,P1,2\nC,P2,3\n"}, 0, 1, piece_bytes);
+        ASSERT_EQ(m.row_count(), 4u);
+        EXPECT_GE(observer.kept_alive, 3u);
+    }
 }
 
 TEST_F(SampleColumn, NoSampleAtAllIsAnError) {

@@ -236,6 +236,33 @@ TEST_F(ParquetConversion, RowGroupsLargeSmallAndEmptyReadIntoKeptBuffers) {
     }
 }
 
+TEST_F(ParquetConversion, TheLinesKeptOfALongTableAreItsFirstRowGroupsWhileEveryGroupIsRead) {
+    // Row groups of two records: the read buffer shows the first two, with
+    // the chosen columns in their places; the matrix holds all six.
+    ConversionRequest request;
+    request.files = {folder.write("report.parquet", testing::string_table_file({"note", "run", "protein", "amount"},
+                                                                               {{"n1", "A", "P1", "1.5"},
+                                                                                {"n2", "B", "P2", "2"},
+                                                                                {"n3", "C", "P1", "3"},
+                                                                                {"n4", "A", "P2", "4"},
+                                                                                {"n5", "D", "P3", "5"},
+                                                                                {"n6", "B", "P1", "6"}},
+                                                                               2))};
+    request.column_count = 4;
+    request.sample_position = 1;
+    request.identifier_position = 2;
+    request.value_position = 3;
+    for (const std::size_t threads : {std::size_t{0}, std::size_t{2}}) {
+        SCOPED_TRACE(threads);
+        request.reading_threads = threads;
+        StringGrid lines;
+        EXPECT_EQ(
+            all_rows(convert_files(request, observer, &lines)),
+            (std::vector<std::string>{"Sample|ID|P1|P2|P3", "A|1|1,5|4|0", "B|2|6|2|0", "C|3|3|0|0", "D|4|0|0|5"}));
+        EXPECT_EQ(all_rows(lines), (std::vector<std::string>{"note|run|protein|amount", "|A|P1|1.5", "|B|P2|2"}));
+    }
+}
+
 TEST_F(ParquetConversion, OneSamplesTableWithoutASampleColumnIsOneRow) {
     const std::string file = folder.write(
         "s1.parquet", testing::string_table_file({"protein", "amount"}, {{"P1", "1.5"}, {"P2", "2"}, {"P1", "3"}}, 2));

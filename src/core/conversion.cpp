@@ -399,6 +399,7 @@ public:
     void warning(std::string_view text) override { held_.push_back({Kind::warning, std::string(text)}); }
     void status(std::string_view text) override { observer_.status(text); }
     void progress(std::size_t position, std::size_t maximum) override { observer_.progress(position, maximum); }
+    void keep_alive() override { observer_.keep_alive(); }
     void release() {
         for (const auto& [kind, text] : held_) {
             if (kind == Kind::information) observer_.information(text);
@@ -624,7 +625,8 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
         ColumnWarnings warnings(request);
         // A long table may come in pieces: what it tells is summed over them.
         std::size_t skipped = 0, line_count = 0;
-        while (ParsedTable* const part = reader.next()) {
+        const auto keep_alive = [&] { observer.keep_alive(); };
+        while (ParsedTable* const part = reader.next(keep_alive)) {
             ParsedTable& table = *part;
             const std::size_t t = table.file_index;
             warnings.take(table, request.files[t]);
@@ -654,6 +656,8 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
                     last_row = entry->second;
                 }
                 last_field = field;
+                // A part may hold a million records: the window paints meanwhile.
+                if (i % 4096 == 0) observer.keep_alive();
                 const ParsedTable::Record& record = table.records[i];
                 const std::uint32_t column = columns.column(table, record, index);
                 rows.place(last_row - 1, column, table.value(record), t, index.size());
@@ -786,7 +790,7 @@ OutputMatrix convert_files(const ConversionRequest& request, ProgressObserver& o
         ColumnsOfKeys columns(reader.reader_count());
         ColumnWarnings warnings(request);
         for (std::size_t r = 1; r <= n; ++r) {
-            ParsedTable& table = *reader.next();
+            ParsedTable& table = *reader.next([&] { observer.keep_alive(); });
             for (const ParsedTable::Record& record : table.records)
                 placements.push_back({columns.column(table, record, index), matrix.store_text(table.value(record))});
             row_end[r] = placements.size();

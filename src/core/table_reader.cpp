@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -509,11 +510,10 @@ void TableReader::plan_parts() {
                 // read in its turn, which tells the error then
             }
             // A table of many samples is read a row group at a time, on
-            // every reader; one sample's table, or one whose lines are kept
-            // for the caller, at once.
-            const bool by_group = layout_.sample_position != kNoSampleColumn && parquet_[f] &&
-                                  !(keeps_lines(f) && parquet_[f]->file_size() <= layout_.kept_lines_bytes);
-            if (!by_group || groups <= 1) {
+            // every reader. The lines kept for the caller are its first row
+            // group's, as a large text table's are its first piece's: as
+            // lines, a Parquet table's records take many times its file.
+            if (!parquet_[f] || groups <= 1) {
                 parts_.push_back({f, 0, groups, true, true, true});
                 continue;
             }
@@ -811,7 +811,7 @@ void TableReader::read_ahead(std::size_t reader) {
     }
 }
 
-ParsedTable* TableReader::next() {
+ParsedTable* TableReader::next(const std::function<void()>& while_waiting) {
     if (ended_) return nullptr;
     const std::size_t index = next_++;
     if (!threaded_) {
@@ -829,7 +829,13 @@ ParsedTable* TableReader::next() {
     if (holding_) slot_of(index - 1).ready = false;  // hand the previous table back
     changed_.notify_all();
     Slot& slot = slot_of(index);
-    changed_.wait(lock, [&] { return slot.ready; });
+    const auto ready = [&] { return slot.ready; };
+    if (!while_waiting) changed_.wait(lock, ready);
+    while (while_waiting && !changed_.wait_for(lock, std::chrono::milliseconds(10), ready)) {
+        lock.unlock();
+        while_waiting();
+        lock.lock();
+    }
     holding_ = true;
     if (slot.error) std::rethrow_exception(slot.error);
     if (slot.end) {

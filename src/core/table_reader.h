@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -120,7 +121,8 @@ struct TableLayout {
     // The last table's lines, kept for the caller, are kept whole up to this
     // size of its file; a larger table is read in pieces like the others, and
     // only its first piece's lines are kept, so that the lines never cost
-    // more memory than a piece.
+    // more memory than a piece. Of a Parquet table of many samples, only its
+    // first row group's lines are kept, whatever its size.
     std::uint64_t kept_lines_bytes = std::uint64_t{256} << 20;
 };
 
@@ -159,8 +161,9 @@ public:
     // last; throws that table's FileError, also FileError::changed_while_read
     // with the last piece of a table that changed while its pieces were read
     // (each table is read through one descriptor). The table is the caller's
-    // until the next call.
-    ParsedTable* next();
+    // until the next call. While it waits for a reader, `while_waiting` is
+    // called every few milliseconds (a window paints meanwhile).
+    ParsedTable* next(const std::function<void()>& while_waiting = {});
     // The number of readers, each with its own identifier numbers.
     std::size_t reader_count() const { return readers_.size(); }
 
