@@ -335,9 +335,10 @@ void parse_parquet(const ParquetTable& parquet, std::size_t first, std::size_t e
         });
 }
 
+// With `parquet`, a whole table that is Parquet is left unread, *parquet set.
 void parse_table(const std::string& path, const TableLayout& layout, bool keep_lines, RecordSplitter& splitter,
                  IdentifierIndex& keys, ParsedTable& table, std::size_t& copied_from, PieceOfTable part,
-                 std::uint64_t first_piece_end) {
+                 std::uint64_t first_piece_end, bool* parquet = nullptr) {
     table.records.clear();
     table.samples.clear();
     const bool with_samples = layout.sample_position != kNoSampleColumn;
@@ -350,7 +351,8 @@ void parse_table(const std::string& path, const TableLayout& layout, bool keep_l
         check_piece(path, table.file, part.begin, part.first);
         table.first_non_utf8 = std::string::npos;
     } else {
-        table.first_non_utf8 = read_text_file(path, table.file);
+        table.first_non_utf8 = read_text_file(path, table.file, parquet);
+        if (parquet && *parquet) return;
     }
     // A packed table that came in one piece is read as whole.
     table.cr_only_lines = (!piece || (part.first && part.last)) && lines_end_in_cr_only(table.file.view());
@@ -761,14 +763,6 @@ void TableReader::parse_into(std::size_t index, std::size_t reader, Slot& slot) 
                 count_fields(slot.table, part.begin == 0 && slot.table.last_part);
                 return;
             }
-            if (layout_.sample_position == kNoSampleColumn && ParquetTable::looks_like_parquet(path)) {
-                const ParquetTable parquet(path);
-                parse_parquet(parquet, 0, parquet.row_group_count(), layout_, keeps_lines(part.file),
-                              readers_[reader].keys, slot.table, slot.table.copied_from);
-                parquet.check_unchanged();
-                count_fields(slot.table, true);
-                return;
-            }
             std::shared_ptr<const TableFile> file;
             PieceOfTable piece{nullptr, part.begin, part.end, false, part.begin == 0, part.last, nullptr};
             if (part.packed) {
@@ -778,8 +772,17 @@ void TableReader::parse_into(std::size_t index, std::size_t reader, Slot& slot) 
                 file = open_for_pieces(part.file);
                 piece.file = file.get();
             }
+            // A table of one sample may be Parquet: reading it tells, so that a text table is opened once.
+            bool parquet = false;
             parse_table(path, layout_, keeps_lines(part.file) && piece.first, readers_[reader].splitter,
-                        readers_[reader].keys, slot.table, slot.table.copied_from, piece, first_piece_end(p));
+                        readers_[reader].keys, slot.table, slot.table.copied_from, piece, first_piece_end(p),
+                        layout_.sample_position == kNoSampleColumn ? &parquet : nullptr);
+            if (parquet) {
+                const ParquetTable table(path);
+                parse_parquet(table, 0, table.row_group_count(), layout_, keeps_lines(part.file), readers_[reader].keys,
+                              slot.table, slot.table.copied_from);
+                table.check_unchanged();
+            }
             count_fields(slot.table, piece.first && piece.last);
         } catch (const std::bad_alloc&) {  // every failure names the table it met
             throw FileError(path, out_of_memory_message("splitting it into records"));

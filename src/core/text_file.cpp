@@ -12,6 +12,7 @@
 
 #include "core/input_format.h"
 #include "core/memory_limit.h"
+#include "core/parquet_table.h"
 #include "core/text_decoding.h"
 
 namespace tabulome {
@@ -155,14 +156,22 @@ namespace {
 // Reads the whole file into `bytes` (a string or a TextBuffer), ends it at
 // the first Ctrl+Z and refuses NUL bytes and a file that changed meanwhile.
 template <class Bytes>
-void read_bytes(const std::string& path, Bytes& bytes) {
+void read_bytes(const std::string& path, Bytes& bytes, bool* parquet = nullptr) {
     const TableFile file(path);
+    char magic[4] = {};
+    const std::string_view head(magic, file.read_at(0, magic, sizeof magic));
+    if (parquet && file.size() >= 8) {
+        char tail[4] = {};
+        if (ParquetTable::looks_like_parquet(head, std::string_view(tail, file.read_at(file.size() - 4, tail, 4)))) {
+            *parquet = true;
+            return;
+        }
+    }
     // Read whole, a table must fit in memory; one read in pieces never is.
     if (file.size() > kLargeTable && file.size() > process_memory_limit())
         throw FileError(path, too_large_to_read_whole(file.size()));
     try {
-        char magic[4] = {};
-        const Packing packing = packing_of(std::string_view(magic, file.read_at(0, magic, sizeof magic)));
+        const Packing packing = packing_of(head);
         if (packing != Packing::none) {
             unpack_table(file, packing, bytes);
         } else {
@@ -203,8 +212,9 @@ std::size_t read_text_file(const std::string& path, std::string& bytes) {
     }
 }
 
-std::size_t read_text_file(const std::string& path, TextBuffer& bytes) {
-    read_bytes(path, bytes);
+std::size_t read_text_file(const std::string& path, TextBuffer& bytes, bool* parquet) {
+    read_bytes(path, bytes, parquet);
+    if (parquet && *parquet) return std::string_view::npos;
     // The decoding of decode_input_text, without copying a text that is UTF-8.
     const std::size_t bad = first_invalid_utf8(bytes.view());
     try {

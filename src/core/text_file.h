@@ -110,7 +110,9 @@ std::string read_text_file(const std::string& path);
 // offset of the first byte that was not UTF-8 (the text was then read as
 // Windows-1252), or npos.
 std::size_t read_text_file(const std::string& path, std::string& text);
-std::size_t read_text_file(const std::string& path, TextBuffer& text);
+// With `parquet`, a file that starts and ends with "PAR1" is left unread and
+// *parquet set, so that a caller taking either kind opens a file once.
+std::size_t read_text_file(const std::string& path, TextBuffer& text, bool* parquet = nullptr);
 
 // The first line of the text read_text_file gives (carriage returns removed),
 // with the same failures, without holding the whole file when its first line
