@@ -98,6 +98,36 @@ TEST(CsvExport, ALargeMatrixIsWrittenLineByLineInOrder) {
     EXPECT_LT(reported.back(), rows);
 }
 
+TEST(CsvExport, TurnedALineIsAColumnInOrder) {
+    // Enough cells for both threads and many blocks of columns, the last one
+    // short; cells needing quotes and a two-byte delimiter on the way.
+    const std::size_t rows = 301, columns = 4003;
+    OutputMatrix m(columns, rows);
+    for (std::size_t r = 0; r < rows; ++r)
+        for (std::size_t c = 0; c < columns; ++c)
+            m.set_cell(c, r, (r + c) % 11 == 5 ? "x<>" + std::to_string(c) : std::to_string(r * columns + c));
+    std::string expected;
+    for (std::size_t c = 0; c < columns; ++c) {
+        for (std::size_t r = 0; r < rows; ++r) {
+            const std::string plain = std::to_string(r * columns + c);
+            expected += (r + c) % 11 == 5 ? "\"x<>" + std::to_string(c) + "\"" : plain;
+            expected += "<>";
+        }
+        expected += "\r\n";
+    }
+    std::vector<std::size_t> reported;
+    testing::TempFolder folder;
+    const auto path = folder.path() / "out.csv";
+    AtomicFile file(path.string());
+    write_csv(
+        m, "<>", file.writer(), [&](std::size_t line, std::size_t lines) { reported.push_back(line + lines); }, true);
+    file.commit();
+    EXPECT_EQ(testing::read_bytes(path), expected);
+    ASSERT_FALSE(reported.empty());
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+    EXPECT_LT(reported.back(), 2 * columns) << "progress counts the lines written, a column each";
+}
+
 TEST(CsvExport, NonAsciiTextIsWrittenAsUtf8WithoutAByteOrderMark) {
     OutputMatrix m(1, 1);
     m.set_cell(0, 0, "Prot\xC3\xA9ine");

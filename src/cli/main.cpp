@@ -121,7 +121,7 @@ int run(const CliOptions& options) {
                      {});
     } else {
         FdWriter stdout_writer(STDOUT_FILENO, "standard output");
-        write_csv(out.identifiers_as_rows ? matrix.transposed() : matrix, out.delimiter, stdout_writer);
+        write_csv(matrix, out.delimiter, stdout_writer, {}, out.identifiers_as_rows);
     }
     if (report) report->write(*report_file);
     std::vector<AtomicFile*> outputs;

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace tabulome {
 
@@ -21,6 +22,9 @@ namespace {
 constexpr std::size_t kBlockCells = 1 << 16;
 constexpr std::size_t kSlots = 4;
 constexpr std::size_t kCellsForSecondThread = 1 << 20;
+// A turned block takes at least this many columns: each row of the matrix is
+// then read a few cache lines at a time, however many samples a line holds.
+constexpr std::size_t kTurnedLines = 64;
 
 bool needs_quotes(std::string_view cell, std::string_view delimiter) {
     if (cell.find_first_of("\"\r\n") != std::string_view::npos) return true;
@@ -61,15 +65,17 @@ public:
         if (!delimiter.empty()) suspect_[static_cast<unsigned char>(delimiter[0])] = true;
     }
 
-    // Rows [first, last) into `out`, replacing what it held.
-    void format(const OutputMatrix& matrix, std::size_t first, std::size_t last, Buffer& out) const {
-        if (delimiter_.size() == 1) format_rows<true>(matrix, first, last, out);
-        else format_rows<false>(matrix, first, last, out);
+    // Lines [first, last) into `out`, replacing what it held:
+    // each_cell(line, visit) calls visit(cell) for the line's cells in order.
+    template <class EachCell>
+    void format(std::size_t first, std::size_t last, Buffer& out, EachCell&& each_cell) const {
+        if (delimiter_.size() == 1) format_lines<true>(first, last, out, each_cell);
+        else format_lines<false>(first, last, out, each_cell);
     }
 
 private:
-    template <bool kOneByteDelimiter>
-    void format_rows(const OutputMatrix& matrix, std::size_t first, std::size_t last, Buffer& out) const {
+    template <bool kOneByteDelimiter, class EachCell>
+    void format_lines(std::size_t first, std::size_t last, Buffer& out, EachCell& each_cell) const {
         const std::string_view delimiter = delimiter_;
         const std::size_t delimiter_size = delimiter.size();
         char* p = out.begin();
@@ -82,7 +88,7 @@ private:
             end = out.end();
         };
         for (std::size_t r = first; r < last; ++r) {
-            matrix.for_each_cell_in_row(r, [&](std::string_view cell) {
+            each_cell(r, [&](std::string_view cell) {
                 room_for(2 * cell.size() + 4 + delimiter_size);
                 const std::size_t n = cell.size();
                 if (n == 1 && !suspect_[static_cast<unsigned char>(cell[0])]) {
@@ -125,14 +131,21 @@ private:
 };
 
 // The blocks of one export and the slots they are formatted into. Block b
-// goes into slot b % kSlots, once the block before it there is written.
+// goes into slot b % kSlots, once the block before it there is written. A
+// line is a row of the matrix, or turned, a column: then each block's
+// columns are gathered row after row into its slot's tile first, so that the
+// matrix is read along its rows and never copied whole.
 class Blocks {
 public:
-    Blocks(const OutputMatrix& matrix, std::string_view delimiter)
+    Blocks(const OutputMatrix& matrix, std::string_view delimiter, bool turned)
         : matrix_(matrix),
           formatter_(delimiter),
-          rows_per_block_(std::max<std::size_t>(1, kBlockCells / std::max<std::size_t>(1, matrix.column_count()))),
-          blocks_((matrix.row_count() + rows_per_block_ - 1) / rows_per_block_) {}
+          turned_(turned),
+          line_cells_(turned ? matrix.row_count() : matrix.column_count()),
+          lines_(turned ? matrix.column_count() : matrix.row_count()),
+          rows_per_block_(
+              std::max<std::size_t>(turned ? kTurnedLines : 1, kBlockCells / std::max<std::size_t>(1, line_cells_))),
+          blocks_((lines_ + rows_per_block_ - 1) / rows_per_block_) {}
     ~Blocks() {
         {
             std::lock_guard lock(mutex_);
@@ -143,6 +156,7 @@ public:
     }
 
     std::size_t count() const { return blocks_; }
+    std::size_t lines() const { return lines_; }
     std::size_t first_row(std::size_t b) const { return b * rows_per_block_; }
 
     // Has a second thread format blocks too; without one, this thread does all.
@@ -183,6 +197,7 @@ private:
     struct Slot {
         State state = State::free;
         Buffer text;
+        std::vector<std::string_view> tile;  // a turned block's cells, line after line
     };
     Slot& slot_of(std::size_t b) { return slots_[b % kSlots]; }
     // The next block may be started: there is one, and its slot is written out.
@@ -197,7 +212,25 @@ private:
         std::exception_ptr error;
         try {
             const std::size_t first = first_row(b);
-            formatter_.format(matrix_, first, std::min(first + rows_per_block_, matrix_.row_count()), slot.text);
+            const std::size_t last = std::min(first + rows_per_block_, lines_);
+            if (!turned_) {
+                formatter_.format(first, last, slot.text,
+                                  [&](std::size_t r, const auto& visit) { matrix_.for_each_cell_in_row(r, visit); });
+            } else {
+                std::vector<std::string_view>& tile = slot.tile;
+                tile.resize((last - first) * line_cells_);
+                for (std::size_t row = 0; row < line_cells_; ++row) {
+                    std::string_view* at = tile.data() + row;
+                    matrix_.for_each_cell_in_row(row, first, last, [&](std::string_view cell) {
+                        *at = cell;
+                        at += line_cells_;
+                    });
+                }
+                formatter_.format(first, last, slot.text, [&](std::size_t line, const auto& visit) {
+                    const std::string_view* cells = tile.data() + (line - first) * line_cells_;
+                    for (std::size_t k = 0; k < line_cells_; ++k) visit(cells[k]);
+                });
+            }
         } catch (...) {
             error = std::current_exception();
         }
@@ -217,6 +250,9 @@ private:
 
     const OutputMatrix& matrix_;
     const RowFormatter formatter_;
+    const bool turned_;
+    const std::size_t line_cells_;  // cells per line
+    const std::size_t lines_;
     const std::size_t rows_per_block_;
     const std::size_t blocks_;
     std::array<Slot, kSlots> slots_;
@@ -231,10 +267,11 @@ private:
 
 }  // namespace
 
-void write_csv(const OutputMatrix& matrix, std::string_view delimiter, FdWriter& out, const RowProgress& progress) {
-    Blocks blocks(matrix, delimiter);
-    const std::size_t rows = matrix.row_count();
-    if (blocks.count() > 1 && rows * matrix.column_count() >= kCellsForSecondThread &&
+void write_csv(const OutputMatrix& matrix, std::string_view delimiter, FdWriter& out, const RowProgress& progress,
+               bool turned) {
+    Blocks blocks(matrix, delimiter, turned);
+    const std::size_t rows = blocks.lines();
+    if (blocks.count() > 1 && matrix.row_count() * matrix.column_count() >= kCellsForSecondThread &&
         std::thread::hardware_concurrency() >= 2)
         blocks.start_helper();
     for (std::size_t b = 0; b < blocks.count(); ++b) {

@@ -18,8 +18,10 @@ namespace tabulome {
 inline constexpr std::string_view kDefaultCsvDelimiter = ";";
 
 // Writes into `out` and flushes it; with an AtomicFile's writer the caller
-// commits the file (alone or with other outputs of one run).
-void write_csv(const OutputMatrix& matrix, std::string_view delimiter, FdWriter& out, const RowProgress& progress = {});
+// commits the file (alone or with other outputs of one run). `turned`: a
+// line per column (identifiers as rows), written without a turned copy.
+void write_csv(const OutputMatrix& matrix, std::string_view delimiter, FdWriter& out, const RowProgress& progress = {},
+               bool turned = false);
 
 // Writes the whole file or nothing: an existing file is replaced only after
 // everything was written. Throws FileError.

@@ -34,10 +34,10 @@ void write_as_asked(const OutputMatrix& matrix, AtomicFile& file, const ExportOp
     write(matrix.transposed());
 }
 
+// CSV has no limits, and turns the matrix as it writes it.
 void write_csv_file(const OutputMatrix& matrix, AtomicFile& file, const ExportOptions& options,
                     const RowProgress& progress) {
-    write_as_asked(matrix, file, options, 0, 0, "CSV", "",
-                   [&](const OutputMatrix& m) { write_csv(m, options.delimiter, file.writer(), progress); });
+    write_csv(matrix, options.delimiter, file.writer(), progress, options.identifiers_as_rows);
 }
 
 template <ExcelVariant variant>
