@@ -10,5 +10,7 @@ namespace tabulome {
 // Writes the text at `p` (room for kShortestDoubleRoom bytes) and returns its end.
 inline constexpr std::size_t kShortestDoubleRoom = 32;
 char* put_shortest_double(char* p, double value);
+// The same with `point` for its decimal point (a table's decimal comma).
+char* put_shortest_double(char* p, double value, char point);
 
 }  // namespace tabulome
