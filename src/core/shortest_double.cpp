@@ -53,9 +53,13 @@ char* library_text(char* p, double value, char point) {
 
 }  // namespace
 
-char* put_shortest_double(char* p, double value) { return put_shortest_double(p, value, '.'); }
+char* put_shortest_double(char* p, double value) {
+    bool plain_digits;
+    return put_shortest_double(p, value, '.', plain_digits);
+}
 
-char* put_shortest_double(char* p, double value, char point) {
+char* put_shortest_double(char* p, double value, char point, bool& plain_digits) {
+    plain_digits = false;
     const double magnitude = std::fabs(value);
     // Outside this range (and zero, infinities, NaN) the exponent form may be
     // the shorter, or more than 15 digits may be needed: the library decides.
@@ -87,6 +91,9 @@ char* put_shortest_double(char* p, double value, char point) {
     const int plain = before >= d ? before : before > 0 ? d + 1 : 2 - before + d;
     const int exponent_form = d + (d > 1 ? 1 : 0) + 4;
     if (plain > exponent_form) return library_text(p, value, point);  // to_chars takes the shorter
+    // At most 15 digits, or "0." with at most three zeros before 15 (plain
+    // then takes no more than the exponent form's 20 bytes): 19 digits.
+    plain_digits = true;
     if (value < 0) *p++ = '-';
     if (before >= d) {
         std::memcpy(p, first, static_cast<std::size_t>(d));

@@ -160,9 +160,18 @@ void count_fields(ParsedTable& table, bool whole) {
     ParsedTable::FieldCounts counts;
     const std::size_t half = whole ? table.records.size() / 2 : table.records.size();
     std::size_t numbers = 0;
-    for (const ParsedTable::Record& record : table.records) {
+    auto known = table.known_numbers.begin();
+    for (std::size_t r = 0; r < table.records.size(); ++r) {
+        const ParsedTable::Record& record = table.records[r];
         const std::string_view identifier = table.identifier(record);
         if (identifier.empty() || identifier == " ") ++counts.empty_identifiers;
+        while (known != table.known_numbers.end() && known->second <= r) ++known;
+        if (known != table.known_numbers.end() && known->first <= r) {
+            // Never empty, and read as numbers without looking.
+            ++counts.values;
+            if (numbers <= half) ++numbers;
+            continue;
+        }
         const std::string_view value = table.value(record);
         if (value.empty() || value == " ") continue;
         ++counts.values;
@@ -189,6 +198,7 @@ void parse_parquet(const ParquetTable& parquet, std::size_t first, std::size_t e
                    bool keep_lines, IdentifierIndex& keys, ParsedTable& table, std::size_t& copied_from) {
     table.records.clear();
     table.samples.clear();
+    table.known_numbers.clear();
     table.file.resize(0);
     table.first_non_utf8 = std::string::npos;
     table.cr_only_lines = false;
@@ -308,7 +318,8 @@ void parse_parquet(const ParquetTable& parquet, std::size_t first, std::size_t e
                 const auto put_number = [&](double number, ParsedTable::Record& record) {
                     const std::size_t start = table.copied.size();
                     char text[kShortestDoubleRoom];
-                    const char* const end = put_shortest_double(text, number, ',');
+                    bool plain_digits;
+                    const char* const end = put_shortest_double(text, number, ',', plain_digits);
                     table.copied.append(text, static_cast<std::size_t>(end - text));
                     record.value_offset = to_u32(start);
                     record.value_length = to_u32(table.copied.size() - start);
@@ -322,6 +333,9 @@ void parse_parquet(const ParquetTable& parquet, std::size_t first, std::size_t e
                     table.copied.resize(base + n * kShortestDoubleRoom);
                     char* const copies = table.copied.data();
                     char* at = copies + base;
+                    // All written in the plain form: they read as numbers,
+                    // as reads_as_number's first look takes that form.
+                    bool plain = true;
                     for (std::size_t i = 0; i < n; ++i) {
                         const std::uint32_t s = sample_entries[i], d = identifier_entries[i];
                         // A null is the empty field's cell.
@@ -339,13 +353,21 @@ void parse_parquet(const ParquetTable& parquet, std::size_t first, std::size_t e
                             record.identifier_length = m.length;
                             record.key = m.key;
                         }
-                        char* const value_end = put_shortest_double(at, numbers[i], ',');
+                        bool plain_digits;
+                        char* const value_end = put_shortest_double(at, numbers[i], ',', plain_digits);
+                        plain &= plain_digits;
                         record.value_offset = static_cast<std::uint32_t>(at - copies);
                         record.value_length = static_cast<std::uint32_t>(value_end - at);
                         at = value_end;
                         table.records.push_back(record);
                     }
                     table.copied.resize(static_cast<std::size_t>(at - copies));
+                    if (plain) {
+                        auto& known = table.known_numbers;
+                        const std::size_t begin = table.records.size() - n;
+                        if (!known.empty() && known.back().second == begin) known.back().second += n;
+                        else known.emplace_back(begin, begin + n);
+                    }
                     return;
                 }
                 for (std::size_t i = 0; i < n; ++i) {
@@ -394,6 +416,7 @@ void parse_table(const std::string& path, const TableLayout& layout, bool keep_l
                  std::uint64_t first_piece_end) {
     table.records.clear();
     table.samples.clear();
+    table.known_numbers.clear();
     const bool with_samples = layout.sample_position != kNoSampleColumn;
     table.line_count = 0;
     const bool piece = part.file || part.unpacked;
