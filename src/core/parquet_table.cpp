@@ -122,6 +122,44 @@ public:
         bit_ += static_cast<std::size_t>(width_);
         return v;
     }
+    // The next `count` values into `out`, a run at a time, up to the first
+    // one not below `limit`: returns how many were below it.
+    std::size_t next_many(std::uint32_t* out, std::size_t count, std::uint32_t limit) {
+        std::size_t done = 0;
+        while (done < count) {
+            if (left_ == 0) start_run();
+            const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(left_, count - done));
+            std::size_t i = 0;
+            if (!packed_) {
+                if (value_ >= limit) return done;
+                std::fill_n(out + done, take, value_);
+                i = take;
+            } else {
+                const auto w = static_cast<std::size_t>(width_);
+                std::uint32_t* const to = out + done;
+                // Eight bytes hold a value of up to 32 bits from any bit of
+                // its first byte: read so while they lie within the run.
+                bool beyond = false;
+                if (width_ > 0 && width_ <= 32) {
+                    const std::uint64_t mask = (std::uint64_t{1} << width_) - 1;
+                    for (; i < take && bit_ / 8 + 8 <= packed_bytes_; ++i, bit_ += w) {
+                        std::uint64_t word;
+                        std::memcpy(&word, packed_at_ + bit_ / 8, 8);
+                        to[i] = static_cast<std::uint32_t>((word >> (bit_ % 8)) & mask);
+                        if ((beyond = to[i] >= limit)) break;
+                    }
+                }
+                for (; !beyond && i < take; ++i, bit_ += w) {
+                    to[i] = static_cast<std::uint32_t>(bits_at(packed_at_, bit_, width_));
+                    if ((beyond = to[i] >= limit)) break;
+                }
+            }
+            left_ -= i;
+            done += i;
+            if (i < take) return done;
+        }
+        return done;
+    }
 
 private:
     std::uint64_t varint() {
@@ -147,6 +185,7 @@ private:
                 left_ = width_ == 0 ? groups * 8 : std::min<std::uint64_t>(groups * 8, bytes * 8 / width_);
                 packed_ = true;
                 packed_at_ = at_;
+                packed_bytes_ = static_cast<std::size_t>(bytes);
                 bit_ = 0;
                 at_ += bytes;
             } else {
@@ -164,6 +203,7 @@ private:
     const unsigned char *at_ = nullptr, *end_ = nullptr, *packed_at_ = nullptr;
     int width_ = 0;
     std::uint64_t left_ = 0;
+    std::size_t packed_bytes_ = 0;  // the packed run's bytes present
     bool packed_ = false;
     std::uint32_t value_ = 0;
     std::size_t bit_ = 0;
@@ -445,12 +485,10 @@ private:
         switch (encoding_) {
         case kPlainDictionary:
         case kRleDictionary:
-            for (std::size_t i = 0; i < count; ++i) {
-                const std::uint32_t index = indexes_.next();
-                if (index >= dictionary_.size()) damaged("a dictionary index points past its dictionary");
-                out[i] = dictionary_[index];
-                value_entries_[i] = index;
-            }
+            if (indexes_.next_many(value_entries_.data(), count, static_cast<std::uint32_t>(dictionary_.size())) <
+                count)
+                damaged("a dictionary index points past its dictionary");
+            for (std::size_t i = 0; i < count; ++i) out[i] = dictionary_[value_entries_[i]];
             return;
         case kRle:  // booleans
             for (std::size_t i = 0; i < count; ++i) out[i] = indexes_.next() ? kTrue : kFalse;

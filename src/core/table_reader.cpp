@@ -336,22 +336,28 @@ void parse_parquet(const ParquetTable& parquet, std::size_t first, std::size_t e
                     // All written in the plain form: they read as numbers,
                     // as reads_as_number's first look takes that form.
                     bool plain = true;
+                    const std::size_t first_record = table.records.size(), first_sample = table.samples.size();
+                    table.records.resize(first_record + n);
+                    table.samples.resize(first_sample + n);
+                    ParsedTable::Record* const records = table.records.data() + first_record;
+                    ParsedTable::Field* const samples = table.samples.data() + first_sample;
                     for (std::size_t i = 0; i < n; ++i) {
                         const std::uint32_t s = sample_entries[i], d = identifier_entries[i];
                         // A null is the empty field's cell.
-                        table.samples.push_back(s == ParquetTable::kNoEntry
-                                                    ? ParsedTable::Field{0, 1}
-                                                    : ParsedTable::Field{made[0][s].offset, made[0][s].length});
-                        ParsedTable::Record record{};
+                        samples[i] = s == ParquetTable::kNoEntry
+                                         ? ParsedTable::Field{0, 1}
+                                         : ParsedTable::Field{made[0][s].offset, made[0][s].length};
+                        ParsedTable::Record& record = records[i];
                         if (d == ParquetTable::kNoEntry) {
+                            record.key = 0;
                             record.identifier_offset = 0;
                             record.identifier_length = 1;
-                            unnumbered.push_back(table.records.size());
+                            unnumbered.push_back(first_record + i);
                         } else {
                             const Made& m = made[1][d];
+                            record.key = m.key;
                             record.identifier_offset = m.offset;
                             record.identifier_length = m.length;
-                            record.key = m.key;
                         }
                         bool plain_digits;
                         char* const value_end = put_shortest_double(at, numbers[i], ',', plain_digits);
@@ -359,14 +365,12 @@ void parse_parquet(const ParquetTable& parquet, std::size_t first, std::size_t e
                         record.value_offset = static_cast<std::uint32_t>(at - copies);
                         record.value_length = static_cast<std::uint32_t>(value_end - at);
                         at = value_end;
-                        table.records.push_back(record);
                     }
                     table.copied.resize(static_cast<std::size_t>(at - copies));
                     if (plain) {
                         auto& known = table.known_numbers;
-                        const std::size_t begin = table.records.size() - n;
-                        if (!known.empty() && known.back().second == begin) known.back().second += n;
-                        else known.emplace_back(begin, begin + n);
+                        if (!known.empty() && known.back().second == first_record) known.back().second += n;
+                        else known.emplace_back(first_record, first_record + n);
                     }
                     return;
                 }
