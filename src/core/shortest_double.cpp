@@ -80,7 +80,12 @@ char* put_shortest_double(char* p, double value, char point, bool& plain_digits)
         if (n % kPowers[k] == 0) n /= kPowers[k], d -= kZeros[k];
     char digits[16];
     auto eight = [](char* at, std::uint32_t v) {
-        for (int i = 6; i >= 0; i -= 2, v /= 100) std::memcpy(at + i, kPairs + 2 * (v % 100), 2);
+        // Two halves of four digits, each two pairs: no pair waits on another.
+        const std::uint32_t high = v / 10000, low = v % 10000;
+        std::memcpy(at, kPairs + 2 * (high / 100), 2);
+        std::memcpy(at + 2, kPairs + 2 * (high % 100), 2);
+        std::memcpy(at + 4, kPairs + 2 * (low / 100), 2);
+        std::memcpy(at + 6, kPairs + 2 * (low % 100), 2);
     };
     if (d > 8) eight(digits, static_cast<std::uint32_t>(n / 100000000));
     eight(digits + 8, static_cast<std::uint32_t>(n % 100000000));
