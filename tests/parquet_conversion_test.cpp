@@ -267,8 +267,9 @@ testing::TestChunk optional_dictionary_chunk(std::initializer_list<std::string_v
          {0, 8, static_cast<std::int64_t>(entries.size()),
           present_levels(present) + "\x08" + std::string(1, static_cast<char>(groups << 1 | 1)) + indexes}}};
     if (spilled.size() > 0)
-        chunk.pages.push_back({0, 0, static_cast<std::int64_t>(spilled.size()),
-                               present_levels(std::vector<bool>(spilled.size(), true)) + testing::plain_texts(spilled)});
+        chunk.pages.push_back(
+            {0, 0, static_cast<std::int64_t>(spilled.size()),
+             present_levels(std::vector<bool>(spilled.size(), true)) + testing::plain_texts(spilled)});
     return chunk;
 }
 
@@ -297,13 +298,13 @@ TEST_F(ParquetConversion, DoubleValuesGiveTheirTextsAndCountsWithNullsAndPlainPa
          {optional_dictionary_chunk({"B"}, {0, 0}), optional_dictionary_chunk({"P1"}, {0}, {"P3"}),
           optional_doubles_chunk({std::nullopt, 2.5})}},
         {6,
-         {optional_dictionary_chunk({"A", "B"}, {0, 1, 0, 1, 0, 1}), optional_dictionary_chunk({"P4"}, {0, 0, 0, 0, 0, 0}),
+         {optional_dictionary_chunk({"A", "B"}, {0, 1, 0, 1, 0, 1}),
+          optional_dictionary_chunk({"P4"}, {0, 0, 0, 0, 0, 0}),
           optional_doubles_chunk({kNan, -kInf, kNan, kNan, 1e20, kNan})}},
     };
     ConversionRequest request;
     request.files = {folder.write(
-        "report.parquet",
-        testing::parquet_file({{"run", 6, 1, 0}, {"protein", 6, 1, 0}, {"amount", 5, 1}}, groups))};
+        "report.parquet", testing::parquet_file({{"run", 6, 1, 0}, {"protein", 6, 1, 0}, {"amount", 5, 1}}, groups))};
     request.column_count = 3;
     request.sample_position = 0;
     request.identifier_position = 1;

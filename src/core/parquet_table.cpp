@@ -459,9 +459,10 @@ public:
     // The last batch: its texts, or its numbers when it came as numbers.
     ParquetTable::ColumnBatch batch(std::size_t n) const {
         if (as_numbers_) return {{}, {}, std::span<const double>(numbers_.data(), n)};
-        return {std::span<const std::string_view>(texts_.data(), n),
-                from_dictionary_ ? std::span<const std::uint32_t>(entries_.data(), n) : std::span<const std::uint32_t>(),
-                {}};
+        return {
+            std::span<const std::string_view>(texts_.data(), n),
+            from_dictionary_ ? std::span<const std::uint32_t>(entries_.data(), n) : std::span<const std::uint32_t>(),
+            {}};
     }
 
 private:
