@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -256,6 +258,95 @@ TEST_F(ParquetConversion, TheLinesKeptOfALongTableAreItsFirstRowGroupsWhileEvery
             all_rows(convert_files(request, observer, &lines)),
             (std::vector<std::string>{"Sample|ID|P1|P2|P3", "A|1|1,5|4|0", "B|2|6|2|0", "C|3|3|0|0", "D|4|0|0|5"}));
         EXPECT_EQ(all_rows(lines), (std::vector<std::string>{"note|run|protein|amount", "|A|P1|1.5", "|B|P2|2"}));
+    }
+}
+
+// OPTIONAL columns' pages: definition levels (bit width 1, bit-packed)
+// before the values.
+std::string present_levels(const std::vector<bool>& present) {
+    const std::size_t groups = (present.size() + 7) / 8;
+    std::string levels(1, static_cast<char>(groups << 1 | 1));
+    levels.append(groups, '\0');
+    for (std::size_t i = 0; i < present.size(); ++i)
+        if (present[i]) levels[1 + i / 8] = static_cast<char>(levels[1 + i / 8] | (1 << (i % 8)));
+    return testing::le32(static_cast<std::uint32_t>(levels.size())) + levels;
+}
+
+// A dictionary page, a page of its entries (-1 for a null) and, when given,
+// a plain page the dictionary spilled to.
+testing::TestChunk optional_dictionary_chunk(std::initializer_list<std::string_view> dictionary,
+                                             const std::vector<int>& entries,
+                                             std::initializer_list<std::string_view> spilled = {}) {
+    std::vector<bool> present;
+    std::string indexes;
+    for (const int e : entries) {
+        present.push_back(e >= 0);
+        if (e >= 0) indexes += static_cast<char>(e);
+    }
+    const std::size_t groups = (indexes.size() + 7) / 8;
+    indexes.resize(groups * 8, '\0');
+    testing::TestChunk chunk{
+        {{2, 0, static_cast<std::int64_t>(dictionary.size()), testing::plain_texts(dictionary)},
+         {0, 8, static_cast<std::int64_t>(entries.size()),
+          present_levels(present) + "\x08" + std::string(1, static_cast<char>(groups << 1 | 1)) + indexes}}};
+    if (spilled.size() > 0)
+        chunk.pages.push_back(
+            {0, 0, static_cast<std::int64_t>(spilled.size()),
+             present_levels(std::vector<bool>(spilled.size(), true)) + testing::plain_texts(spilled)});
+    return chunk;
+}
+
+// A plain page of OPTIONAL DOUBLEs.
+testing::TestChunk optional_doubles_chunk(const std::vector<std::optional<double>>& values) {
+    std::vector<bool> present;
+    std::string bytes;
+    for (const auto& v : values) {
+        present.push_back(v.has_value());
+        if (v) bytes += std::string(reinterpret_cast<const char*>(&*v), sizeof(double));
+    }
+    return {{{0, 0, static_cast<std::int64_t>(values.size()), present_levels(present) + bytes}}};
+}
+
+TEST_F(ParquetConversion, DoubleValuesGiveTheirTextsAndCountsWithNullsAndPlainPagesBetween) {
+    // Runs and proteins from dictionaries with nulls, then a null value and a
+    // protein from the plain page its dictionary spilled to, then values
+    // whose texts are no plain digits.
+    constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const std::vector<testing::TestRowGroup> groups{
+        {2,
+         {optional_dictionary_chunk({"A"}, {0, -1}), optional_dictionary_chunk({"P2"}, {-1, 0}),
+          optional_doubles_chunk({1.5, 0.25})}},
+        {2,
+         {optional_dictionary_chunk({"B"}, {0, 0}), optional_dictionary_chunk({"P1"}, {0}, {"P3"}),
+          optional_doubles_chunk({std::nullopt, 2.5})}},
+        {6,
+         {optional_dictionary_chunk({"A", "B"}, {0, 1, 0, 1, 0, 1}),
+          optional_dictionary_chunk({"P4"}, {0, 0, 0, 0, 0, 0}),
+          optional_doubles_chunk({kNan, -kInf, kNan, kNan, 1e20, kNan})}},
+    };
+    ConversionRequest request = run_protein_amount(folder.write(
+        "report.parquet", testing::parquet_file({{"run", 6, 1, 0}, {"protein", 6, 1, 0}, {"amount", 5, 1}}, groups)));
+    class Warnings : public ProgressObserver {
+    public:
+        void warning(std::string_view text) override { texts.emplace_back(text); }
+        std::vector<std::string> texts;
+    };
+    for (const std::size_t threads : {std::size_t{0}, std::size_t{2}}) {
+        SCOPED_TRACE(threads);
+        request.reading_threads = threads;
+        Warnings warnings;
+        EXPECT_EQ(all_rows(convert_files(request, warnings)),
+                  (std::vector<std::string>{"Sample|ID| |P1|P3|P4", "A|1|1,5|0|0|1e+20", "B|2|0| |2,5|nan"}));
+        // Nine values (the null one is none), five of them NaN or infinite.
+        const std::string& path = request.files[0];
+        EXPECT_EQ(warnings.texts,
+                  (std::vector<std::string>{
+                      path + ": 1 record without a sample skipped",
+                      path + ": 55 % of the values (5 of 9) do not read as numbers, e.g. \"nan\"",
+                      path + ": 1 record has an empty identifier; their values go to the column with the empty header",
+                      path + ": 2 identifiers occur in several records of a sample, the first \"P4\" in \"A\"; the "
+                             "last value was kept; --combine chooses"}));
     }
 }
 

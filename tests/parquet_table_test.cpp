@@ -204,6 +204,51 @@ TEST(ParquetTable, BuffersKeptFromRowGroupToRowGroup) {
 
 // Damaged files are refused naming the table and what is wrong, at opening
 // or at reading, never with a crash.
+// Dictionary indexes of bit width 2: a run of five 2s, then 64 bit-packed
+// indexes (eight groups, sixteen bytes) counting 0, 1, 2, 0, ...; `bad`
+// (when below 64) of them is 3, past the three entries; `extra` values are
+// claimed beyond the runs.
+std::string indexed_file(std::size_t bad = 64, std::uint8_t repeated = 2, std::int64_t extra = 0) {
+    std::string packed(16, '\0');
+    for (std::size_t i = 0; i < 64; ++i)
+        packed[i / 4] = static_cast<char>(packed[i / 4] | ((i == bad ? 3 : i % 3) << (2 * (i % 4))));
+    const std::string body = std::string("\x02\x0A", 2) + static_cast<char>(repeated) + "\x11" + packed;
+    const std::int64_t rows = 69 + extra;
+    const TestPage dictionary{2, 0, 3, plain_texts({"A", "B", "C"})};
+    const TestPage indexes{0, 8, rows, body};
+    return testing::parquet_file({{"name", 6, 0, 0}}, {{rows, {{{dictionary, indexes}}}}});
+}
+
+TEST(ParquetTable, DictionaryIndexesRepeatedAndBitPacked) {
+    testing::TempFolder folder;
+    Rows expected(5, {"C"});
+    for (std::size_t i = 0; i < 64; ++i) expected.push_back({std::string(1, static_cast<char>('A' + i % 3))});
+    EXPECT_EQ(read_all(ParquetTable(folder.write("good.parquet", indexed_file())), {0}), expected);
+    // An index past the dictionary, wherever it lies, fails as such, even
+    // when the indexes also run short after it.
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"repeated", indexed_file(64, 3), "a dictionary index points past its dictionary"},
+        {"first bytes", indexed_file(2), "a dictionary index points past its dictionary"},
+        {"last bytes", indexed_file(62), "a dictionary index points past its dictionary"},
+        {"then short", indexed_file(2, 2, 1), "a dictionary index points past its dictionary"},
+        {"short", indexed_file(64, 2, 1), "its levels or dictionary indexes run short"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.write(std::string(c.name) + ".parquet", c.bytes);
+        try {
+            read_all(ParquetTable(path), {0});
+            ADD_FAILURE() << "read without complaint";
+        } catch (const FileError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(ParquetTable, DamagedFilesAreRefusedWithTheirName) {
     testing::TempFolder folder;
     const std::string good = testing::read_bytes(kData / "types_gzip_v1.parquet");

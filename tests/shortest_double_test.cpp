@@ -1,9 +1,11 @@
 // The shortest text of a DOUBLE: the quick road for values of up to 15
 // digits must write what std::to_chars writes, including where to_chars
-// prefers the exponent form and where the value needs 16 or 17 digits.
+// prefers the exponent form and where the value needs 16 or 17 digits;
+// with a decimal comma, and telling when it wrote plain digits.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -64,9 +66,26 @@ TEST(ShortestDouble, TextsWrittenByHand) {
 TEST(ShortestDouble, EveryTextAsTheLibrarys) {
     std::mt19937_64 random(20261217);
     std::size_t differing = 0;
+    std::size_t plain_texts = 0;
     const auto check = [&](double value) {
         if (shortest(value) != library(value) && ++differing <= 10)
             ADD_FAILURE() << library(value) << " written as " << shortest(value);
+        // With a decimal comma: the same text, the comma for the point; what
+        // it calls plain is a minus, 1 to 19 digits and one comma at most.
+        char text[kShortestDoubleRoom];
+        bool plain = false;
+        const std::string with_comma(text, put_shortest_double(text, value, ',', plain));
+        std::string expected = library(value);
+        std::replace(expected.begin(), expected.end(), '.', ',');
+        if (with_comma != expected && ++differing <= 10) ADD_FAILURE() << expected << " written as " << with_comma;
+        if (!plain) return;
+        ++plain_texts;
+        const std::string_view digits = std::string_view(with_comma).substr(with_comma.starts_with('-') ? 1 : 0);
+        const auto count = std::count_if(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const auto commas = std::count(digits.begin(), digits.end(), ',');
+        if ((count < 1 || count > 19 || commas > 1 || count + commas != static_cast<std::ptrdiff_t>(digits.size())) &&
+            ++differing <= 10)
+            ADD_FAILURE() << with_comma << " called plain";
     };
     for (int i = 0; i < 200000; ++i) {
         const int digits = 1 + static_cast<int>(random() % 17);
@@ -84,6 +103,7 @@ TEST(ShortestDouble, EveryTextAsTheLibrarys) {
             for (const double v : {value, std::nextafter(value, 0.0), std::nextafter(value, 1e300)}) check(v);
         }
     EXPECT_EQ(differing, 0u);
+    EXPECT_GT(plain_texts, 100000u);  // the quick road was taken
 }
 
 }  // namespace

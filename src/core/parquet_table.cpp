@@ -122,6 +122,44 @@ public:
         bit_ += static_cast<std::size_t>(width_);
         return v;
     }
+    // The next `count` values into `out`, a run at a time, up to the first
+    // one not below `limit`: returns how many were below it.
+    std::size_t next_many(std::uint32_t* out, std::size_t count, std::uint32_t limit) {
+        std::size_t done = 0;
+        while (done < count) {
+            if (left_ == 0) start_run();
+            const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(left_, count - done));
+            std::size_t i = 0;
+            if (!packed_) {
+                if (value_ >= limit) return done;
+                std::fill_n(out + done, take, value_);
+                i = take;
+            } else {
+                const auto w = static_cast<std::size_t>(width_);
+                std::uint32_t* const to = out + done;
+                // Eight bytes hold a value of up to 32 bits from any bit of
+                // its first byte: read so while they lie within the run.
+                bool beyond = false;
+                if (width_ > 0 && width_ <= 32) {
+                    const std::uint64_t mask = (std::uint64_t{1} << width_) - 1;
+                    for (; i < take && bit_ / 8 + 8 <= packed_bytes_; ++i, bit_ += w) {
+                        std::uint64_t word;
+                        std::memcpy(&word, packed_at_ + bit_ / 8, 8);
+                        to[i] = static_cast<std::uint32_t>((word >> (bit_ % 8)) & mask);
+                        if ((beyond = to[i] >= limit)) break;
+                    }
+                }
+                for (; !beyond && i < take; ++i, bit_ += w) {
+                    to[i] = static_cast<std::uint32_t>(bits_at(packed_at_, bit_, width_));
+                    if ((beyond = to[i] >= limit)) break;
+                }
+            }
+            left_ -= i;
+            done += i;
+            if (i < take) return done;
+        }
+        return done;
+    }
 
 private:
     std::uint64_t varint() {
@@ -147,6 +185,7 @@ private:
                 left_ = width_ == 0 ? groups * 8 : std::min<std::uint64_t>(groups * 8, bytes * 8 / width_);
                 packed_ = true;
                 packed_at_ = at_;
+                packed_bytes_ = static_cast<std::size_t>(bytes);
                 bit_ = 0;
                 at_ += bytes;
             } else {
@@ -164,6 +203,7 @@ private:
     const unsigned char *at_ = nullptr, *end_ = nullptr, *packed_at_ = nullptr;
     int width_ = 0;
     std::uint64_t left_ = 0;
+    std::size_t packed_bytes_ = 0;  // the packed run's bytes present
     bool packed_ = false;
     std::uint32_t value_ = 0;
     std::size_t bit_ = 0;
@@ -339,6 +379,7 @@ struct ParquetTable::ReadBuffers::Column {
     std::vector<char> dictionary_bytes;
     std::vector<std::string_view> dictionary, values, texts;
     std::vector<std::uint32_t> value_entries, entries;
+    std::vector<double> numbers;
 };
 
 ParquetTable::ReadBuffers::ReadBuffers() = default;
@@ -372,9 +413,20 @@ public:
         return page_left_;
     }
 
-    // Decodes the next n values (n <= available()) into texts(), and for a
-    // page of dictionary indexes each one's entry into entries().
-    void decode(std::size_t n) {
+    // Decodes the next n values (n <= available()) into texts, and for a
+    // page of dictionary indexes each one's entry into entries; with
+    // `as_numbers`, plain DOUBLEs without a null into numbers instead.
+    void decode(std::size_t n, bool as_numbers) {
+        as_numbers_ = as_numbers && plain_doubles(n);
+        if (as_numbers_) {
+            numbers_.resize(std::max(numbers_.size(), n));
+            std::memcpy(numbers_.data(), value_at_, n * sizeof(double));
+            value_at_ += n * sizeof(double);
+            if (column_.max_definition > 0) def_at_ += n;
+            page_left_ -= n;
+            rows_left_ -= n;
+            return;
+        }
         texts_.resize(std::max(texts_.size(), n));
         std::size_t present = n;
         if (column_.max_definition > 0) {
@@ -404,13 +456,26 @@ public:
         rows_left_ -= n;
     }
 
-    const std::vector<std::string_view>& texts() const { return texts_; }
-    // Empty unless the last batch came from the dictionary.
-    std::span<const std::uint32_t> entries(std::size_t n) const {
-        return from_dictionary_ ? std::span<const std::uint32_t>(entries_.data(), n) : std::span<const std::uint32_t>();
+    // The last batch: its texts, or its numbers when it came as numbers.
+    ParquetTable::ColumnBatch batch(std::size_t n) const {
+        if (as_numbers_) return {{}, {}, std::span<const double>(numbers_.data(), n)};
+        return {
+            std::span<const std::string_view>(texts_.data(), n),
+            from_dictionary_ ? std::span<const std::uint32_t>(entries_.data(), n) : std::span<const std::uint32_t>(),
+            {}};
     }
 
 private:
+    // Whether the next n values are plain DOUBLEs, none of them null.
+    bool plain_doubles(std::size_t n) const {
+        if (column_.kind != TextKind::float64 || encoding_ != kPlain) return false;
+        if (column_.max_definition > 0)
+            for (std::size_t i = 0; i < n; ++i)
+                if (defs_[def_at_ + i] == 0) return false;
+        if (n > static_cast<std::size_t>(value_end_ - value_at_) / sizeof(double)) damaged("a page's values run short");
+        return true;
+    }
+
     void need(std::size_t bytes) const {
         if (static_cast<std::size_t>(value_end_ - value_at_) < bytes) damaged("a page's values run short");
     }
@@ -421,12 +486,10 @@ private:
         switch (encoding_) {
         case kPlainDictionary:
         case kRleDictionary:
-            for (std::size_t i = 0; i < count; ++i) {
-                const std::uint32_t index = indexes_.next();
-                if (index >= dictionary_.size()) damaged("a dictionary index points past its dictionary");
-                out[i] = dictionary_[index];
-                value_entries_[i] = index;
-            }
+            if (indexes_.next_many(value_entries_.data(), count, static_cast<std::uint32_t>(dictionary_.size())) <
+                count)
+                damaged("a dictionary index points past its dictionary");
+            for (std::size_t i = 0; i < count; ++i) out[i] = dictionary_[value_entries_[i]];
             return;
         case kRle:  // booleans
             for (std::size_t i = 0; i < count; ++i) out[i] = indexes_.next() ? kTrue : kFalse;
@@ -736,6 +799,8 @@ private:
     std::vector<std::string_view>&dictionary_ = kept_.dictionary, &values_ = kept_.values, &texts_ = kept_.texts;
     bool from_dictionary_ = false;
     std::vector<std::uint32_t>&value_entries_ = kept_.value_entries, &entries_ = kept_.entries;
+    std::vector<double>& numbers_ = kept_.numbers;
+    bool as_numbers_ = false;
 };
 
 TextKind kind_of(const SchemaElement& e, int& scale) {
@@ -918,7 +983,8 @@ void ParquetTable::read_row_group(std::size_t group_index, std::span<const std::
 }
 
 void ParquetTable::read_row_group_batches(std::size_t group_index, std::span<const std::size_t> chosen,
-                                          const OnBatch& on_batch, ReadBuffers* buffers) const {
+                                          const OnBatch& on_batch, ReadBuffers* buffers,
+                                          std::span<const bool> as_numbers) const {
     const Group& group = groups_.at(group_index);
     for (const std::size_t c : chosen) check_choosable(c);
     if (group.rows == 0) return;
@@ -931,6 +997,9 @@ void ParquetTable::read_row_group_batches(std::size_t group_index, std::span<con
             cursor_of[k] = static_cast<std::size_t>(found - distinct.begin());
             if (found == distinct.end()) distinct.push_back(chosen[k]);
         }
+        std::vector<char> numbers(distinct.size(), !as_numbers.empty());
+        for (std::size_t k = 0; k < as_numbers.size() && k < chosen.size(); ++k)
+            if (!as_numbers[k]) numbers[cursor_of[k]] = false;
         ReadBuffers local;
         ReadBuffers& kept = buffers ? *buffers : local;
         while (kept.columns_.size() < distinct.size()) kept.columns_.push_back(std::make_unique<Buffers>());
@@ -949,11 +1018,8 @@ void ParquetTable::read_row_group_batches(std::size_t group_index, std::span<con
         while (done < group.rows) {
             std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kBatch, group.rows - done));
             for (auto& cursor : cursors) n = std::min(n, cursor->available());
-            for (auto& cursor : cursors) cursor->decode(n);
-            for (std::size_t k = 0; k < chosen.size(); ++k) {
-                const ColumnCursor& cursor = *cursors[cursor_of[k]];
-                batch[k] = {std::span<const std::string_view>(cursor.texts().data(), n), cursor.entries(n)};
-            }
+            for (std::size_t c = 0; c < cursors.size(); ++c) cursors[c]->decode(n, numbers[c]);
+            for (std::size_t k = 0; k < chosen.size(); ++k) batch[k] = cursors[cursor_of[k]]->batch(n);
             on_batch(n, batch);
             done += n;
         }

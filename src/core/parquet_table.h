@@ -63,9 +63,13 @@ public:
     // they come from the column chunk's dictionary, each one's entry in it
     // (kNoEntry for a null); no entries otherwise. An entry stands for the
     // same text throughout the row group, and for nothing beyond it.
+    // A DOUBLE column the caller takes as numbers hands a batch of plain
+    // values without a null as `numbers` instead (texts and entries empty),
+    // for a caller that writes them where it keeps them.
     struct ColumnBatch {
         std::span<const std::string_view> texts;
         std::span<const std::uint32_t> entries;
+        std::span<const double> numbers;
     };
     static constexpr std::uint32_t kNoEntry = static_cast<std::uint32_t>(-1);
     using OnBatch = std::function<void(std::size_t records, std::span<const ColumnBatch> columns)>;
@@ -85,9 +89,11 @@ public:
         friend class ParquetTable;
         std::vector<std::unique_ptr<Column>> columns_;  // by cursor
     };
-    // Without `buffers`, the read's buffers are its own.
+    // Without `buffers`, the read's buffers are its own. `as_numbers` (empty,
+    // or one flag per chosen column): the columns that may come as numbers; a
+    // column chosen twice does only when both choices say so.
     void read_row_group_batches(std::size_t group, std::span<const std::size_t> columns, const OnBatch& on_batch,
-                                ReadBuffers* buffers = nullptr) const;
+                                ReadBuffers* buffers = nullptr, std::span<const bool> as_numbers = {}) const;
     // Throws FileError when the file changed since it was opened (see
     // TableFile::check_unchanged): its records may mix two versions.
     void check_unchanged() const;

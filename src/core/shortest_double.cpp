@@ -1,5 +1,6 @@
 #include "core/shortest_double.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -43,21 +44,33 @@ bool fifteen_digits(double magnitude, int& e, std::int64_t& n, int& scale) {
     return false;
 }
 
+// The library's text, its point written as `point`.
+char* library_text(char* p, double value, char point) {
+    char* const end = std::to_chars(p, p + kShortestDoubleRoom, value).ptr;
+    if (point != '.') std::replace(p, end, '.', point);
+    return end;
+}
+
 }  // namespace
 
 char* put_shortest_double(char* p, double value) {
-    char* const limit = p + kShortestDoubleRoom;
+    bool plain_digits;
+    return put_shortest_double(p, value, '.', plain_digits);
+}
+
+char* put_shortest_double(char* p, double value, char point, bool& plain_digits) {
+    plain_digits = false;
     const double magnitude = std::fabs(value);
     // Outside this range (and zero, infinities, NaN) the exponent form may be
     // the shorter, or more than 15 digits may be needed: the library decides.
-    if (!(magnitude >= 1e-8 && magnitude < 1e15)) return std::to_chars(p, limit, value).ptr;
+    if (!(magnitude >= 1e-8 && magnitude < 1e15)) return library_text(p, value, point);
     int e = 0, scale = 0;
     std::int64_t n = 0;
     // n / 10^scale divides two exact doubles, so it is rounded as reading the
     // text back rounds: equal, the 15 digits are the value's, and (being the
     // only such text of 15 digits) its shortest one with zeros appended.
     if (!fifteen_digits(magnitude, e, n, scale) || static_cast<double>(n) / kPow10[scale] != magnitude)
-        return std::to_chars(p, limit, value).ptr;
+        return library_text(p, value, point);
     // The zeros at the end dropped (halving the count to look at), then the
     // d digits left two at a time, 8 and 8 of them in 32 bits, right-aligned.
     int d = kDigits;
@@ -67,7 +80,12 @@ char* put_shortest_double(char* p, double value) {
         if (n % kPowers[k] == 0) n /= kPowers[k], d -= kZeros[k];
     char digits[16];
     auto eight = [](char* at, std::uint32_t v) {
-        for (int i = 6; i >= 0; i -= 2, v /= 100) std::memcpy(at + i, kPairs + 2 * (v % 100), 2);
+        // Two halves of four digits, each two pairs: no pair waits on another.
+        const std::uint32_t high = v / 10000, low = v % 10000;
+        std::memcpy(at, kPairs + 2 * (high / 100), 2);
+        std::memcpy(at + 2, kPairs + 2 * (high % 100), 2);
+        std::memcpy(at + 4, kPairs + 2 * (low / 100), 2);
+        std::memcpy(at + 6, kPairs + 2 * (low % 100), 2);
     };
     if (d > 8) eight(digits, static_cast<std::uint32_t>(n / 100000000));
     eight(digits + 8, static_cast<std::uint32_t>(n % 100000000));
@@ -77,7 +95,10 @@ char* put_shortest_double(char* p, double value) {
     const int before = e + 1;
     const int plain = before >= d ? before : before > 0 ? d + 1 : 2 - before + d;
     const int exponent_form = d + (d > 1 ? 1 : 0) + 4;
-    if (plain > exponent_form) return std::to_chars(p, limit, value).ptr;  // to_chars takes the shorter
+    if (plain > exponent_form) return library_text(p, value, point);  // to_chars takes the shorter
+    // At most 15 digits, or "0." with at most three zeros before 15 (plain
+    // then takes no more than the exponent form's 20 bytes): 19 digits.
+    plain_digits = true;
     if (value < 0) *p++ = '-';
     if (before >= d) {
         std::memcpy(p, first, static_cast<std::size_t>(d));
@@ -85,12 +106,12 @@ char* put_shortest_double(char* p, double value) {
         p += before;
     } else if (before > 0) {
         std::memcpy(p, first, static_cast<std::size_t>(before));
-        p[before] = '.';
+        p[before] = point;
         std::memcpy(p + before + 1, first + before, static_cast<std::size_t>(d - before));
         p += d + 1;
     } else {
         p[0] = '0';
-        p[1] = '.';
+        p[1] = point;
         std::memset(p + 2, '0', static_cast<std::size_t>(-before));
         std::memcpy(p + 2 - before, first, static_cast<std::size_t>(d));
         p += 2 - before + d;

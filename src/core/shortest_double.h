@@ -10,5 +10,9 @@ namespace tabulome {
 // Writes the text at `p` (room for kShortestDoubleRoom bytes) and returns its end.
 inline constexpr std::size_t kShortestDoubleRoom = 32;
 char* put_shortest_double(char* p, double value);
+// The same with `point` for its decimal point (a table's decimal comma).
+// `plain_digits` tells whether the text is this file's own plain form: an
+// optional minus, 1 to 19 digits and at most one point among them.
+char* put_shortest_double(char* p, double value, char point, bool& plain_digits);
 
 }  // namespace tabulome

@@ -19,6 +19,7 @@
 #include "core/file_error.h"
 #include "core/input_format.h"
 #include "core/memory_limit.h"
+#include "core/shortest_double.h"
 #include "core/text_decoding.h"
 
 namespace tabulome {
@@ -160,9 +161,18 @@ void count_fields(ParsedTable& table, bool whole) {
     ParsedTable::FieldCounts counts;
     const std::size_t half = whole ? table.records.size() / 2 : table.records.size();
     std::size_t numbers = 0;
-    for (const ParsedTable::Record& record : table.records) {
+    auto known = table.known_numbers.begin();
+    for (std::size_t r = 0; r < table.records.size(); ++r) {
+        const ParsedTable::Record& record = table.records[r];
         const std::string_view identifier = table.identifier(record);
         if (identifier.empty() || identifier == " ") ++counts.empty_identifiers;
+        while (known != table.known_numbers.end() && known->second <= r) ++known;
+        if (known != table.known_numbers.end() && known->first <= r) {
+            // Never empty, and read as numbers without looking.
+            ++counts.values;
+            if (numbers <= half) ++numbers;
+            continue;
+        }
         const std::string_view value = table.value(record);
         if (value.empty() || value == " ") continue;
         ++counts.values;
@@ -189,6 +199,7 @@ void parse_parquet(const ParquetTable& parquet, std::size_t first, std::size_t e
                    bool keep_lines, IdentifierIndex& keys, ParsedTable& table, std::size_t& copied_from) {
     table.records.clear();
     table.samples.clear();
+    table.known_numbers.clear();
     table.file.resize(0);
     table.first_non_utf8 = std::string::npos;
     table.cr_only_lines = false;
@@ -259,6 +270,11 @@ void parse_parquet(const ParquetTable& parquet, std::size_t first, std::size_t e
     std::vector<std::size_t> unnumbered;  // records whose identifier came from no dictionary
     std::vector<std::uint32_t> fresh;     // a batch's identifier entries met first
     std::vector<std::string_view> cells;
+    // A DOUBLE value column comes as numbers, written here straight into the
+    // copies, unless the read buffer wants its texts or it is read twice.
+    std::array<bool, 3> as_numbers{};  // by column read
+    if (slot[2] != kAbsent && !keep_lines && std::count(read.begin(), read.end(), wanted[2]) == 1)
+        as_numbers[slot[2]] = true;
     for (std::size_t g = first; g < end; ++g) {
         for (std::vector<Made>& by_entry : made) by_entry.clear();
         parquet.read_row_group_batches(
@@ -271,10 +287,17 @@ void parse_parquet(const ParquetTable& parquet, std::size_t first, std::size_t e
                     return slot[k] == kAbsent ? std::span<const std::uint32_t>() : batch[slot[k]].entries;
                 };
                 const std::span<const std::uint32_t> sample_entries = entries(0), identifier_entries = entries(1);
-                // The batch's new dictionary identifiers are copied, then
-                // numbered together: the lookups overlap their waits on memory.
+                const std::span<const double> numbers =
+                    slot[2] == kAbsent ? std::span<const double>() : batch[slot[2]].numbers;
+                // The batch's new dictionary samples and identifiers are
+                // copied first, the identifiers then numbered together: the
+                // lookups overlap their waits on memory.
                 fresh.clear();
                 for (std::size_t i = 0; i < n; ++i) {
+                    if (with_samples) {
+                        Made* m = made_for(0, sample_entries, i);
+                        if (m && !m->made) field(text(0, i), 0, false, m->offset, m->length), m->made = true;
+                    }
                     Made* m = made_for(1, identifier_entries, i);
                     if (!m || m->made) continue;
                     field(text(1, i), 1, false, m->offset, m->length);
@@ -291,15 +314,72 @@ void parse_parquet(const ParquetTable& parquet, std::size_t first, std::size_t e
                     [&](std::size_t j, std::size_t number) {
                         made[1][fresh[j]].key = static_cast<std::uint32_t>(number);
                     });
+                // A value given as a number is written in its place with a
+                // decimal comma: no blank, never empty.
+                const auto put_number = [&](double number, ParsedTable::Record& record) {
+                    const std::size_t start = table.copied.size();
+                    char text[kShortestDoubleRoom];
+                    bool plain_digits;
+                    const char* const end = put_shortest_double(text, number, ',', plain_digits);
+                    table.copied.append(text, static_cast<std::size_t>(end - text));
+                    record.value_offset = to_u32(start);
+                    record.value_length = to_u32(table.copied.size() - start);
+                };
+                if (with_samples && !sample_entries.empty() && !identifier_entries.empty() && !numbers.empty()) {
+                    // The common case, runs and proteins from dictionaries and
+                    // values as numbers: every lookup is an index, and the
+                    // values are written straight into room made for all.
+                    const std::size_t base = table.copied.size();
+                    to_u32(base + n * kShortestDoubleRoom);  // every offset below fits
+                    table.copied.resize(base + n * kShortestDoubleRoom);
+                    char* const copies = table.copied.data();
+                    char* at = copies + base;
+                    // All written in the plain form: they read as numbers,
+                    // as reads_as_number's first look takes that form.
+                    bool plain = true;
+                    const std::size_t first_record = table.records.size(), first_sample = table.samples.size();
+                    table.records.resize(first_record + n);
+                    table.samples.resize(first_sample + n);
+                    ParsedTable::Record* const records = table.records.data() + first_record;
+                    ParsedTable::Field* const samples = table.samples.data() + first_sample;
+                    for (std::size_t i = 0; i < n; ++i) {
+                        const std::uint32_t s = sample_entries[i], d = identifier_entries[i];
+                        // A null is the empty field's cell.
+                        samples[i] = s == ParquetTable::kNoEntry
+                                         ? ParsedTable::Field{0, 1}
+                                         : ParsedTable::Field{made[0][s].offset, made[0][s].length};
+                        ParsedTable::Record& record = records[i];
+                        if (d == ParquetTable::kNoEntry) {
+                            record.key = 0;
+                            record.identifier_offset = 0;
+                            record.identifier_length = 1;
+                            unnumbered.push_back(first_record + i);
+                        } else {
+                            const Made& m = made[1][d];
+                            record.key = m.key;
+                            record.identifier_offset = m.offset;
+                            record.identifier_length = m.length;
+                        }
+                        bool plain_digits;
+                        char* const value_end = put_shortest_double(at, numbers[i], ',', plain_digits);
+                        plain &= plain_digits;
+                        record.value_offset = static_cast<std::uint32_t>(at - copies);
+                        record.value_length = static_cast<std::uint32_t>(value_end - at);
+                        at = value_end;
+                    }
+                    table.copied.resize(static_cast<std::size_t>(at - copies));
+                    if (plain) {
+                        auto& known = table.known_numbers;
+                        if (!known.empty() && known.back().second == first_record) known.back().second += n;
+                        else known.emplace_back(first_record, first_record + n);
+                    }
+                    return;
+                }
                 for (std::size_t i = 0; i < n; ++i) {
                     if (with_samples) {
                         ParsedTable::Field sample{};
-                        if (Made* m = made_for(0, sample_entries, i)) {
-                            if (!m->made) field(text(0, i), 0, false, m->offset, m->length), m->made = true;
-                            sample = {m->offset, m->length};
-                        } else {
-                            field(text(0, i), 0, false, sample.offset, sample.length);
-                        }
+                        if (Made* m = made_for(0, sample_entries, i)) sample = {m->offset, m->length};
+                        else field(text(0, i), 0, false, sample.offset, sample.length);
                         table.samples.push_back(sample);
                     }
                     ParsedTable::Record record{};
@@ -311,7 +391,8 @@ void parse_parquet(const ParquetTable& parquet, std::size_t first, std::size_t e
                         field(text(1, i), 1, false, record.identifier_offset, record.identifier_length);
                         unnumbered.push_back(table.records.size());
                     }
-                    field(text(2, i), 2, true, record.value_offset, record.value_length);
+                    if (!numbers.empty()) put_number(numbers[i], record);
+                    else field(text(2, i), 2, true, record.value_offset, record.value_length);
                     table.records.push_back(record);
                     if (keep_lines) {
                         // The read buffer shows the chosen columns in their places.
@@ -326,7 +407,7 @@ void parse_parquet(const ParquetTable& parquet, std::size_t first, std::size_t e
                     }
                 }
             },
-            &table.parquet_buffers);
+            &table.parquet_buffers, std::span<const bool>(as_numbers.data(), read.size()));
     }
     keys.find_or_add_each(
         unnumbered.size(), [&](std::size_t j) { return table.identifier(table.records[unnumbered[j]]); },
@@ -341,6 +422,7 @@ void parse_table(const std::string& path, const TableLayout& layout, bool keep_l
                  std::uint64_t first_piece_end, bool* parquet = nullptr) {
     table.records.clear();
     table.samples.clear();
+    table.known_numbers.clear();
     const bool with_samples = layout.sample_position != kNoSampleColumn;
     table.line_count = 0;
     const bool piece = part.file || part.unpacked;

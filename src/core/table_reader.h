@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/identifier_index.h"
@@ -80,6 +81,9 @@ struct ParsedTable {
         std::string first_not_number;
     };
     FieldCounts counts;
+    // Runs [begin, end) of records whose values are known to read as numbers
+    // (written from a Parquet table's DOUBLEs): counting need not read them.
+    std::vector<std::pair<std::size_t, std::size_t>> known_numbers;
 
     std::string_view identifier(const Record& r) const { return text(r.identifier_offset, r.identifier_length); }
     std::string_view value(const Record& r) const { return text(r.value_offset, r.value_length); }
