@@ -108,20 +108,23 @@ std::uint64_t input_bytes(const std::vector<std::string>& files) {
 
 // Room taken before the first record, so that the stored values and the
 // placements are not copied again and again as they grow: for values an
-// eighth of the input's bytes, for placements a record in every 48 bytes,
-// each at most a sixteenth of the memory the process can have. Room costs no
-// memory until written; where the address space is too tight for it, they
-// grow as they come.
-void reserve_text_room(StringGrid& matrix, std::uint64_t bytes, std::uint64_t limit) {
+// eighth of a text table's bytes and 12 bytes for each record of a Parquet
+// table (whose packed bytes say little of its texts), for placements a record
+// in every 48 bytes, each at most a sixteenth of the memory the process can
+// have. Room costs no memory until written; where the address space is too
+// tight for it, they grow as they come.
+constexpr std::uint64_t kParquetValueBytes = 12;
+
+void reserve_text_room(StringGrid& matrix, std::uint64_t room, std::uint64_t limit) {
     if (limit == 0) limit = process_memory_limit();
     try {
-        matrix.reserve_text(static_cast<std::size_t>(std::min(bytes / 8, limit / 16)));
+        matrix.reserve_text(static_cast<std::size_t>(std::min(room, limit / 16)));
     } catch (const std::exception&) {}
 }
 
 template <class Placements>
 void reserve_room(StringGrid& matrix, Placements& placements, std::uint64_t bytes, std::uint64_t limit) {
-    reserve_text_room(matrix, bytes, limit);
+    reserve_text_room(matrix, bytes / 8, limit);
     if (limit == 0) limit = process_memory_limit();
     constexpr std::size_t kItem = sizeof(typename Placements::Item);
     try {
@@ -600,7 +603,6 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
     OutputMatrix matrix(kFirstIdentifierColumn, 1);
     matrix.set_cell(kSampleColumn, kHeaderRow, kSampleHeader);
     matrix.set_cell(kRunningNumberColumn, kHeaderRow, kIdHeader);
-    reserve_text_room(matrix, input_bytes(request.files), request.memory_limit);
     GrowingRows rows(request, matrix);
     // Samples are told apart byte for byte; a lookup takes a view, so that
     // it allocates nothing.
@@ -621,6 +623,8 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
         layout.piece_bytes = piece_bytes;
         layout.kept_lines_bytes = request.kept_lines_bytes;
         TableReader reader(request.files, layout, read_buffer != nullptr, request.reading_threads);
+        reserve_text_room(matrix, input_bytes(request.files) / 8 + reader.parquet_records() * kParquetValueBytes,
+                          request.memory_limit);
         ColumnsOfKeys columns(reader.reader_count());
         ColumnWarnings warnings(request);
         // A long table may come in pieces: what it tells is summed over them.

@@ -718,6 +718,13 @@ TableReader::~TableReader() {
     if (threaded_) stop_helpers();
 }
 
+std::uint64_t TableReader::parquet_records() const {
+    std::uint64_t records = 0;
+    for (const auto& table : parquet_)
+        if (table) records += table->row_count();
+    return records;
+}
+
 std::uint64_t TableReader::first_piece_end(std::size_t index) const {
     while (index > 0 && parts_[index - 1].file == parts_[index].file) --index;
     return parts_[index].end;

@@ -170,6 +170,8 @@ public:
     ParsedTable* next(const std::function<void()>& while_waiting = {});
     // The number of readers, each with its own identifier numbers.
     std::size_t reader_count() const { return readers_.size(); }
+    // The records of the Parquet tables among the files, by their footers.
+    std::uint64_t parquet_records() const;
 
 private:
     struct Slot {
