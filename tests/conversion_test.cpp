@@ -611,13 +611,9 @@ TEST_F(SampleColumn, RepeatedRecordsCombineAlikeWholeOrInPieces) {
         std::vector<OutputMatrix> results;
         std::vector<std::vector<std::string>> told;
         for (const std::uint64_t piece_bytes : {std::uint64_t{0}, std::uint64_t{64}}) {
-            ConversionRequest request = request_for(tables, "t");
+            ConversionRequest request = testing::run_protein_amount(request_for(tables, "t").files);
             request.piece_bytes = piece_bytes;
             request.reading_threads = 2;
-            request.column_count = 3;
-            request.identifier_position = 1;
-            request.value_position = 2;
-            request.sample_position = 0;
             request.combining = combining;
             observer.messages.clear();
             results.push_back(convert_files(request, observer));
@@ -665,11 +661,7 @@ TEST_F(SampleColumn, ACellFirstWrittenAfterItsRowsFirstRepeatIsFoundAgain) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(combining_text(c.combining)));
-        ConversionRequest request = request_for({table}, "t");
-        request.column_count = 3;
-        request.identifier_position = 1;
-        request.value_position = 2;
-        request.sample_position = 0;
+        ConversionRequest request = testing::run_protein_amount(request_for({table}, "t").files);
         request.combining = c.combining;
         observer.messages.clear();
         const OutputMatrix m = convert_files(request, observer);

@@ -149,12 +149,7 @@ TEST(PackedTables, ALongTableGivesTheMatrixOfItsPlainText) {
         void information(std::string_view) override {}
     } observer;
     auto convert = [&](const std::string& path) {
-        ConversionRequest request;
-        request.files = {path};
-        request.column_count = 3;
-        request.identifier_position = 1;
-        request.value_position = 2;
-        request.sample_position = 0;
+        ConversionRequest request = testing::run_protein_amount({path});
         request.piece_bytes = 4096;  // the plain table goes in pieces
         return convert_files(request, observer);
     };

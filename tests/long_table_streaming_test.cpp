@@ -82,12 +82,7 @@ struct Converted {
 };
 
 Converted convert(const std::string& path, std::uint64_t piece_bytes, std::size_t threads, Combining combining) {
-    ConversionRequest request;
-    request.files = {path};
-    request.column_count = 3;
-    request.identifier_position = 1;
-    request.value_position = 2;
-    request.sample_position = 0;
+    ConversionRequest request = testing::run_protein_amount({path});
     request.piece_bytes = piece_bytes;
     request.reading_threads = threads;
     request.combining = combining;
@@ -143,12 +138,7 @@ TEST(StreamedLongTables, TheLinesKeptOfALargeLastTableAreThoseOfItsFirstPiece) {
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         const auto convert_keeping = [&](std::uint64_t kept_lines_bytes, StringGrid& lines) {
-            ConversionRequest request;
-            request.files = {path};
-            request.column_count = 3;
-            request.identifier_position = 1;
-            request.value_position = 2;
-            request.sample_position = 0;
+            ConversionRequest request = testing::run_protein_amount({path});
             request.piece_bytes = 256;
             request.kept_lines_bytes = kept_lines_bytes;
             Recorder recorder;
@@ -212,12 +202,7 @@ std::string repeated_cells(int runs, int proteins, int repeats, std::map<std::st
 }
 
 ConversionRequest long_request(const std::string& path, std::uint64_t memory_limit) {
-    ConversionRequest request;
-    request.files = {path};
-    request.column_count = 3;
-    request.identifier_position = 1;
-    request.value_position = 2;
-    request.sample_position = 0;
+    ConversionRequest request = testing::run_protein_amount({path});
     request.piece_bytes = 64 << 10;
     request.memory_limit = memory_limit;
     return request;

@@ -70,16 +70,6 @@ protected:
         request.separators.diff_separator = "\t";
         return request;
     }
-    // Records (run, protein, amount) in that order.
-    static ConversionRequest run_protein_amount(const std::string& file) {
-        ConversionRequest request;
-        request.files = {file};
-        request.column_count = 3;
-        request.sample_position = 0;
-        request.identifier_position = 1;
-        request.value_position = 2;
-        return request;
-    }
     testing::TempFolder folder;
     Quiet observer;
 };
@@ -93,9 +83,7 @@ TEST_F(ParquetConversion, TheReadmeRecordsGiveTheReadmeMatrixWhateverTheFileIsNa
     const std::string second =
         folder.write("t2.parquet",
                      testing::string_table_file({"run", "protein", "amount"}, {{"C", "P3", "7"}, {"A", "P3", "8"}}, 5));
-    ConversionRequest request = run_protein_amount(first);
-    request.files.push_back(second);
-    const OutputMatrix m = convert_files(request, observer);
+    const OutputMatrix m = convert_files(testing::run_protein_amount({first, second}), observer);
     EXPECT_EQ(all_rows(m), (std::vector<std::string>{"Sample|ID|P1|P2|P3", "A|1|2|0|8", "B|2|-1|3|0", "C|3|0|0|7"}));
 }
 
@@ -190,7 +178,7 @@ TEST_F(ParquetConversion, DictionaryEntriesStandForTheirTextsInTheirRowGroupOnly
     const std::string file = folder.write(
         "report.parquet",
         testing::parquet_file({{"run", 6, 0, 0}, {"protein", 6, 0, 0}, {"amount", 6, 0, 0}}, {first, second}));
-    ConversionRequest request = run_protein_amount(file);
+    ConversionRequest request = testing::run_protein_amount({file});
     for (const std::size_t threads : {std::size_t{0}, std::size_t{2}}) {
         SCOPED_TRACE(threads);
         request.reading_threads = threads;
@@ -222,9 +210,9 @@ TEST_F(ParquetConversion, RowGroupsLargeSmallAndEmptyReadIntoKeptBuffers) {
         empty,
         {2, {dictionary_chunk({"D", "A"}, {0, 1}), dictionary_chunk({"P4"}, {0, 0}), plain({"9", "10"})}},
     };
-    ConversionRequest request = run_protein_amount(
-        folder.write("report.parquet",
-                     testing::parquet_file({{"run", 6, 0, 0}, {"protein", 6, 0, 0}, {"amount", 6, 0, 0}}, groups)));
+    ConversionRequest request = testing::run_protein_amount(
+        {folder.write("report.parquet",
+                      testing::parquet_file({{"run", 6, 0, 0}, {"protein", 6, 0, 0}, {"amount", 6, 0, 0}}, groups))});
     for (const std::size_t threads : {std::size_t{0}, std::size_t{2}}) {
         SCOPED_TRACE(threads);
         request.reading_threads = threads;
@@ -325,8 +313,8 @@ TEST_F(ParquetConversion, DoubleValuesGiveTheirTextsAndCountsWithNullsAndPlainPa
           optional_dictionary_chunk({"P4"}, {0, 0, 0, 0, 0, 0}),
           optional_doubles_chunk({kNan, -kInf, kNan, kNan, 1e20, kNan})}},
     };
-    ConversionRequest request = run_protein_amount(folder.write(
-        "report.parquet", testing::parquet_file({{"run", 6, 1, 0}, {"protein", 6, 1, 0}, {"amount", 5, 1}}, groups)));
+    ConversionRequest request = testing::run_protein_amount({folder.write(
+        "report.parquet", testing::parquet_file({{"run", 6, 1, 0}, {"protein", 6, 1, 0}, {"amount", 5, 1}}, groups))});
     class Warnings : public ProgressObserver {
     public:
         void warning(std::string_view text) override { texts.emplace_back(text); }

@@ -6,7 +6,9 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/conversion.h"
 #include "core/string_grid.h"
 
 namespace tabulome::testing {
@@ -55,6 +57,18 @@ inline std::string row_text(const StringGrid& grid, std::size_t row) {
         text += grid.cell(c, row);
     }
     return text;
+}
+
+// A conversion of long tables whose records are (run, protein, amount): the
+// samples in column #0, the identifiers in #1, the values in #2.
+inline ConversionRequest run_protein_amount(std::vector<std::string> files) {
+    ConversionRequest request;
+    request.files = std::move(files);
+    request.column_count = 3;
+    request.sample_position = 0;
+    request.identifier_position = 1;
+    request.value_position = 2;
+    return request;
 }
 
 }  // namespace tabulome::testing
