@@ -294,6 +294,17 @@ double plain_correlation(const OutputMatrix& m, std::size_t a, std::size_t b) {
     return sxy / std::sqrt(sxx * syy);
 }
 
+// An amount of six digits between 10^low and 10^high, with a decimal comma.
+std::string random_amount(std::mt19937& random, double low, double high) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.6g",
+                  std::pow(10.0, std::uniform_real_distribution<double>(low, high)(random)));
+    std::string text = digits;
+    for (char& ch : text)
+        if (ch == '.') ch = ',';
+    return text;
+}
+
 TEST(SampleCorrelation, MatchesAPlainLoopOnRandomMatrices) {
     // Identifiers held by few samples and by most, so that both ways of
     // summing take part; values over six decades with a decimal comma,
@@ -312,12 +323,7 @@ TEST(SampleCorrelation, MatchesAPlainLoopOnRandomMatrices) {
             for (std::size_t r = 1; r <= samples; ++r) {
                 std::string text = "0";
                 if (std::uniform_real_distribution<double>(0, 1)(random) < held) {
-                    char digits[32];
-                    std::snprintf(digits, sizeof digits, "%.6g",
-                                  std::pow(10.0, std::uniform_real_distribution<double>(-2, 4)(random)));
-                    text = digits;
-                    for (char& ch : text)
-                        if (ch == '.') ch = ',';
+                    text = random_amount(random, -2, 4);
                     if (random() % 25 == 0) text = random() % 2 ? "n/a" : "-" + text;
                 }
                 m.set_cell(c, r, text);
@@ -349,14 +355,7 @@ TEST(SampleCorrelation, MatchesAPlainLoopOverTilesAndBucketsOfSamples) {
                                    : std::uniform_real_distribution<double>(0.01, 0.70)(random);
         for (std::size_t r = 1; r <= samples; ++r) {
             std::string text = "0";
-            if (std::uniform_real_distribution<double>(0, 1)(random) < held) {
-                char digits[32];
-                std::snprintf(digits, sizeof digits, "%.6g",
-                              std::pow(10.0, std::uniform_real_distribution<double>(-1, 5)(random)));
-                text = digits;
-                for (char& ch : text)
-                    if (ch == '.') ch = ',';
-            }
+            if (std::uniform_real_distribution<double>(0, 1)(random) < held) text = random_amount(random, -1, 5);
             m.set_cell(c, r, text);
         }
     }

@@ -78,6 +78,21 @@ double y_at(QLineSeries* curve, double x) {
     return -1;
 }
 
+// The identifiers chart's pane drawn from `figures`, outside the window; its
+// view is the caller's. No view when the window has no such chart.
+ChartPane identifiers_chart_of(const std::shared_ptr<tabulome::OverviewFigures>& figures, const QFont& font) {
+    const auto charts = window_charts();
+    const auto found = std::find_if(charts.begin(), charts.end(), [](const WindowChart& c) {
+        return QLatin1String(c.name) == QLatin1String("identifiers_chart");
+    });
+    if (found == charts.end()) return {nullptr, {}, {}};
+    ChartPane pane = found->make_pane();
+    ChartInputs inputs;
+    inputs.figures = figures;
+    pane.show(inputs, font);
+    return pane;
+}
+
 }  // namespace
 
 class OverviewTest : public testing::WindowTest {
@@ -299,16 +314,9 @@ private slots:
             figures->samples[i].group = static_cast<std::int32_t>(i / 10 + 1);
             figures->samples[i].positive = i % 7;
         }
-        const auto charts = window_charts();
-        const auto identifiers = std::find_if(charts.begin(), charts.end(), [](const WindowChart& c) {
-            return QLatin1String(c.name) == QLatin1String("identifiers_chart");
-        });
-        QVERIFY(identifiers != charts.end());
-        ChartPane pane = identifiers->make_pane();
+        ChartPane pane = identifiers_chart_of(figures, window->font());
+        QVERIFY(pane.view);
         std::unique_ptr<QWidget> view(pane.view);
-        ChartInputs inputs;
-        inputs.figures = figures;
-        pane.show(inputs, window->font());
         QChart* drawn = static_cast<HoverChartView*>(pane.view)->chart();
         QCOMPARE(drawn->series().size(), 1);
         const SampleBars* item = sample_bars(drawn);
@@ -380,16 +388,9 @@ private slots:
 
         // The bars: only as many group numbers as fit, no grid line at every
         // run, and neighbouring groups in clearly different colours.
-        const auto charts = tabulome::ui::window_charts();
-        const auto bars = std::find_if(charts.begin(), charts.end(), [](const WindowChart& c) {
-            return QLatin1String(c.name) == QLatin1String("identifiers_chart");
-        });
-        QVERIFY(bars != charts.end());
-        ChartPane pane = bars->make_pane();
+        ChartPane pane = identifiers_chart_of(figures, window->font());
+        QVERIFY(pane.view);
         std::unique_ptr<QWidget> view(pane.view);
-        ChartInputs inputs;
-        inputs.figures = figures;
-        pane.show(inputs, window->font());
         QChart* drawn = static_cast<HoverChartView*>(pane.view)->chart();
         auto* axis = qobject_cast<QCategoryAxis*>(drawn->axes(Qt::Horizontal).value(0));
         QVERIFY(axis);
