@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,39 @@ TEST(StringGrid, WideningBuildsEachRowFromKeptCellsFillerAndWrites) {
     grid.widen(1, zero, [](std::size_t, StringGrid::RowWriter&) {});
     EXPECT_EQ(grid.column_count(), 4u);
     EXPECT_EQ(row_text(grid, 1), "first||0|later");
+}
+
+// Blocks of megabytes have their pages mapped in by a second thread while
+// the rows are written: every cell must still be the one written, and a row
+// that fails must end the widening without leaving that thread behind.
+TEST(StringGrid, AWideningOfMegabytesKeepsEveryCellAndEndsCleanlyWhenARowFails) {
+    constexpr std::size_t kRows = 900, kColumns = 1200;  // 8.6 MB of cells
+    StringGrid grid(1, kRows);
+    const StringGrid::Text filler = grid.store_text("-");
+    std::vector<StringGrid::Text> marks;
+    for (std::size_t k = 0; k < 7; ++k) marks.push_back(grid.store_text(std::string(k + 1, 'a' + k)));
+    grid.widen(kColumns, filler, [&](std::size_t row, StringGrid::RowWriter& cells) {
+        for (std::size_t c = row % 7; c < kColumns; c += 7) cells.set(c, marks[(row + c) % 7]);
+    });
+    std::size_t wrong = 0;
+    for (std::size_t r = 0; r < kRows; ++r)
+        for (std::size_t c = 0; c < kColumns; ++c) {
+            const std::string expected = c % 7 == r % 7 ? std::string((r + c) % 7 + 1, 'a' + (r + c) % 7)
+                                         : c == 0       ? ""
+                                                        : "-";
+            if (grid.cell(c, r) != expected) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0u);
+
+    StringGrid failing(1, kRows);
+    const StringGrid::Text zero = failing.store_text("0");
+    EXPECT_THROW(failing.widen(kColumns, zero,
+                               [&](std::size_t row, StringGrid::RowWriter& cells) {
+                                   if (row == kRows * 2 / 3) throw std::bad_alloc();
+                                   for (std::size_t c = 0; c < kColumns; ++c) cells.set(c, zero);
+                               }),
+                 std::bad_alloc);
+    EXPECT_EQ(failing.column_count(), 1u);  // the grid as it was
 }
 
 TEST(StringGrid, TextOverwrittenWhileWideningIsReclaimedWithoutLosingLiveCells) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/large_block_allocator.h"
+#include "core/pages_ahead.h"
 
 namespace tabulome {
 
@@ -86,6 +87,7 @@ public:
     void widen(std::size_t columns, Text filler, Complete&& complete) {
         columns = std::max(columns, columns_);
         decltype(cells_) wider(columns * rows_);  // left undefined, written below
+        PagesAhead ahead(wider.data(), wider.size() * sizeof(Cell));
         for (std::size_t r = 0; r < rows_; ++r) {
             Cell* row = wider.data() + r * columns;
             const Cell* old = row_cells(r);
@@ -93,6 +95,7 @@ public:
             std::fill(row + columns_, row + columns, filler.cell_);
             RowWriter writer(*this, row, columns);
             complete(r, writer);
+            ahead.reached((r + 1) * columns * sizeof(Cell));
         }
         cells_ = std::move(wider);
         columns_ = columns;
