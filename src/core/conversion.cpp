@@ -1,6 +1,5 @@
 #include "core/conversion.h"
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <algorithm>
 #include <cmath>
@@ -66,19 +65,13 @@ public:
         const std::uintptr_t from = (begin + released_ + kPage - 1) & ~(kPage - 1);
         const std::uintptr_t to = (begin + end * sizeof(T)) & ~(kPage - 1);
         if (to <= from || (to < from + kStep && end < items_.size())) return;
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+        give_back_pages(reinterpret_cast<const void*>(from), reinterpret_cast<const void*>(to));
         released_ = to - begin;
     }
 
     // No item is added any more: the room past the last one goes back, the
     // rest of the huge page the items end in with it.
-    void release_room() {
-        constexpr std::uintptr_t kPage = 4096;
-        const auto end = reinterpret_cast<std::uintptr_t>(items_.data() + items_.size());
-        const std::uintptr_t from = (end + kPage - 1) & ~(kPage - 1);
-        const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(items_.data() + items_.capacity()) & ~(kPage - 1);
-        if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
-    }
+    void release_room() { give_back_pages(items_.data() + items_.size(), items_.data() + items_.capacity()); }
 
 private:
     std::vector<T, LargeBlockAllocator<T>> items_;
@@ -526,8 +519,10 @@ public:
                 cells.set(kFirstIdentifierColumn + combined_[k].identifier,
                           matrix.store_text(shortest_number_text(*value)));
             }
-            // The rows lie in the heap: what they leave goes back now and
-            // then, so that the matrix grows into it.
+            // The rows lie in the heap: what they leave goes back at once,
+            // so that the matrix grows into it (trimming the whole heap row
+            // by row would cost more than the build at 10,000 rows).
+            give_back_pages(row.list.data(), row.list.data() + row.list.capacity());
             row = Row{};
             if (r % 64 == 0) give_back_free_heap();
         });

@@ -45,6 +45,11 @@ void share_one_heap();
 // built, what the heap holds free would otherwise add to the peak.
 void give_back_free_heap();
 
+// Gives back the memory of the whole pages inside [begin, end), which read
+// as zeros from then on: the unused room of a block, or a block about to be
+// freed whose pages the heap would keep.
+void give_back_pages(const void* begin, const void* end);
+
 // "N bytes (X.Y GB)": a byte count a user can read.
 std::string byte_count_text(std::uint64_t bytes);
 

@@ -1,8 +1,7 @@
 #include "core/string_grid.h"
 
-#include <sys/mman.h>
-
 #include "core/column_gather.h"
+#include "core/memory_limit.h"
 
 #include <algorithm>
 #include <limits>
@@ -42,11 +41,7 @@ void StringGrid::set_column_count(std::size_t columns) {
 void StringGrid::reserve_text(std::size_t bytes) { arena_.reserve(std::min(bytes, kArenaLimit)); }
 
 void StringGrid::give_back_text_room() {
-    constexpr std::uintptr_t kPage = 4096;
-    const auto end = reinterpret_cast<std::uintptr_t>(arena_.data() + arena_.size());
-    const std::uintptr_t from = (end + kPage - 1) & ~(kPage - 1);
-    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(arena_.data() + arena_.capacity()) & ~(kPage - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    give_back_pages(arena_.data() + arena_.size(), arena_.data() + arena_.capacity());
 }
 
 void StringGrid::set_row_count(std::size_t rows) {
