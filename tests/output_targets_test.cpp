@@ -250,6 +250,31 @@ TEST(OutputTargets, AFifoIsWrittenIntoAndStaysAFifo) {
     }
 }
 
+// A window lets a large replaced file go on another thread: until then the
+// old file is held, with its bytes, and the target already has the new ones.
+TEST(OutputTargets, AReplacedFileIsHeldUntilItsHolderGoes) {
+    testing::TempFolder folder;
+    const std::string old_text(100000, 'o');
+    const std::string target = folder.write("matrix.csv", old_text);
+    struct stat before {};
+    ASSERT_EQ(::stat(target.c_str(), &before), 0);
+    {
+        AtomicFile file(target);
+        file.writer().append("new");
+        const ReplacedFile replaced = file.commit_holding_replaced();
+        EXPECT_EQ(testing::read_bytes(target), "new");
+        struct stat held {};
+        ASSERT_EQ(::fstat(replaced.handle(), &held), 0);
+        EXPECT_EQ(held.st_ino, before.st_ino);
+        EXPECT_EQ(held.st_nlink, 0u);  // gone from the folder, not yet freed
+        EXPECT_EQ(held.st_size, static_cast<off_t>(old_text.size()));
+    }
+    AtomicFile fresh((folder.path() / "fresh.csv").string());
+    fresh.writer().append("x");
+    EXPECT_EQ(fresh.commit_holding_replaced().handle(), -1);  // nothing replaced
+    EXPECT_EQ(entries_in(folder.path()), 2u);
+}
+
 TEST(OutputTargets, ALinkStaysAndTheFileItPointsToIsReplacedKeepingItsMode) {
     testing::TempFolder links, data;
     const OutputMatrix m = sample_matrix();

@@ -272,6 +272,19 @@ void AtomicFile::put_in_place() {
     temporary_.clear();
 }
 
+ReplacedFile::~ReplacedFile() {
+    if (handle_ >= 0) ::close(handle_);
+}
+
+ReplacedFile AtomicFile::commit_holding_replaced() {
+    // A handle that opens nothing (O_PATH): no FIFO or device is touched,
+    // and none is replaced anyway.
+    ReplacedFile old;
+    if (!direct_) old = ReplacedFile(::open(replaced_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    commit();
+    return old;
+}
+
 void AtomicFile::commit_together(const std::vector<AtomicFile*>& files) {
     for (AtomicFile* file : files) file->finish();
     // Names are given and files moved under the registry's lock: an

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/file_error.h"
@@ -76,6 +77,27 @@ private:
     std::string text_;
 };
 
+// The file a commit replaced, held from just before the move until this
+// goes: only then are its blocks freed, which for a large file takes a while
+// (a quarter of a second for 300 MB here), so that a window can let it go on
+// another thread.
+class ReplacedFile {
+public:
+    ReplacedFile() = default;
+    explicit ReplacedFile(int handle) : handle_(handle) {}
+    ReplacedFile(ReplacedFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+    ReplacedFile& operator=(ReplacedFile&& other) noexcept {
+        std::swap(handle_, other.handle_);
+        return *this;
+    }
+    ~ReplacedFile();
+    // A handle (O_PATH) to the old file, or -1 when none was replaced.
+    int handle() const { return handle_; }
+
+private:
+    int handle_ = -1;
+};
+
 class AtomicFile;
 std::vector<std::string> abandon_unfinished_outputs();
 
@@ -98,6 +120,8 @@ public:
     // target (or flushes and closes a target written straight into); throws
     // FileError.
     void commit() { commit_together({this}); }
+    // The same, with the replaced file held by what it returns.
+    ReplacedFile commit_holding_replaced();
 
     // Several outputs of one run, all or none: each is flushed and synced
     // first, and only when all are whole are they moved over their targets.

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QRadioButton>
+#include <QThreadPool>
+#include <memory>
 
 #include "filters/working_model.h"
 #include "output/atomic_file.h"
@@ -156,7 +158,10 @@ bool ExportPanel::write_output(const std::string& output, int rows,
     file.writer().flush();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (cancelled_) return false;
-    file.commit();
+    // Freeing the blocks of a large file written over takes a while: the
+    // old file goes on a pool thread, not the window's.
+    auto replaced = std::make_shared<ReplacedFile>(file.commit_holding_replaced());
+    QThreadPool::globalInstance()->start([replaced = std::move(replaced)]() mutable { replaced.reset(); });
     return true;
 }
 
