@@ -485,6 +485,35 @@ TEST(ExportFormats, IdentifiersAsRowsTurnTheMatrixInEveryFormat) {
     }
 }
 
+// A turned workbook is gathered from the matrix a block of identifiers at a
+// time, over two passes: it must be the workbook of the matrix written
+// turned, byte for byte, across several blocks and their edges.
+TEST(ExportFormats, ATurnedWorkbookIsTheWorkbookOfTheTurnedMatrix) {
+    const testing::TempFolder dir;
+    std::vector<std::vector<std::string>> rows{{"Sample", "ID"}};
+    for (std::size_t k = 0; k < 150; ++k) rows[0].push_back("P" + std::to_string(k));
+    for (std::size_t s = 0; s < 7; ++s) {
+        rows.push_back({"s" + std::to_string(s), std::to_string(s + 1)});
+        for (std::size_t k = 0; k < 150; ++k)
+            rows.back().push_back((k + s) % 5 == 0 ? "" : (k + s) % 7 == 0 ? "n/a" : std::to_string(k * 10 + s) + ",5");
+    }
+    std::vector<std::vector<std::string>> turned_rows(rows[0].size());
+    for (const std::vector<std::string>& row : rows)
+        for (std::size_t c = 0; c < row.size(); ++c) turned_rows[c].push_back(row[c]);
+    const OutputMatrix m = matrix_of(rows), turned = matrix_of(turned_rows);
+    for (const ExcelVariant variant : {ExcelVariant::Excel97, ExcelVariant::Excel2007}) {
+        const fs::path viewed = dir.path() / "viewed", copied = dir.path() / "copied";
+        for (const auto& [path, sheet] :
+             {std::pair{viewed, SheetRows(m, true)}, std::pair{copied, SheetRows(turned)}}) {
+            AtomicFile file(path.string());
+            save_matrix_to_excel(sheet, kExcelSheetName, file, variant, ",");
+            file.commit();
+        }
+        EXPECT_EQ(testing::read_bytes(viewed), testing::read_bytes(copied));
+        EXPECT_GT(testing::read_bytes(viewed).size(), 2000u);
+    }
+}
+
 // Turned, the .xls limits bound the samples (255) and identifiers (65,534):
 // a matrix beyond them is refused before anything is written, never cut.
 TEST(ExportFormats, AnXlsBeyondItsLimitsWhenTurnedIsRefused) {

@@ -44,6 +44,19 @@ void StringGrid::give_back_text_room() {
     give_back_pages(arena_.data() + arena_.size(), arena_.data() + arena_.capacity());
 }
 
+void StringGrid::columns_as_rows(std::size_t first, std::size_t last, std::vector<std::string_view>& tile) const {
+    last = std::min(last, columns_);
+    first = std::min(first, last);
+    tile.resize((last - first) * rows_);
+    for (std::size_t row = 0; row < rows_; ++row) {
+        std::string_view* at = tile.data() + row;
+        for_each_cell_in_row(row, first, last, [&](std::string_view cell) {
+            *at = cell;
+            at += rows_;
+        });
+    }
+}
+
 void StringGrid::set_row_count(std::size_t rows) {
     rows = std::max<std::size_t>(rows, 1);
     for (std::size_t r = rows; r < rows_; ++r)
@@ -214,24 +227,6 @@ StringGrid StringGrid::without_columns(const std::vector<bool>& remove) const {
             *to++ = cell;
         }
     }
-    return out;
-}
-
-StringGrid StringGrid::transposed() const {
-    StringGrid out;
-    out.columns_ = rows_;
-    out.rows_ = columns_;
-    out.cells_ = decltype(cells_)(rows_ * columns_);  // undefined cells, each written below
-    out.arena_.assign(arena_.begin(), arena_.end());
-    out.dead_bytes_ = dead_bytes_;
-    // In tiles, so that both sides stay in the cache while a tile is turned.
-    constexpr std::size_t kTile = 64;
-    for (std::size_t r0 = 0; r0 < rows_; r0 += kTile)
-        for (std::size_t c0 = 0; c0 < columns_; c0 += kTile)
-            for (std::size_t r = r0; r < std::min(rows_, r0 + kTile); ++r) {
-                const Cell* row = row_cells(r);
-                for (std::size_t c = c0; c < std::min(columns_, c0 + kTile); ++c) out.cells_[c * rows_ + r] = row[c];
-            }
     return out;
 }
 

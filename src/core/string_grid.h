@@ -131,10 +131,6 @@ public:
     // grid's arena holds only the texts of the cells it kept.
     StringGrid without_columns(const std::vector<bool>& remove) const;
 
-    // The grid turned: this grid's column c is row c of the new one. The
-    // arena is copied as it stands, so every cell keeps its text.
-    StringGrid transposed() const;
-
     // Calls visit(std::string_view) for the cells of a row, in column order;
     // the fast way to read a whole row.
     template <class Visit>
@@ -154,6 +150,12 @@ public:
         for (std::size_t c = first; c < last && c < columns_; ++c)
             visit(std::string_view(text + cell[c].offset, cell[c].length));
     }
+
+    // Columns [first, last) turned into rows: column `first`'s cells top to
+    // bottom, then the next column's, into `tile`, resized to (last - first)
+    // × row_count(). The grid is read row after row, as it lies in memory,
+    // so that a turned export needs no turned copy.
+    void columns_as_rows(std::size_t first, std::size_t last, std::vector<std::string_view>& tile) const;
 
     // Bytes of text held, live and dead; for tests of the arena's upkeep.
     std::size_t arena_size() const { return arena_.size(); }

@@ -218,14 +218,7 @@ private:
                                   [&](std::size_t r, const auto& visit) { matrix_.for_each_cell_in_row(r, visit); });
             } else {
                 std::vector<std::string_view>& tile = slot.tile;
-                tile.resize((last - first) * line_cells_);
-                for (std::size_t row = 0; row < line_cells_; ++row) {
-                    std::string_view* at = tile.data() + row;
-                    matrix_.for_each_cell_in_row(row, first, last, [&](std::string_view cell) {
-                        *at = cell;
-                        at += line_cells_;
-                    });
-                }
+                matrix_.columns_as_rows(first, last, tile);
                 formatter_.format(first, last, slot.text, [&](std::size_t line, const auto& visit) {
                     const std::string_view* cells = tile.data() + (line - first) * line_cells_;
                     for (std::size_t k = 0; k < line_cells_; ++k) visit(cells[k]);

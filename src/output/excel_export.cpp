@@ -31,14 +31,14 @@ void save_matrix_to_excel(const OutputMatrix& matrix, std::string_view sheet_nam
     file.commit();
 }
 
-void save_matrix_to_excel(const OutputMatrix& matrix, std::string_view sheet_name, AtomicFile& file,
-                          ExcelVariant variant, std::string_view decimal_separator, const RowProgress& progress) {
+void save_matrix_to_excel(SheetRows sheet, std::string_view sheet_name, AtomicFile& file, ExcelVariant variant,
+                          std::string_view decimal_separator, const RowProgress& progress) {
     const bool excel97 = variant == ExcelVariant::Excel97;
     naming_memory_step(std::string("writing the ") + (excel97 ? ".xls" : ".xlsx") + " workbook " + file.target() +
-                           " of " + matrix_size_text(matrix),
+                           " of " + matrix_size_text(sheet.grid()),
                        [&] {
-                           if (excel97) write_xls_workbook(matrix, sheet_name, file, decimal_separator, progress);
-                           else write_xlsx_workbook(matrix, sheet_name, file, decimal_separator, progress);
+                           if (excel97) write_xls_workbook(sheet, sheet_name, file, decimal_separator, progress);
+                           else write_xlsx_workbook(sheet, sheet_name, file, decimal_separator, progress);
                        });
 }
 

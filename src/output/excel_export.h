@@ -49,8 +49,8 @@ std::string excel97_column_warning(std::size_t column_count);
 void save_matrix_to_excel(const OutputMatrix& matrix, std::string_view sheet_name, const std::string& path,
                           ExcelVariant variant, std::string_view decimal_separator, const RowProgress& progress = {});
 // The same into `file`, which the caller commits, alone or with other
-// outputs of one run.
-void save_matrix_to_excel(const OutputMatrix& matrix, std::string_view sheet_name, AtomicFile& file,
-                          ExcelVariant variant, std::string_view decimal_separator, const RowProgress& progress = {});
+// outputs of one run; the sheet is the matrix as it is, or turned.
+void save_matrix_to_excel(SheetRows sheet, std::string_view sheet_name, AtomicFile& file, ExcelVariant variant,
+                          std::string_view decimal_separator, const RowProgress& progress = {});
 
 }  // namespace tabulome

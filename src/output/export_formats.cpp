@@ -18,8 +18,8 @@ std::string count_text(std::size_t count) {
     return digits;
 }
 
-// Hands `write` the matrix as the options ask for it: as it is, or turned,
-// once the turned matrix is known to fit the format (0: no limit).
+// Hands `write` the matrix's rows as the options ask for them: as they are,
+// or turned, once the turned matrix is known to fit the format (0: no limit).
 template <class Write>
 void write_as_asked(const OutputMatrix& matrix, AtomicFile& file, const ExportOptions& options, std::size_t max_columns,
                     std::size_t max_rows, std::string_view format_name, std::string_view instead, Write&& write) {
@@ -31,7 +31,7 @@ void write_as_asked(const OutputMatrix& matrix, AtomicFile& file, const ExportOp
                                            count_text(max_columns - 1) + " samples and " + count_text(max_rows - 2) +
                                            " identifiers; the matrix has " + count_text(samples) + " samples and " +
                                            count_text(identifiers) + " identifiers" + std::string(instead));
-    write(matrix.transposed());
+    write(SheetRows(matrix, true));
 }
 
 // CSV has no limits, and turns the matrix as it writes it.
@@ -47,8 +47,8 @@ void write_workbook(const OutputMatrix& matrix, AtomicFile& file, const ExportOp
     write_as_asked(matrix, file, options, old_format ? kExcel97MaxColumns : kExcel2007MaxColumns,
                    old_format ? kExcel97MaxRows : kExcel2007MaxRows,
                    old_format ? "an Excel 97-2003 worksheet" : "an Excel worksheet",
-                   old_format ? " (save as .xlsx instead)" : "", [&](const OutputMatrix& m) {
-                       save_matrix_to_excel(m, kExcelSheetName, file, variant, options.decimal_separator, progress);
+                   old_format ? " (save as .xlsx instead)" : "", [&](SheetRows sheet) {
+                       save_matrix_to_excel(sheet, kExcelSheetName, file, variant, options.decimal_separator, progress);
                    });
 }
 

@@ -7,8 +7,46 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "core/string_grid.h"
 
 namespace tabulome {
+
+// The rows a worksheet is written from: the grid's rows, or turned
+// (identifiers as rows) its columns, gathered a block at a time so that no
+// turned copy of the grid is made. A writer reads the rows in order, and may
+// go over them again from the top.
+class SheetRows {
+public:
+    // Not explicit: a grid as it is is its rows.
+    SheetRows(const StringGrid& grid, bool turned = false) : grid_(grid), turned_(turned) {}
+
+    const StringGrid& grid() const { return grid_; }
+    std::size_t row_count() const { return turned_ ? grid_.column_count() : grid_.row_count(); }
+    std::size_t column_count() const { return turned_ ? grid_.row_count() : grid_.column_count(); }
+
+    // Calls visit(std::string_view) for the cells of row r, in column order.
+    template <class Visit>
+    void for_each_cell_in_row(std::size_t r, Visit&& visit) {
+        if (!turned_) return grid_.for_each_cell_in_row(r, visit);
+        if (r >= row_count()) return;
+        if (r < first_ || r >= first_ + kTurnedRows || tile_.empty()) {
+            first_ = r;
+            grid_.columns_as_rows(first_, first_ + kTurnedRows, tile_);
+        }
+        const std::size_t cells = grid_.row_count();
+        const std::string_view* row = tile_.data() + (r - first_) * cells;
+        for (std::size_t c = 0; c < cells; ++c) visit(row[c]);
+    }
+
+private:
+    static constexpr std::size_t kTurnedRows = 64;
+    const StringGrid& grid_;
+    bool turned_;
+    std::size_t first_ = 0;
+    std::vector<std::string_view> tile_;  // turned rows [first_, first_ + kTurnedRows)
+};
 
 // Characters (UTF-16 code units) in one cell, in both formats.
 inline constexpr std::size_t kExcelMaxCellCharacters = 32767;

@@ -312,13 +312,13 @@ struct SheetPlan {
     std::size_t block_count() const { return any_cell() ? (last_row - first_row) / kRowsPerBlock + 1 : 0; }
 };
 
-SheetPlan plan_sheet(const OutputMatrix& matrix, const std::string& path, std::string_view decimal_separator) {
+SheetPlan plan_sheet(SheetRows& sheet, const std::string& path, std::string_view decimal_separator) {
     SheetPlan plan;
-    plan.rows.resize(matrix.row_count());
-    for (std::size_t r = 0; r < matrix.row_count(); ++r) {
+    plan.rows.resize(sheet.row_count());
+    for (std::size_t r = 0; r < sheet.row_count(); ++r) {
         std::size_t c = 0;
         RowPlan& row = plan.rows[r];
-        matrix.for_each_cell_in_row(r, [&](std::string_view cell) {
+        sheet.for_each_cell_in_row(r, [&](std::string_view cell) {
             const std::size_t column = c++;
             if (cell.empty()) return;
             plan.first_row = std::min(plan.first_row, r);
@@ -508,11 +508,11 @@ std::string dbcell(const SheetPlan& plan, std::size_t first, std::size_t end) {
     return r;
 }
 
-void write_cells(CountingWriter& out, const OutputMatrix& matrix, const SheetPlan& plan, std::size_t row,
-                 std::size_t& text_cells, std::string_view decimal_separator) {
+void write_cells(CountingWriter& out, SheetRows& sheet, const SheetPlan& plan, std::size_t row, std::size_t& text_cells,
+                 std::string_view decimal_separator) {
     std::array<char, kNumberSize> cell_record{};
     std::size_t c = 0;
-    matrix.for_each_cell_in_row(row, [&](std::string_view cell) {
+    sheet.for_each_cell_in_row(row, [&](std::string_view cell) {
         const std::size_t column = c++;
         if (cell.empty()) return;
         const auto number = excel_cell_number(cell, decimal_separator);
@@ -541,7 +541,7 @@ void write_cells(CountingWriter& out, const OutputMatrix& matrix, const SheetPla
     });
 }
 
-void write_sheet(CountingWriter& out, const OutputMatrix& matrix, const SheetPlan& plan, const SheetLayout& layout,
+void write_sheet(CountingWriter& out, SheetRows& sheet, const SheetPlan& plan, const SheetLayout& layout,
                  std::string_view decimal_separator, const RowProgress& progress) {
     out.append(sheet_head(plan, layout));
 
@@ -554,7 +554,7 @@ void write_sheet(CountingWriter& out, const OutputMatrix& matrix, const SheetPla
             if (plan.rows[r].cell_bytes) put_row_record(rows, r, plan.rows[r]);
         out.append(rows);
         for (std::size_t r = first; r < end; ++r)
-            if (plan.rows[r].cell_bytes) write_cells(out, matrix, plan, r, text_cells, decimal_separator);
+            if (plan.rows[r].cell_bytes) write_cells(out, sheet, plan, r, text_cells, decimal_separator);
         // The INDEX written before holds this offset; a reader seeks to it.
         if (out.count() != layout.dbcell_at[b]) throw std::logic_error("xls row block at an unplanned offset");
         out.append(dbcell(plan, first, end));
@@ -579,27 +579,27 @@ void write_sheet(CountingWriter& out, const OutputMatrix& matrix, const SheetPla
 
 }  // namespace
 
-void write_xls_workbook(const OutputMatrix& matrix, std::string_view sheet_name, const std::string& path,
+void write_xls_workbook(SheetRows sheet, std::string_view sheet_name, const std::string& path,
                         std::string_view decimal_separator, const RowProgress& progress) {
     AtomicFile file(path);
-    write_xls_workbook(matrix, sheet_name, file, decimal_separator, progress);
+    write_xls_workbook(sheet, sheet_name, file, decimal_separator, progress);
     file.commit();
 }
 
-void write_xls_workbook(const OutputMatrix& matrix, std::string_view sheet_name, AtomicFile& file,
+void write_xls_workbook(SheetRows sheet, std::string_view sheet_name, AtomicFile& file,
                         std::string_view decimal_separator, const RowProgress& progress) {
     const std::string& path = file.target();
     check_excel_sheet_name(sheet_name, path);
-    if (matrix.row_count() > kExcel97MaxRows)
-        throw FileError(path, "the matrix has " + std::to_string(matrix.row_count()) +
+    if (sheet.row_count() > kExcel97MaxRows)
+        throw FileError(path, "the matrix has " + std::to_string(sheet.row_count()) +
                                   " rows; an Excel 97-2003 worksheet holds at most " + std::to_string(kExcel97MaxRows) +
                                   " (save as .xlsx instead)");
-    if (matrix.column_count() > kExcel97MaxColumns)
-        throw FileError(path, "the matrix has " + std::to_string(matrix.column_count()) +
+    if (sheet.column_count() > kExcel97MaxColumns)
+        throw FileError(path, "the matrix has " + std::to_string(sheet.column_count()) +
                                   " columns; an Excel 97-2003 worksheet holds at most " +
                                   std::to_string(kExcel97MaxColumns) + " (save as .xlsx instead)");
 
-    const SheetPlan plan = plan_sheet(matrix, path, decimal_separator);
+    const SheetPlan plan = plan_sheet(sheet, path, decimal_separator);
     std::size_t sheet_offset_at = 0;
     std::string globals = workbook_globals(plan, sheet_name, sheet_offset_at);
     const SheetLayout layout = layout_sheet(plan, globals.size());
@@ -611,7 +611,7 @@ void write_xls_workbook(const OutputMatrix& matrix, std::string_view sheet_name,
 
     write_compound_file(file.writer(), u"Workbook", stream_size, [&](CountingWriter& out) {
         out.append(globals);
-        write_sheet(out, matrix, plan, layout, decimal_separator, progress);
+        write_sheet(out, sheet, plan, layout, decimal_separator, progress);
     });
 }
 

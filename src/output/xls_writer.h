@@ -13,18 +13,19 @@
 #include "core/output_matrix.h"
 #include "output/atomic_file.h"
 #include "output/row_progress.h"
+#include "output/workbook_cells.h"
 
 namespace tabulome {
 
-// Throws FileError before anything is written when the matrix has more than
-// 65,536 rows or 256 columns, a text cell more than 32,767 characters, or
-// the sheet name is not one a spreadsheet takes; and when the file cannot be
-// written, leaving the old file as it was.
-void write_xls_workbook(const OutputMatrix& matrix, std::string_view sheet_name, const std::string& path,
+// The sheet is the matrix as it is, or turned (SheetRows). Throws FileError
+// before anything is written when the sheet has more than 65,536 rows or 256 columns, a text cell more than 32,767
+// characters, or the sheet name is not one a spreadsheet takes; and when the file cannot be written, leaving the old
+// file as it was.
+void write_xls_workbook(SheetRows sheet, std::string_view sheet_name, const std::string& path,
                         std::string_view decimal_separator, const RowProgress& progress = {});
 // The same into `file`, which the caller commits (with other outputs,
 // perhaps); FileError names file.target().
-void write_xls_workbook(const OutputMatrix& matrix, std::string_view sheet_name, AtomicFile& file,
+void write_xls_workbook(SheetRows sheet, std::string_view sheet_name, AtomicFile& file,
                         std::string_view decimal_separator, const RowProgress& progress = {});
 
 }  // namespace tabulome

@@ -246,12 +246,12 @@ private:
     std::size_t used_ = 0, flushes_ = 0;
 };
 
-void write_sheet(ZipWriter& zip, const OutputMatrix& matrix, SheetExtent extent, std::string_view decimal_separator,
+void write_sheet(ZipWriter& zip, SheetRows& sheet, SheetExtent extent, std::string_view decimal_separator,
                  const RowProgress& progress) {
     const std::string dimension =
         extent.last_row == 0 ? "A1" : "A1:" + a1_cell_name(extent.last_row, extent.last_column);
     // `<c r="` and the column letters of every column, computed once.
-    std::vector<std::string> cell_openings = column_letters(matrix.column_count());
+    std::vector<std::string> cell_openings = column_letters(sheet.column_count());
     for (std::string& letters : cell_openings) letters.insert(0, "<c r=\"");
 
     SheetXml xml(zip);
@@ -270,11 +270,11 @@ void write_sheet(ZipWriter& zip, const OutputMatrix& matrix, SheetExtent extent,
                                kTextClose = "</t></is></c>";
     std::string escaped;
     std::size_t flushes_told = 0;
-    for (std::size_t r = 0; r < matrix.row_count(); ++r) {
+    for (std::size_t r = 0; r < sheet.row_count(); ++r) {
         const std::string row_number = std::to_string(r + 1);
         bool row_open = false;
         std::size_t c = 0;
-        matrix.for_each_cell_in_row(r, [&](std::string_view cell) {
+        sheet.for_each_cell_in_row(r, [&](std::string_view cell) {
             const std::size_t column = c++;
             if (cell.empty()) return;
             if (!row_open) {
@@ -306,10 +306,10 @@ void write_sheet(ZipWriter& zip, const OutputMatrix& matrix, SheetExtent extent,
         if (row_open) xml.append("</row>");
         if (progress && xml.flushes() != flushes_told) {
             flushes_told = xml.flushes();
-            progress(r + 1, matrix.row_count());
+            progress(r + 1, sheet.row_count());
         }
     }
-    if (progress) progress(matrix.row_count(), matrix.row_count());
+    if (progress) progress(sheet.row_count(), sheet.row_count());
     xml.append(
         "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
         "footer=\"0.3\"/></worksheet>");
@@ -318,18 +318,17 @@ void write_sheet(ZipWriter& zip, const OutputMatrix& matrix, SheetExtent extent,
 
 // Checks before anything is written, and finds the block of used cells in
 // the same pass over them.
-SheetExtent check_fits_a_worksheet(const OutputMatrix& matrix, const std::string& path,
-                                   std::string_view decimal_separator) {
-    if (matrix.row_count() > kExcel2007MaxRows)
-        throw FileError(path, "the matrix has " + std::to_string(matrix.row_count()) +
+SheetExtent check_fits_a_worksheet(SheetRows& sheet, const std::string& path, std::string_view decimal_separator) {
+    if (sheet.row_count() > kExcel2007MaxRows)
+        throw FileError(path, "the matrix has " + std::to_string(sheet.row_count()) +
                                   " rows; an Excel worksheet holds at most " + std::to_string(kExcel2007MaxRows));
-    if (matrix.column_count() > kExcel2007MaxColumns)
-        throw FileError(path, "the matrix has " + std::to_string(matrix.column_count()) +
+    if (sheet.column_count() > kExcel2007MaxColumns)
+        throw FileError(path, "the matrix has " + std::to_string(sheet.column_count()) +
                                   " columns; an Excel worksheet holds at most " + std::to_string(kExcel2007MaxColumns));
     SheetExtent extent;
-    for (std::size_t r = 0; r < matrix.row_count(); ++r) {
+    for (std::size_t r = 0; r < sheet.row_count(); ++r) {
         std::size_t c = 0;
-        matrix.for_each_cell_in_row(r, [&](std::string_view cell) {
+        sheet.for_each_cell_in_row(r, [&](std::string_view cell) {
             const std::size_t column = c++;
             if (cell.empty()) return;
             extent.last_row = r + 1;
@@ -371,9 +370,8 @@ bool append_xlsx_number(std::string& out, std::string_view cell, std::string_vie
 namespace {
 
 // The whole workbook into `out`; `label` names it in errors.
-void write_xlsx(const OutputMatrix& matrix, SheetExtent extent, std::string_view sheet_name,
-                std::string_view decimal_separator, FdWriter& out, const std::string& label,
-                const RowProgress& progress) {
+void write_xlsx(SheetRows& sheet, SheetExtent extent, std::string_view sheet_name, std::string_view decimal_separator,
+                FdWriter& out, const std::string& label, const RowProgress& progress) {
     const std::string main(kMainNamespace), relationships(kRelationshipNamespace);
     ZipWriter zip(out, label);
     add_part(zip, "[Content_Types].xml",
@@ -413,26 +411,26 @@ void write_xlsx(const OutputMatrix& matrix, SheetExtent extent, std::string_view
                  "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
                  "</styleSheet>");
     zip.begin_entry("xl/worksheets/sheet1.xml");
-    write_sheet(zip, matrix, extent, decimal_separator, progress);
+    write_sheet(zip, sheet, extent, decimal_separator, progress);
     zip.end_entry();
     zip.finish();
 }
 
 }  // namespace
 
-void write_xlsx_workbook(const OutputMatrix& matrix, std::string_view sheet_name, const std::string& path,
+void write_xlsx_workbook(SheetRows sheet, std::string_view sheet_name, const std::string& path,
                          std::string_view decimal_separator, const RowProgress& progress) {
     AtomicFile file(path);
-    write_xlsx_workbook(matrix, sheet_name, file, decimal_separator, progress);
+    write_xlsx_workbook(sheet, sheet_name, file, decimal_separator, progress);
     file.commit();
 }
 
-void write_xlsx_workbook(const OutputMatrix& matrix, std::string_view sheet_name, AtomicFile& file,
+void write_xlsx_workbook(SheetRows sheet, std::string_view sheet_name, AtomicFile& file,
                          std::string_view decimal_separator, const RowProgress& progress) {
     const std::string& path = file.target();
     check_excel_sheet_name(sheet_name, path);
-    const SheetExtent extent = check_fits_a_worksheet(matrix, path, decimal_separator);
-    write_xlsx(matrix, extent, sheet_name, decimal_separator, file.writer(), path, progress);
+    const SheetExtent extent = check_fits_a_worksheet(sheet, path, decimal_separator);
+    write_xlsx(sheet, extent, sheet_name, decimal_separator, file.writer(), path, progress);
 }
 
 }  // namespace tabulome
