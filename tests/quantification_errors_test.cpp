@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/quantification_errors.h"
@@ -15,8 +16,10 @@ class Recorder : public ProgressObserver {
 public:
     void information(std::string_view text) override { messages.emplace_back(text); }
     void status(std::string_view text) override { statuses.emplace_back(text); }
+    void progress(std::size_t position, std::size_t maximum) override { steps.emplace_back(position, maximum); }
     std::vector<std::string> messages;
     std::vector<std::string> statuses;
+    std::vector<std::pair<std::size_t, std::size_t>> steps;
 };
 
 // Builds a matrix with one row per sample: name, running number, values.
@@ -100,6 +103,13 @@ TEST(QuantificationErrors, RowsOfBothHalvesOfALargeMatrixAreFound) {
     EXPECT_EQ(recorder.messages,
               (std::vector<std::string>{quantification_error_message(5, "s5"), quantification_error_message(6, "s6"),
                                         quantification_error_message(10, "s10")}));
+    // The search's progress runs over all 10 sample rows, not the half read
+    // on the reporting thread, and never goes back.
+    ASSERT_FALSE(recorder.steps.empty());
+    EXPECT_EQ(recorder.steps.back(), std::make_pair(std::size_t{10}, std::size_t{10}));
+    for (std::size_t i = 1; i < recorder.steps.size(); ++i)
+        EXPECT_LE(recorder.steps[i - 1].first, recorder.steps[i].first);
+    EXPECT_GE(recorder.steps[recorder.steps.size() - 2].first, 8u);
 }
 
 TEST(QuantificationErrors, RemovedRowsAreListedWithTheirReason) {

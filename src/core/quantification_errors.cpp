@@ -1,5 +1,6 @@
 #include "core/quantification_errors.h"
 
+#include <algorithm>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -35,8 +36,11 @@ std::vector<char> rows_below_zero(const OutputMatrix& matrix, std::string_view d
                                   ProgressObserver& observer) {
     const std::size_t rows = matrix.row_count();
     std::vector<char> below_zero(rows, 0);  // not bool: each thread writes bytes of its own
-    const auto report = [&](std::size_t r) { observer.progress(r, rows - 1); };
     std::size_t middle = rows;
+    // This thread reports for both: the other reads as many rows meanwhile.
+    const auto report = [&](std::size_t r) {
+        observer.progress(std::min((r - 1) * (rows - 1) / (middle - 1), rows - 1), rows - 1);
+    };
     std::exception_ptr helper_error;
     std::thread helper;
     if (rows > 2 && rows * matrix.column_count() >= kCellsForSecondThread && std::thread::hardware_concurrency() >= 2) {
@@ -61,6 +65,7 @@ std::vector<char> rows_below_zero(const OutputMatrix& matrix, std::string_view d
     }
     if (helper.joinable()) helper.join();
     if (helper_error) std::rethrow_exception(helper_error);
+    if (rows > 1) observer.progress(rows - 1, rows - 1);
     return below_zero;
 }
 
