@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <initializer_list>
@@ -479,6 +480,8 @@ __attribute__((target("avx"))) void add_terms_avx(Sums* row_a, float xa, const s
 }
 
 AddTerms add_terms_for_this_processor() {
+    // For the tests: the terms without AVX, as processors that lack it sum them.
+    if (std::getenv("TABULOME_NO_AVX")) return add_terms_sse;
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx") ? add_terms_avx : add_terms_sse;
 }
