@@ -1,7 +1,8 @@
 #pragma once
-// How a cell of the matrix goes into a spreadsheet workbook, in both Excel
-// formats: as a number or as text, how long a text may be, the cell's A1
-// name, and which sheet names a spreadsheet takes.
+// How the matrix goes into a spreadsheet workbook, in both Excel formats: the
+// rows a sheet is written from (as they are, or turned), a cell as a number
+// or as text, how long a text may be, the cell's A1 name, and which sheet
+// names a spreadsheet takes.
 
 #include <cstddef>
 #include <optional>
