@@ -80,7 +80,7 @@ TEST(QuantificationErrors, RemovesSamplesWithValuesBelowZero) {
 // A matrix large enough to be read on two threads: rows on both sides of
 // the split, and the last row, are found, and the messages keep row order.
 TEST(QuantificationErrors, RowsOfBothHalvesOfALargeMatrixAreFound) {
-    const std::size_t samples = 10, columns = 110000;
+    const std::size_t samples = 10, columns = 220000;
     OutputMatrix m(columns, samples + 1);
     for (std::size_t r = 1; r <= samples; ++r) {
         m.set_cell(kSampleColumn, r, "s" + std::to_string(r));

@@ -7,9 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 #include <type_traits>
 #include <vector>
+
+#include "core/both_cores.h"
 
 namespace tabulome {
 
@@ -57,19 +58,16 @@ std::size_t keep_columns_in_place(T* data, std::size_t rows, std::size_t width, 
     auto compact = [&](std::size_t first, std::size_t last) {
         return gather_columns(data, first, last, width, kept, data + first * width, weigh);
     };
-    constexpr std::size_t kItemsForSecondThread = std::size_t{1} << 21;
-    if (rows < 2 || rows * width < kItemsForSecondThread || std::thread::hardware_concurrency() < 2)
-        return compact(0, rows);
-    const std::size_t middle = rows / 2;
-    std::size_t second = 0;
-    std::size_t sum = 0;
-    {
-        std::thread helper([&] { second = compact(middle, rows); });
-        sum = compact(0, middle);
-        helper.join();
-    }
-    std::memmove(static_cast<void*>(data + middle * count), data + middle * width, (rows - middle) * count * sizeof(T));
-    return sum + second;
+    std::size_t sums[2] = {0, 0};
+    std::size_t middle = rows;  // where the second half starts, when there is one
+    split_over_cores(0, rows, rows * width, [&](std::size_t first, std::size_t last) {
+        sums[first == 0 ? 0 : 1] = compact(first, last);
+        if (first > 0) middle = first;
+    });
+    if (middle < rows)
+        std::memmove(static_cast<void*>(data + middle * count), data + middle * width,
+                     (rows - middle) * count * sizeof(T));
+    return sums[0] + sums[1];
 }
 
 template <class T>

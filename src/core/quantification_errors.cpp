@@ -1,70 +1,34 @@
 #include "core/quantification_errors.h"
 
-#include <algorithm>
-#include <exception>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "core/both_cores.h"
 #include "core/cell_number.h"
 
 namespace tabulome {
 
 namespace {
 
-// From this many cells on, the second half of the rows is read on a second
-// core: reading each value's first byte is what the scan costs.
-constexpr std::size_t kCellsForSecondThread = std::size_t{1} << 20;
-
-// Marks the rows [first, last) holding a value that reads as a number below zero.
-template <class EachRow>
-void mark_rows_below_zero(const OutputMatrix& matrix, std::size_t first, std::size_t last,
-                          std::string_view decimal_separator, std::vector<char>& below_zero, EachRow&& each_row) {
-    const std::size_t columns = matrix.column_count();
-    for (std::size_t r = first; r < last; ++r) {
-        each_row(r);
-        bool negative = false;
-        matrix.for_each_cell_in_row(r, kFirstIdentifierColumn, columns, [&](std::string_view cell) {
-            negative = negative || reads_as_negative_number(cell, decimal_separator);
-        });
-        below_zero[r] = negative;
-    }
-}
-
-// The sample rows holding a value below zero; the observer hears from this thread only.
+// The sample rows holding a value that reads as a number below zero, the
+// rows split between both cores: reading each value's first byte is what the
+// scan costs. The observer hears from this thread only.
 std::vector<char> rows_below_zero(const OutputMatrix& matrix, std::string_view decimal_separator,
                                   ProgressObserver& observer) {
     const std::size_t rows = matrix.row_count();
+    const std::size_t columns = matrix.column_count();
     std::vector<char> below_zero(rows, 0);  // not bool: each thread writes bytes of its own
-    std::size_t middle = rows;
-    // This thread reports for both: the other reads as many rows meanwhile.
-    const auto report = [&](std::size_t r) {
-        observer.progress(std::min((r - 1) * (rows - 1) / (middle - 1), rows - 1), rows - 1);
-    };
-    std::exception_ptr helper_error;
-    std::thread helper;
-    if (rows > 2 && rows * matrix.column_count() >= kCellsForSecondThread && std::thread::hardware_concurrency() >= 2) {
-        middle = 1 + (rows - 1) / 2;
-        try {
-            helper = std::thread([&] {
-                try {
-                    mark_rows_below_zero(matrix, middle, rows, decimal_separator, below_zero, [](std::size_t) {});
-                } catch (...) {
-                    helper_error = std::current_exception();
-                }
+    split_over_cores(1, rows, rows * columns, [&](std::size_t first, std::size_t last) {
+        // The first rows' thread reports for both: the other reads as many rows meanwhile.
+        const bool reports = first == 1;
+        for (std::size_t r = first; r < last; ++r) {
+            if (reports) observer.progress((r - 1) * (rows - 1) / (last - 1), rows - 1);
+            bool negative = false;
+            matrix.for_each_cell_in_row(r, kFirstIdentifierColumn, columns, [&](std::string_view cell) {
+                negative = negative || reads_as_negative_number(cell, decimal_separator);
             });
-        } catch (const std::system_error&) {
-            middle = rows;  // no thread to be had: every row is read here
+            below_zero[r] = negative;
         }
-    }
-    try {
-        mark_rows_below_zero(matrix, 1, middle, decimal_separator, below_zero, report);
-    } catch (...) {
-        if (helper.joinable()) helper.join();
-        throw;
-    }
-    if (helper.joinable()) helper.join();
-    if (helper_error) std::rethrow_exception(helper_error);
+    });
     if (rows > 1) observer.progress(rows - 1, rows - 1);
     return below_zero;
 }

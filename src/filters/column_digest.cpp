@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include "core/both_cores.h"
 #include "core/cell_number.h"
 #include "core/column_gather.h"
 
@@ -15,8 +16,6 @@ namespace tabulome {
 namespace {
 
 constexpr float kNonNumber = std::numeric_limits<float>::quiet_NaN();
-// Below this many cells a second thread costs more than it saves.
-constexpr std::size_t kCellsPerThread = 1 << 20;
 // A column's hash is the polynomial sum of its cells' hashes, row after row:
 // H = H * kStep + h. Two runs of rows join as H1 * kStep^(rows of the
 // second) + H2.
@@ -93,9 +92,7 @@ ColumnDigest::ColumnDigest(const OutputMatrix& matrix, std::string_view decimal_
       values_(allocate(columns_ * samples_)),
       first_non_number_(columns_, static_cast<std::uint32_t>(samples_ + 1)),
       hashes_(columns_, 0) {
-    const std::size_t cells = columns_ * samples_;
-    const unsigned cores = std::thread::hardware_concurrency();
-    if (cores < 2 || cells < 2 * kCellsPerThread || samples_ < 2) {
+    if (!worth_both_cores(1, samples_ + 1, columns_ * samples_)) {
         read_rows(matrix, decimal_separator, 1, samples_ + 1, first_non_number_.data(), hashes_.data(), keep_alive);
         return;
     }
@@ -212,18 +209,6 @@ ColumnDigest ColumnDigest::with_columns(const std::vector<std::uint32_t>& kept) 
         gather_columns(values_.get(), first, last, columns_, kept, out.values_.get() + first * kept.size());
     });
     return out;
-}
-
-void split_over_cores(std::size_t first, std::size_t last, std::size_t cells,
-                      const std::function<void(std::size_t, std::size_t)>& work) {
-    if (last <= first + 1 || cells < 2 * kCellsPerThread || std::thread::hardware_concurrency() < 2) {
-        work(first, last);
-        return;
-    }
-    const std::size_t middle = first + (last - first) / 2;
-    std::thread helper([&] { work(middle, last); });
-    work(first, middle);
-    helper.join();
 }
 
 }  // namespace tabulome

@@ -89,10 +89,4 @@ private:
     std::vector<std::uint64_t> hashes_;
 };
 
-// Runs work(begin, end) over [first, last) in two halves on two threads when
-// the machine has a second core and `cells` (the cells the work reads) make
-// it worth a thread; otherwise once over the whole range.
-void split_over_cores(std::size_t first, std::size_t last, std::size_t cells,
-                      const std::function<void(std::size_t, std::size_t)>& work);
-
 }  // namespace tabulome

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/both_cores.h"
 #include "core/cell_number.h"
 
 namespace tabulome {

@@ -5,14 +5,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <limits>
-#include <mutex>
 #include <numeric>
 #include <utility>
 
+#include "core/both_cores.h"
 #include "core/cell_number.h"
 #include "core/large_block_allocator.h"
 #include "filters/threshold_filter.h"
@@ -37,21 +36,11 @@ void stop_if_cancelled(const std::atomic<bool>* cancel) {
 }
 
 // Runs work(begin, end) over the samples [0, samples) as split_over_cores()
-// does, `cells` the cells the work reads; what either core throws is thrown
-// here, and the work is expected to return early once `cancel` is set.
+// does, `cells` the cells the work reads; the work is expected to return
+// early once `cancel` is set.
 void over_samples(std::size_t samples, std::size_t cells, const std::atomic<bool>* cancel,
                   const std::function<void(std::size_t, std::size_t)>& work) {
-    std::mutex guard;
-    std::exception_ptr failure;
-    split_over_cores(0, samples, cells, [&](std::size_t begin, std::size_t end) {
-        try {
-            work(begin, end);
-        } catch (...) {
-            const std::lock_guard<std::mutex> lock(guard);
-            failure = std::current_exception();
-        }
-    });
-    if (failure) std::rethrow_exception(failure);
+    split_over_cores(0, samples, cells, work);
     stop_if_cancelled(cancel);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/both_cores.h"
 #include "core/cell_number.h"
 
 namespace tabulome {
