@@ -1,6 +1,7 @@
 // Fuzz property: a cell reads as a number exactly when the model of the number
 // rule accepts it (reads_as_number agreeing), and then with the value that
-// strtold gives for the same number in the C locale. Separators that make the
+// strtod gives for the same number in the C locale, bit for bit (strtold's
+// beyond a double's range). Separators that make the
 // rule ambiguous are only required not to crash and to read the same through
 // every entry.
 
@@ -31,11 +32,15 @@ std::string shown(std::optional<long double> value) {
     return out.str();
 }
 
-// The value of a number in the C locale's form; nothing when it is too large
-// for long double.
+// The value of a number in the C locale's form: the nearest double, or beyond
+// its range the nearest long double; nothing when it is too large for that.
 std::optional<long double> c_locale_value(const std::string& text) {
     static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     char* end = nullptr;
+    errno = 0;
+    const double nearest = strtod_l(text.c_str(), &end, c_locale);
+    if (end != text.c_str() + text.size()) throw std::logic_error("strtod does not take the model's " + text);
+    if (!(errno == ERANGE && std::isinf(nearest))) return nearest;
     errno = 0;
     const long double value = strtold_l(text.c_str(), &end, c_locale);
     if (end != text.c_str() + text.size()) throw std::logic_error("strtold does not take the model's " + text);
@@ -68,7 +73,9 @@ std::string check_cell_number(std::string_view input) {
 
         const std::optional<std::string> number = model_number_text(cell, separator);
         const std::optional<long double> expected = number ? c_locale_value(*number) : std::nullopt;
-        if (value.has_value() != expected.has_value() || (value && *value != *expected))
+        // Compared by their bits: a zero's sign counts too.
+        const auto same = [](long double a, long double b) { return a == b && std::signbit(a) == std::signbit(b); };
+        if (value.has_value() != expected.has_value() || (value && !same(*value, *expected)))
             return "read_cell_number gave " + shown(value) + ", the number rule gives " + shown(expected) + " for " +
                    context;
         if (negative != (expected && *expected < 0))

@@ -99,16 +99,16 @@ void add_table(ExpectedMatrix& expected, const std::string& name, const std::str
             }
         }
     }
-    std::size_t values = 0, not_numbers = 0, empty_identifiers = 0;
-    std::string example;
+    std::size_t values = 0, not_numbers = 0, empty_identifiers = 0, grouped = 0;
+    std::string example, grouped_example;
     std::set<std::size_t> seen, repeated;
     std::string first_repeated;
     for (std::size_t l = 1; l < lines.size(); ++l) {
         const std::vector<std::string> cells =
             model_record_cells(lines[l], request.separators, request.column_count, request.column_count);
         const std::string identifier = cell_or_empty(cells, request.identifier_position);
-        std::string value = cell_or_empty(cells, request.value_position);
-        std::replace(value.begin(), value.end(), '.', ',');
+        std::string value = model_matrix_value(cell_or_empty(cells, request.value_position), request.decimal_separator);
+        if (model_grouped_value(value) && grouped++ == 0) grouped_example = value;
         if (identifier.empty() || identifier == " ") ++empty_identifiers;
         if (!value.empty() && value != " ") {
             ++values;
@@ -130,6 +130,7 @@ void add_table(ExpectedMatrix& expected, const std::string& name, const std::str
     if (lines.size() > 1 && values == 0) expected.warnings.push_back(empty_value_column_message(path));
     else if (not_numbers * 2 > values)
         expected.warnings.push_back(values_not_numbers_message(path, not_numbers, values, example));
+    if (grouped > 0) expected.warnings.push_back(grouped_values_message(path, grouped, grouped_example));
     if (empty_identifiers > 0) expected.warnings.push_back(empty_identifiers_message(path, empty_identifiers));
 }
 

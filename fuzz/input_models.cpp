@@ -246,4 +246,24 @@ std::optional<std::string> model_number_text(std::string_view cell, std::string_
     return text;
 }
 
+std::string model_matrix_value(std::string value, std::string_view separator) {
+    for (const std::string_view mark : {std::string_view("."), std::string_view(","), separator}) {
+        if (mark.empty() || !model_number_text(value, mark)) continue;
+        const std::size_t at = value.find(mark);
+        if (at != std::string::npos) value.replace(at, mark.size(), ",");
+        return value;
+    }
+    return value;
+}
+
+bool model_grouped_value(std::string_view value) {
+    std::size_t i = value.find_first_not_of(' ');
+    if (i == std::string_view::npos) return false;
+    if (value[i] == '+' || value[i] == '-') ++i;
+    const std::string_view rest = value.substr(i);
+    if (rest.empty() || !is_digit(rest.front()) || !is_digit(rest.back())) return false;
+    if (rest.find_first_not_of("0123456789.,") != std::string_view::npos) return false;
+    return std::count(rest.begin(), rest.end(), '.') + std::count(rest.begin(), rest.end(), ',') >= 2;
+}
+
 }  // namespace tabulome::fuzz

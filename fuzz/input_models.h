@@ -53,6 +53,13 @@ std::string model_fold(std::string_view text);
 // separator must not hold digits, signs, "e", "E" or spaces (the rule is
 // ambiguous then).
 std::optional<std::string> model_number_text(std::string_view cell, std::string_view separator);
+
+// A table's value as the matrix holds it: a number with a point, a comma or
+// `separator` as its mark gets a comma there; anything else stays.
+std::string model_matrix_value(std::string value, std::string_view separator);
+// Whether a value that is no number is digits with two or more points or
+// commas between them (after blanks and a sign): thousands separators.
+bool model_grouped_value(std::string_view value);
 bool separator_is_unambiguous(std::string_view separator);
 
 }  // namespace tabulome::fuzz

@@ -84,8 +84,7 @@ std::string check_records(const std::string& path, std::string_view bytes, const
                        " " + printable(table.lines.cell(c, l)) + ", the record rule gives " + printable(cells[c]);
         if (l == 0) continue;
         const ParsedTable::Record& record = table.records[l - 1];
-        std::string value = cells[kValue];
-        std::replace(value.begin(), value.end(), '.', ',');
+        const std::string value = model_matrix_value(cells[kValue], ",");
         if (table.identifier(record) != cells[kIdentifier] || table.value(record) != value)
             return "record " + std::to_string(l) + " " + printable(lines[l]) + " gave " +
                    printable(table.identifier(record)) + " = " + printable(table.value(record)) + ", expected " +

@@ -322,6 +322,57 @@ TEST_F(Cli, EmptyTablesAndOldMacLineEndsAreNamedForWhatTheyAre) {
 }
 
 // Four samples, two replicates each of two conditions (the digit after "s_").
+// The decimal separator says how the tables write their values: a value that
+// reads as a number there is that number in every step (removal of failed
+// quantifications, combining, warnings), and the matrix writes it with a comma.
+TEST(CliDecimalSeparator, TablesWithPointsOrCommasGiveOneMatrix) {
+    testing::TempFolder study, scratch;
+    const std::string points = study.write("points/d_report.tsv",
+                                           "Run\tProtein\tQ\nA\tP1\t1.5\nA\tP1\t2\nA\tP2\t0.25\nA\tP2\t0.5\n"
+                                           "B\tP1\t-1.5\nB\tP2\t4\n");
+    const std::string commas = study.write("commas/d_report.tsv",
+                                           "Run\tProtein\tQ\nA\tP1\t1,5\nA\tP1\t2\nA\tP2\t0,25\nA\tP2\t0,5\n"
+                                           "B\tP1\t-1,5\nB\tP2\t4\n");
+    const struct {
+        std::string table;
+        std::string separator;  // empty: the default
+    } cases[] = {{points, "."}, {points, ""}, {points, ","}, {commas, ""}, {commas, "."}};
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--separator", "\\t", "--sample-column", "Run", "--id", "Protein",
+                                         "--value",     "Q",   "--combine",       "sum"};
+        if (!c.separator.empty()) args.insert(args.end(), {"--decimal-separator", c.separator});
+        args.push_back(c.table);
+        const CliRun run = run_cli(args, scratch);
+        const std::string context = c.table + " with \"" + c.separator + "\"";
+        EXPECT_EQ(run.status, 0) << context << run.err;
+        // A: 1.5 + 2 and 0.25 + 0.5; B failed with -1.5.
+        EXPECT_EQ(run.out, "Sample;ID;P1;P2;\r\nA;1;3,5;0,75;\r\n") << context;
+        EXPECT_NE(run.err.find("Value less than 0. Deleting Row. Sample name is B"), std::string::npos) << context;
+        EXPECT_EQ(run.err.find("do not read as numbers"), std::string::npos) << context << run.err;
+    }
+}
+
+TEST(CliDecimalSeparator, ExactNumbersAndValuesWithThousandsSeparators) {
+    testing::TempFolder study, scratch;
+    // Combined values are read as the nearest double and written as its
+    // shortest text: the table's own text. Thousands separators are not
+    // read: such a value stays as written, and a warning says so; so does
+    // a text with points.
+    const std::string table = study.write("t.csv",
+                                          "run,protein,amount\n"
+                                          "A,P1,940.524203\nA,P1,940.524203\nA,P2,0.2411079\nA,P2,0.2411079\n"
+                                          "A,P3,\"1,234.5\"\nA,P4,n.d.\nA,P5,1.5\n");
+    const CliRun run = run_cli({"--sample-column", "run", "--id", "protein", "--value", "amount", "--combine", "max",
+                                "--decimal-separator", ".", table},
+                               scratch);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Sample;ID;P1;P2;P3;P4;P5;\r\nA;1;940,524203;0,2411079;1,234.5;n.d.;1,5;\r\n");
+    EXPECT_NE(run.err.find(table + ": 1 value holds more than one point or comma, e.g. \"1,234.5\"; thousands "
+                                   "separators are not read, so such values are kept as text"),
+              std::string::npos)
+        << run.err;
+}
+
 class CliFilters : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -428,7 +479,7 @@ TEST(CliOptions, RangeEdgesAreAccepted) {
                                            "\u066B",
                                            "dir"};
     const cli::CliOptions options = cli::parse_cli_options(args);
-    EXPECT_EQ(options.run.filters.threshold->threshold, -1e300L);
+    EXPECT_EQ(options.run.filters.threshold->threshold, static_cast<long double>(-1e300));
     EXPECT_EQ(options.run.filters.threshold->percentage, 100);
     EXPECT_EQ(options.run.filters.replicate->requirement.count, 0);
     EXPECT_TRUE(options.run.filters.replicate->requirement.absolute);
@@ -469,7 +520,8 @@ TEST(CliOptions, EverySettingComesBackFromItsCommandArguments) {
                    .decimal_separator = ".",
                    .sample_names = SampleNaming::path,
                    .combine = Combining::mean};
-    every.filters.threshold = ThresholdSettings{0.1L, 12.5L};
+    // Numbers are read as the nearest double.
+    every.filters.threshold = ThresholdSettings{0.1, 12.5L};
     every.filters.replicate = ReplicateSettings{{-3, true, 2.5L, 66}, FeatureSelection{4, 2}};
     every.filters.merge = true;
     every.filters.dropped_prefix = "REV__";

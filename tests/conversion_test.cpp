@@ -235,10 +235,11 @@ TEST_F(Conversion, IdentifiersMatchWithATextZFolding) {
     EXPECT_EQ(row_text(m, 2), "f2.csv|2|5|0|6");
 }
 
-TEST_F(Conversion, LaterRecordOfAFileOverwritesAndValuesGetDecimalCommas) {
+TEST_F(Conversion, LaterRecordOfAFileOverwritesAndNumbersGetDecimalCommas) {
+    // Only numbers take the comma: a value with two points is kept as written.
     const auto m = convert({"n,v\nA,12.5\nB,0.001\nA,7\nC,1.234.5\n"});
     EXPECT_EQ(row_text(m, 0), "Sample|ID|A|B|C");
-    EXPECT_EQ(row_text(m, 1), "f1.csv|1|7|0,001|1,234,5");
+    EXPECT_EQ(row_text(m, 1), "f1.csv|1|7|0,001|1.234.5");
 }
 
 TEST_F(Conversion, EmptyLastLineIsARecordWithEmptyFields) {

@@ -14,6 +14,7 @@
 #include "cli/interruption.h"
 #include "cli/progress_bar.h"
 #include "cli/terminal_text.h"
+#include "core/cell_number.h"
 #include "core/conversion.h"
 #include "core/file_identity.h"
 #include "core/input_file_search.h"
@@ -95,7 +96,7 @@ int run(const CliOptions& options) {
                              },
                          .layout = options.layout};
     OutputMatrix matrix = run_tables(options.run, tables, observer, report ? &*report : nullptr, hooks);
-    const std::string& separator = input.decimal_separator;
+    const std::string_view separator = kMatrixDecimalSeparator;
 
     g_step = "writing the matrix";
     // The matrix and the page go to temporary files first and are put in

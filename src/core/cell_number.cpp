@@ -1,12 +1,15 @@
 #include "core/cell_number.h"
 
 #include <locale.h>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+
+#include <fast_float/fast_float.h>
 
 namespace tabulome {
 
@@ -53,52 +56,24 @@ std::optional<NumberParts> parse_parts(std::string_view s, std::string_view sepa
     return parts;
 }
 
-std::string_view strip_leading_zeros(std::string_view digits) {
-    const auto first = digits.find_first_not_of('0');
-    return first == std::string_view::npos ? std::string_view{} : digits.substr(first);
-}
-
-// Powers of ten that long double holds exactly (5^27 < 2^64).
-constexpr int kExactPowers = 27;
-long double exact_power_of_ten(int k) {
-    static const auto powers = [] {
-        std::array<long double, kExactPowers + 1> table{};
-        table[0] = 1.0L;
-        for (int j = 1; j <= kExactPowers; ++j) table[j] = table[j - 1] * 10.0L;
-        return table;
-    }();
-    return powers[static_cast<std::size_t>(k)];
-}
+// Powers of ten that a double holds exactly.
+constexpr int kExactPowers = 22;
+constexpr std::array<double, kExactPowers + 1> kPowersOfTen = [] {
+    std::array<double, kExactPowers + 1> table{};
+    table[0] = 1.0;
+    for (int j = 1; j <= kExactPowers; ++j) table[j] = table[j - 1] * 10.0;
+    return table;
+}();
+// Integers up to 2^53 are exact doubles.
+constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
 
 locale_t c_locale() {
     static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return loc;
 }
 
-std::optional<long double> value_of(const NumberParts& parts) {
-    // Fast path, exactly rounded: up to 19 significant digits form an exact
-    // integer, and one multiplication or division by an exact power of ten
-    // rounds once, as the general conversion does.
-    const std::string_view integer = strip_leading_zeros(parts.integer_digits);
-    std::string_view fraction = parts.fraction_digits;
-    while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
-    if (integer.size() + fraction.size() <= 19 && parts.exponent_digits.size() <= 4) {
-        std::uint64_t mantissa = 0;
-        for (char ch : integer) mantissa = mantissa * 10 + static_cast<unsigned>(ch - '0');
-        for (char ch : fraction) mantissa = mantissa * 10 + static_cast<unsigned>(ch - '0');
-        int exponent = 0;
-        for (char ch : parts.exponent_digits) exponent = exponent * 10 + (ch - '0');
-        if (parts.exponent_negative) exponent = -exponent;
-        exponent -= static_cast<int>(fraction.size());
-        long double value = static_cast<long double>(mantissa);
-        bool exact = true;
-        if (mantissa == 0) exponent = 0;
-        else if (exponent > 0 && exponent <= kExactPowers) value *= exact_power_of_ten(exponent);
-        else if (exponent < 0 && -exponent <= kExactPowers) value /= exact_power_of_ten(-exponent);
-        else if (exponent != 0) exact = false;
-        if (exact) return parts.negative ? -value : value;
-    }
-
+// A number beyond a double's range, in extended precision; nothing beyond that.
+std::optional<long double> extended_value_of(const NumberParts& parts) {
     std::string text;
     text.reserve(parts.integer_digits.size() + parts.fraction_digits.size() + parts.exponent_digits.size() + 6);
     if (parts.negative) text += '-';
@@ -111,16 +86,47 @@ std::optional<long double> value_of(const NumberParts& parts) {
     }
     errno = 0;
     const long double value = strtold_l(text.c_str(), nullptr, c_locale());
-    // Too large for extended precision is not a number; too small rounds to
-    // zero or a subnormal and still is one.
     if (errno == ERANGE && std::isinf(value)) return std::nullopt;
     return value;
 }
 
+std::optional<long double> value_of(const NumberParts& parts) {
+    if (parts.integer_digits.empty() && parts.fraction_digits.empty()) return parts.negative ? -0.0L : 0.0L;
+    // fast_float reads the digits correctly rounded, with a point between
+    // them: the parts are joined so, in a buffer on the stack when they fit.
+    const std::size_t size =
+        parts.integer_digits.size() + parts.fraction_digits.size() + parts.exponent_digits.size() + 5;
+    char small[64];
+    std::string large;
+    char* text = small;
+    if (size > sizeof small) {
+        large.resize(size);
+        text = large.data();
+    }
+    char* at = text;
+    const auto put = [&](std::string_view part) {
+        std::copy(part.begin(), part.end(), at);
+        at += part.size();
+    };
+    put(parts.integer_digits.empty() ? std::string_view("0") : parts.integer_digits);
+    *at++ = '.';
+    put(parts.fraction_digits);
+    if (!parts.exponent_digits.empty()) {
+        *at++ = 'e';
+        if (parts.exponent_negative) *at++ = '-';
+        put(parts.exponent_digits);
+    }
+    double value = 0;
+    const auto result = fast_float::from_chars(text, at, value);
+    if (result.ec != std::errc() || result.ptr != at || std::isinf(value)) return extended_value_of(parts);
+    return parts.negative ? -value : value;
+}
+
 // The common shape of a value cell, in one pass: an optional sign, digits,
-// optionally the separator and more digits, at most 19 digits in all. The
-// digits form an exact integer and one division by an exact power of ten
-// rounds once, as the general conversion does. Anything else is left to it.
+// optionally the separator and more digits, at most 19 digits in all. When
+// the digits form an integer a double holds exactly and at most 22 follow
+// the separator, one division by an exact power of ten rounds once, to the
+// nearest double. Anything else is left to the general conversion.
 std::optional<long double> read_plain_decimal(std::string_view text, std::string_view separator) {
     const char* p = text.data();
     const char* const end = p + text.size();
@@ -135,11 +141,14 @@ std::optional<long double> read_plain_decimal(std::string_view text, std::string
         p += separator.size();
         for (; p != end && is_digit(*p); ++p, ++fraction) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
     }
-    if (p != end || digits + fraction == 0 || digits + fraction > 19) return std::nullopt;
-    long double value = static_cast<long double>(mantissa);
-    if (fraction > 0) value /= exact_power_of_ten(fraction);
+    if (p != end || digits + fraction == 0 || digits + fraction > 19 || mantissa > kExactMantissa ||
+        fraction > kExactPowers)
+        return std::nullopt;
+    const double value = static_cast<double>(mantissa) / kPowersOfTen[static_cast<std::size_t>(fraction)];
     return negative ? -value : value;
 }
+
+bool is_mark(char ch) { return ch == '.' || ch == ','; }
 
 }  // namespace
 
@@ -148,6 +157,51 @@ std::optional<long double> read_cell_number_in_full(std::string_view text, std::
     const auto parts = parse_parts(text, decimal_separator);
     if (!parts) return std::nullopt;
     return value_of(*parts);
+}
+
+std::size_t put_in_matrix_form(char* text, std::size_t length, std::string_view decimal_separator, TableValue& kind) {
+    // The shape parse_parts takes, with any of the marks.
+    std::size_t i = 0;
+    while (i < length && text[i] == ' ') ++i;
+    if (i < length && (text[i] == '+' || text[i] == '-')) ++i;
+    const std::size_t first_digit = i;
+    std::size_t digits = 0;
+    for (; i < length && is_digit(text[i]); ++i) ++digits;
+    std::size_t mark = length, mark_size = 0;
+    if (i < length && is_mark(text[i])) {
+        mark = i, mark_size = 1;
+    } else if (!decimal_separator.empty() && std::string_view(text + i, length - i).starts_with(decimal_separator)) {
+        mark = i, mark_size = decimal_separator.size();
+    }
+    if (mark_size > 0)
+        for (i += mark_size; i < length && is_digit(text[i]); ++i) ++digits;
+    bool number = digits > 0 || mark_size > 0;
+    if (number && i < length && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < length && (text[i] == '+' || text[i] == '-')) ++i;
+        const std::size_t exponent = i;
+        while (i < length && is_digit(text[i])) ++i;
+        number = i > exponent;
+    }
+    while (i < length && text[i] == ' ') ++i;
+    if (number && i == length) {
+        kind = TableValue::number;
+        if (mark_size == 0) return length;
+        text[mark] = ',';
+        if (mark_size == 1) return length;
+        std::copy(text + mark + mark_size, text + length, text + mark + 1);
+        return length - mark_size + 1;
+    }
+    // Digits with several points or commas: a number with thousands
+    // separators, or a date; either way not read.
+    kind = TableValue::text;
+    std::size_t marks = 0;
+    for (i = first_digit; i < length; ++i) {
+        if (is_mark(text[i])) ++marks;
+        else if (!is_digit(text[i])) return length;
+    }
+    if (marks >= 2 && is_digit(text[first_digit]) && is_digit(text[length - 1])) kind = TableValue::grouped;
+    return length;
 }
 
 bool reads_as_number(std::string_view text, std::string_view decimal_separator) {

@@ -4,17 +4,25 @@
 // one: optional blanks, an optional sign, digits with the decimal separator
 // given, an optional exponent, optional blanks.
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
 namespace tabulome {
 
-// The conversion writes every value with decimal commas: unless the user
-// chooses another separator, cells are read so.
+// The matrix writes every number with a decimal comma, whatever its table
+// wrote: every rule after the conversion reads the matrix's cells so.
+inline constexpr std::string_view kMatrixDecimalSeparator = ",";
+
+// The decimal separator the input tables are read with unless the user
+// chooses another.
 inline constexpr std::string_view kDefaultDecimalSeparator = ",";
 
-// The value of the cell, or nothing when it does not read as a number
-// (including a value too large for extended precision).
+// The value of the cell, or nothing when it does not read as a number. The
+// value is the double nearest to the written number (correctly rounded, so
+// that a number read and written again keeps its text); only a number beyond
+// a double's range is read in extended precision, and one beyond that is no
+// number.
 std::optional<long double> read_cell_number_in_full(std::string_view text, std::string_view decimal_separator);
 
 inline std::optional<long double> read_cell_number(std::string_view text, std::string_view decimal_separator) {
@@ -39,6 +47,21 @@ inline bool reads_as_negative_number(std::string_view text, std::string_view dec
     if (text.empty() || (text[0] != '-' && text[0] != ' ')) return false;
     return reads_as_negative_number_in_full(text, decimal_separator);
 }
+
+// What a value of an input table is. Its decimal mark may be a point, a comma
+// or the decimal separator the tables are read with: tables written under
+// different locales give the same numbers. A value with more than one mark
+// (1,234.5, 1.234,5, 1,234,567) is no number, as a thousands separator cannot
+// be told from a decimal mark; `grouped` names such a value for its warning.
+enum class TableValue { number, grouped, text };
+
+// Writes a value of an input table in the matrix's form, in place: a
+// number's decimal mark becomes a comma; any other value keeps its text as
+// written. Returns the new length, shorter than `length` only when the
+// separator takes more than one byte, and what the value is. A `number` is
+// one by its shape: written so, it reads with kMatrixDecimalSeparator as the
+// number it was, and a value that is none never reads as a number there.
+std::size_t put_in_matrix_form(char* text, std::size_t length, std::string_view decimal_separator, TableValue& kind);
 
 // Rounding to a whole number, halves away from zero.
 long double round_half_away_from_zero(long double value);

@@ -142,7 +142,6 @@ public:
     // table_starts[t]: the first placement of table t, in ascending order.
     RepeatedRecords(const ConversionRequest& request, std::size_t identifiers, std::vector<std::size_t> table_starts)
         : combining_(request.combining),
-          separator_(request.decimal_separator),
           row_of_(identifiers, 0),
           table_starts_(std::move(table_starts)),
           told_(table_starts_.size()) {}
@@ -181,7 +180,7 @@ public:
             for (std::size_t k = 0; k < repeated_.size(); ++k) slot_of_[repeated_[k]] = static_cast<std::uint32_t>(k);
             each_of_row(row, [&](const Placement& p, std::size_t) {
                 if (repeat_row_[p.identifier] != row) return;
-                if (const auto number = read_cell_number(matrix.stored_text(p.value), separator_))
+                if (const auto number = read_cell_number(matrix.stored_text(p.value), kMatrixDecimalSeparator))
                     combiners_[slot_of_[p.identifier]].take(static_cast<double>(*number));
             });
             for (std::size_t k = 0; k < repeated_.size(); ++k) {
@@ -228,7 +227,6 @@ private:
     }
 
     Combining combining_;
-    std::string separator_;
     std::vector<std::uint32_t> row_of_;  // by identifier: the row it was last placed in
     std::vector<std::size_t> table_starts_;
     std::vector<Told> told_;                 // by table
@@ -297,6 +295,7 @@ TableLayout layout_of(const ConversionRequest& request) {
     layout.value_name = request.value_name;
     layout.sample_name = request.sample_name;
     layout.header_line = std::max<std::size_t>(request.header_line, 1);
+    layout.decimal_separator = request.decimal_separator;
     return layout;
 }
 
@@ -334,6 +333,8 @@ public:
         values_ += counts.values;
         not_numbers_ += counts.not_numbers;
         if (example_.empty()) example_ = counts.first_not_number;
+        grouped_ += counts.grouped;
+        if (grouped_example_.empty()) grouped_example_ = counts.first_grouped;
         records_ += table.records.size();
     }
 
@@ -343,10 +344,12 @@ public:
         if (records_ > 0 && values_ == 0) observer.warning(empty_value_column_message(path));
         else if (not_numbers_ * 2 > values_)
             observer.warning(values_not_numbers_message(path, not_numbers_, values_, example_));
+        if (grouped_ > 0) observer.warning(grouped_values_message(path, grouped_, grouped_example_));
         if (empty_identifiers_ > 0) observer.warning(empty_identifiers_message(path, empty_identifiers_));
         names_.clear();
         example_.clear();
-        records_ = values_ = not_numbers_ = empty_identifiers_ = 0;
+        grouped_example_.clear();
+        records_ = values_ = not_numbers_ = empty_identifiers_ = grouped_ = 0;
     }
 
 private:
@@ -354,8 +357,8 @@ private:
     std::optional<std::vector<std::string>> first_header_;
     std::string first_path_, names_told_;
     std::vector<std::string> names_;
-    std::string example_;
-    std::size_t records_ = 0, values_ = 0, not_numbers_ = 0, empty_identifiers_ = 0;
+    std::string example_, grouped_example_;
+    std::size_t records_ = 0, values_ = 0, not_numbers_ = 0, empty_identifiers_ = 0, grouped_ = 0;
 };
 
 // Maps each reader's numbers for identifiers to columns, so that only an
@@ -422,7 +425,7 @@ private:
 class GrowingRows {
 public:
     GrowingRows(const ConversionRequest& request, StringGrid& matrix)
-        : combining_(request.combining), separator_(request.decimal_separator), matrix_(matrix) {}
+        : combining_(request.combining), matrix_(matrix) {}
 
     void add_row() { rows_.emplace_back(); }
     std::size_t row_count() const { return rows_.size(); }
@@ -573,11 +576,11 @@ private:
     }
 
     void take_number(NumberCombiner& combiner, std::string_view text) const {
-        if (const auto number = read_cell_number(text, separator_)) combiner.take(static_cast<double>(*number));
+        if (const auto number = read_cell_number(text, kMatrixDecimalSeparator))
+            combiner.take(static_cast<double>(*number));
     }
 
     Combining combining_;
-    std::string separator_;
     StringGrid& matrix_;
     std::vector<Row> rows_;
     std::vector<Told> told_;  // by table
@@ -705,6 +708,12 @@ std::string values_not_numbers_message(const std::string& path, std::size_t not_
     return path + ": " + std::to_string(not_numbers * 100 / values) + " % of the values (" +
            std::to_string(not_numbers) + " of " + std::to_string(values) + ") do not read as numbers, e.g. \"" +
            std::string(example) + "\"";
+}
+
+std::string grouped_values_message(const std::string& path, std::size_t count, std::string_view example) {
+    return path + ": " + std::to_string(count) + (count == 1 ? " value holds" : " values hold") +
+           " more than one point or comma, e.g. \"" + std::string(example) +
+           "\"; thousands separators are not read, so such values are kept as text";
 }
 
 std::string empty_value_column_message(const std::string& path) {

@@ -64,10 +64,11 @@ struct ConversionRequest {
     // empty: the file names. Names shared by several tables get a warning.
     std::vector<std::string> sample_names{};
     // A sample's records that name one identifier again (under the
-    // identifier rule): their cell's text, or how their numbers, read with
-    // the decimal separator, are combined. With `last`, each table holding
-    // such records gets a warning.
+    // identifier rule): their cell's text, or how their numbers are combined.
+    // With `last`, each table holding such records gets a warning.
     Combining combining = Combining::last;
+    // A decimal mark the tables' values may have besides the point and the
+    // comma (put_in_matrix_form); the matrix writes every number with a comma.
     std::string decimal_separator = ",";
     ChoiceHints hints{};
 };
@@ -90,6 +91,8 @@ std::string other_name_at_position_message(const std::string& path, std::size_t 
 std::string values_not_numbers_message(const std::string& path, std::size_t not_numbers, std::size_t values,
                                        std::string_view example);
 std::string empty_value_column_message(const std::string& path);
+// Values with several points or commas (thousands separators): kept as text.
+std::string grouped_values_message(const std::string& path, std::size_t count, std::string_view example);
 std::string empty_identifiers_message(const std::string& path, std::size_t count);
 
 // The warning for a table whose records name identifiers again within a

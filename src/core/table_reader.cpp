@@ -127,24 +127,29 @@ TableColumns columns_of(const TableLayout& layout, const std::vector<std::string
     return columns;
 }
 
+// Puts a table's values into the matrix's form (put_in_matrix_form) and
+// counts those with several decimal marks for the table's warning.
+struct ValueWriter {
+    std::string_view decimal_separator;
+    ParsedTable::FieldCounts& counts;
+    // Returns the value's new length.
+    std::size_t operator()(char* text, std::size_t length) const {
+        TableValue kind;
+        const std::size_t written = put_in_matrix_form(text, length, decimal_separator, kind);
+        if (kind == TableValue::grouped && counts.grouped++ == 0) counts.first_grouped.assign(text, written);
+        return written;
+    }
+};
+
 // Where a record's text goes: appended to the copies as the record rule
-// leaves a field (an empty one is the cell " "), "." as "," in a value. The
-// bytes are looked at once while copied: a field with a blank, rare, is
-// written again by the rule.
-void locate_copied(std::string_view text, bool decimal, std::string& copied, std::uint32_t& offset,
+// leaves a field (an empty one is the cell " "), a value (`value` given) in
+// the matrix's form.
+void locate_copied(std::string_view text, const ValueWriter* value, std::string& copied, std::uint32_t& offset,
                    std::uint32_t& length) {
     const std::size_t start = copied.size();
-    copied.append(text);
-    bool blank = false;
-    for (char *at = copied.data() + start, *end = at + text.size(); at != end; ++at) {
-        if (*at == ' ') blank = true;
-        else if (decimal && *at == '.') *at = ',';
-    }
-    if (blank) {
-        copied.resize(start);
-        append_as_field(text, copied);
-        if (decimal) std::replace(copied.begin() + static_cast<std::ptrdiff_t>(start), copied.end(), '.', ',');
-    }
+    if (text.find(' ') == std::string_view::npos) copied.append(text);
+    else append_as_field(text, copied);
+    if (value && copied.size() > start) copied.resize(start + (*value)(copied.data() + start, copied.size() - start));
     if (copied.size() == start) {
         offset = 0;  // the " " at the copies' start
         length = 1;
@@ -159,6 +164,9 @@ void locate_copied(std::string_view text, bool decimal, std::string& copied, std
 // table; a piece is read through, so that it counts what it would whole.
 void count_fields(ParsedTable& table, bool whole) {
     ParsedTable::FieldCounts counts;
+    // The values with several marks were counted as they were written.
+    counts.grouped = table.counts.grouped;
+    counts.first_grouped = std::move(table.counts.first_grouped);
     const std::size_t half = whole ? table.records.size() / 2 : table.records.size();
     std::size_t numbers = 0;
     auto known = table.known_numbers.begin();
@@ -177,8 +185,8 @@ void count_fields(ParsedTable& table, bool whole) {
         if (value.empty() || value == " ") continue;
         ++counts.values;
         if (numbers > half) continue;
-        // The values were given decimal commas.
-        if (reads_as_number(value, ",")) {
+        // The values were put into the matrix's form.
+        if (reads_as_number(value, kMatrixDecimalSeparator)) {
             ++numbers;
         } else {
             if (counts.not_numbers++ == 0) counts.first_not_number.assign(value);
@@ -200,6 +208,8 @@ void parse_parquet(const ParquetTable& parquet, std::size_t first, std::size_t e
     table.records.clear();
     table.samples.clear();
     table.known_numbers.clear();
+    table.counts = {};
+    const ValueWriter value_writer{layout.decimal_separator, table.counts};
     table.file.resize(0);
     table.first_non_utf8 = std::string::npos;
     table.cr_only_lines = false;
@@ -242,10 +252,10 @@ void parse_parquet(const ParquetTable& parquet, std::size_t first, std::size_t e
     // A value's text rarely takes more than a dozen bytes; identifiers and
     // samples mostly come from dictionaries, once per row group.
     make_room(table.copied, expected * kCopiedBytesPerRecord);
-    const auto field = [&](std::string_view text, std::size_t k, bool decimal, std::uint32_t& offset,
+    const auto field = [&](std::string_view text, std::size_t k, bool value, std::uint32_t& offset,
                            std::uint32_t& length) {
         if (slot[k] == kAbsent) offset = length = 0;
-        else locate_copied(text, decimal, table.copied, offset, length);
+        else locate_copied(text, value ? &value_writer : nullptr, table.copied, offset, length);
     };
     table.lines = StringGrid();  // a slot's table is used again
     table.lines_kept = keep_lines;
@@ -423,6 +433,8 @@ void parse_table(const std::string& path, const TableLayout& layout, bool keep_l
     table.records.clear();
     table.samples.clear();
     table.known_numbers.clear();
+    table.counts = {};
+    const ValueWriter value_writer{layout.decimal_separator, table.counts};
     const bool with_samples = layout.sample_position != kNoSampleColumn;
     table.line_count = 0;
     const bool piece = part.file || part.unpacked;
@@ -478,21 +490,22 @@ void parse_table(const std::string& path, const TableLayout& layout, bool keep_l
     };
     // Where a field's text is found, with an offset into the file's text or,
     // from copied_from on, into the copies.
-    const auto locate = [&](std::string_view field, std::uint32_t& offset, std::uint32_t& length, bool decimal) {
-        length = to_u32(field.size());
+    const auto locate = [&](std::string_view field, std::uint32_t& offset, std::uint32_t& length, bool value) {
         if (field.empty()) {
             offset = 0;
+            length = 0;
         } else if (!copy_fields && inside(field)) {
             offset = static_cast<std::uint32_t>(field.data() - base);
-            if (decimal) std::replace(base + offset, base + offset + length, '.', ',');
+            length = to_u32(value ? value_writer(base + offset, field.size()) : field.size());
         } else if (field == " ") {
             offset = static_cast<std::uint32_t>(copied_from);
+            length = 1;
         } else {
             offset = to_u32(copied_from + table.copied.size());
             const std::size_t start = table.copied.size();
             table.copied.append(field);
-            if (decimal)
-                std::replace(table.copied.begin() + static_cast<std::ptrdiff_t>(start), table.copied.end(), '.', ',');
+            if (value) table.copied.resize(start + value_writer(table.copied.data() + start, field.size()));
+            length = to_u32(table.copied.size() - start);
             to_u32(copied_from + table.copied.size());
         }
     };

@@ -36,7 +36,7 @@
 namespace tabulome {
 
 // The records of one table: identifier and value of each record line, the
-// value already with decimal commas. Each reader numbers the identifiers it
+// value already in the matrix's form (put_in_matrix_form). Each reader numbers the identifiers it
 // meets under the identifier rule (the first one it meets gets 0), so that
 // the caller needs a hash lookup only for an identifier new to that reader.
 struct ParsedTable {
@@ -75,10 +75,11 @@ struct ParsedTable {
     // records with an empty identifier, values given and, of these, the ones
     // that do not read as numbers, the first of them as an example. A whole
     // table stops looking once more than half of its records read as numbers,
-    // as it can no longer warn of values that are no numbers.
+    // as it can no longer warn of values that are no numbers. Values with
+    // several decimal marks (thousands separators) are counted through.
     struct FieldCounts {
-        std::size_t empty_identifiers = 0, values = 0, not_numbers = 0;
-        std::string first_not_number;
+        std::size_t empty_identifiers = 0, values = 0, not_numbers = 0, grouped = 0;
+        std::string first_not_number, first_grouped;
     };
     FieldCounts counts;
     // Runs [begin, end) of records whose values are known to read as numbers
@@ -128,6 +129,8 @@ struct TableLayout {
     // more memory than a piece. Of a Parquet table of many samples, only its
     // first row group's lines are kept, whatever its size.
     std::uint64_t kept_lines_bytes = std::uint64_t{256} << 20;
+    // A decimal mark the values may have besides the point and the comma.
+    std::string decimal_separator = ",";
 };
 
 // A piece of a table held something only reading the whole table handles (a

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "core/cell_number.h"
 #include "core/conversion.h"
 #include "core/file_error.h"
 #include "core/file_identity.h"
@@ -153,7 +154,9 @@ OutputMatrix run_tables(const RunSettings& settings, const RunTables& tables, Pr
     step("gathering the report's summary");
     if (hooks.converted) hooks.converted();
     if (report) report->take_converted(matrix);
-    const std::string& separator = input.decimal_separator;
+    // The tables' decimal separator was for reading them: the matrix writes
+    // its numbers alike, whatever the tables wrote.
+    const std::string_view separator = kMatrixDecimalSeparator;
     if (!input.keep_quant_errors)
         naming_memory_step("removing failed quantifications from " + matrix_size_text(matrix), [&] {
             delete_quantification_errors(matrix, separator, true, observer, report ? &report->removed() : nullptr);

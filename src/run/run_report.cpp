@@ -95,7 +95,7 @@ void RunReport::prepare(const OutputMatrix& matrix, std::string_view decimal_sep
     p.push_back({"Identifier column", in.id_column});
     p.push_back({"Value column", in.value_column});
     p.push_back({"Sample column", in.sample_column.value_or("none: a table per sample")});
-    p.push_back({"Decimal separator for reading cells", std::string(decimal_separator)});
+    p.push_back({"Decimal separator for reading the tables", in.decimal_separator});
     p.push_back({"Samples with values below 0", in.keep_quant_errors ? "kept" : "removed"});
     // A filter that is on was given its threshold; one that is off shows
     // the window's default.

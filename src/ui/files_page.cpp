@@ -543,7 +543,7 @@ void FilesPage::start_conversion() {
         context().observer.show_warnings();
         ui_->delete_quant_error->setEnabled(false);
         if (ui_->delete_quant_error->isChecked())
-            delete_quantification_errors(matrix, decimal_separator(), !ui_->no_quant_error_mess->isChecked(),
+            delete_quantification_errors(matrix, kMatrixDecimalSeparator, !ui_->no_quant_error_mess->isChecked(),
                                          context().observer);
         context().observer.show_warnings();  // the samples removed for another reason
     } catch (const std::exception& error) {

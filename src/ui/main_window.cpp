@@ -105,7 +105,7 @@ MainWindow::MainWindow(UserDialogs& dialogs, TooltipStyle* style, QWidget* paren
       ui_(std::make_unique<Ui::MainWindow>()) {
     setObjectName(QStringLiteral("Form1"));
     setFont(window_font());
-    model_ = std::make_unique<WorkingModel>(*observer_, std::string(kDefaultDecimalSeparator));
+    model_ = std::make_unique<WorkingModel>(*observer_, std::string(kMatrixDecimalSeparator));
     // Numbers typed into the fields are written as the user writes them.
     model_->set_field_separator(system_decimal_separator());
 
@@ -389,7 +389,7 @@ void MainWindow::take_conversion(OutputMatrix matrix, std::vector<std::string> f
     show_column_count(matrix.column_count());
     show_page(kPageHeight);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    model_->take_conversion(std::move(matrix), ui_->files_page->decimal_separator());
+    model_->take_conversion(std::move(matrix), std::string(kMatrixDecimalSeparator));
     // Read for the filters now, within the conversion's wait, so that the
     // first filter switched on answers at once.
     model_->digest();

@@ -718,7 +718,7 @@ private slots:
         QCOMPARE(dialogs->messages, QStringList{"Only numbers allowed in this field."});
     }
 
-    void the_decimal_separator_chosen_reads_the_next_conversion() {
+    void a_point_or_a_comma_as_decimal_separator_reads_the_same_numbers() {
         // d failed with -0.5, which the conversion writes as "-0,5".
         write_file(study_path("A/B/d_final_protein.csv"), QByteArray(kHeader) + "1,ALB,-0.5\r\n2,Keratin,0.5\r\n");
         QComboBox* separator = control<QComboBox>("Decimal_separator");
@@ -731,20 +731,15 @@ private slots:
         QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
         QCOMPARE(control<QLabel>("numOfColsPreview_label")->text(), QStringLiteral("3"));
 
-        // The point, chosen now, is for the next conversion: the matrix shown
-        // keeps the reading it was taken with.
+        // The tables write points: read with the point they are the same
+        // numbers, in the matrix with commas, and every step reads them so.
+        // Converted again, d goes as before, and the filter keeps ALB alone.
         separator->setCurrentIndex(separator->findText(QStringLiteral(".")));
-        QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>("startConv"), Qt::LeftButton);
+        QCOMPARE(output_model()->rowCount(), 3);
+        QCOMPARE(output_model()->data(output_model()->index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("12,5"));
         QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
         QCOMPARE(control<QLabel>("numOfColsPreview_label")->text(), QStringLiteral("3"));
-
-        // Converted again, "12,5", "0,25", "-0,5" and "0,5" are no numbers:
-        // d stays (4 samples), and of the filter's columns only MYG (all 0)
-        // goes; Keratin, all below 10 under the comma, stays.
-        QTest::mouseClick(control<QPushButton>("startConv"), Qt::LeftButton);
-        QCOMPARE(output_model()->rowCount(), 4);
-        QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);
-        QCOMPARE(control<QLabel>("numOfColsPreview_label")->text(), QStringLiteral("4"));
     }
 
     void a_header_below_a_preamble_is_listed_and_read_from_its_line() {
