@@ -418,6 +418,22 @@ TEST_F(CliFilters, FiltersAreAppliedTogetherThenNamesAreTrimmed) {
     EXPECT_EQ(r.out.substr(0, r.out.find('\r')), "Sample;ID;C;D;");
 }
 
+// Decoys and contaminants dropped in one run: each --drop-prefix drops the
+// identifiers that start with it, and only those.
+TEST_F(Cli, EveryDropPrefixDropsItsIdentifiers) {
+    study.write("decoys/s1_final_protein.csv",
+                std::string(kHeader) + "1,REV__x,1\r\n2,CON__y,2\r\n3,P1,3\r\n4,CON_z,4\r\n5,rev__w,5\r\n");
+    study.write("decoys/s2_final_protein.csv", std::string(kHeader) + "1,P1,6\r\n2,P2REV__,7\r\n3,CON__y,8\r\n");
+    const std::string folder = (study.path() / "decoys").string();
+    const CliRun r = run_cli({"--drop-prefix", "REV__", "--drop-prefix", "CON__", folder}, scratch);
+    EXPECT_EQ(r.status, 0) << r.err;
+    // CON_z lacks an underscore, rev__w differs in case, P2REV__ has it inside.
+    EXPECT_EQ(r.out,
+              "Sample;ID;P1;CON_z;rev__w;P2REV__;\r\n"
+              "s1_final_protein.csv;1;3;4;5;0;\r\n"
+              "s2_final_protein.csv;2;6;0;0;7;\r\n");
+}
+
 TEST_F(CliFilters, ReplicateGroupsComeFromTheNamesOrFromAGivenFeature) {
     // Automatic: groups s_1 and s_2; only condition 1 shows A and B in both replicates.
     CliRun r = run({"--rep-threshold", "10", "--rep-count", "2"});
@@ -524,7 +540,7 @@ TEST(CliOptions, EverySettingComesBackFromItsCommandArguments) {
     every.filters.threshold = ThresholdSettings{0.1, 12.5L};
     every.filters.replicate = ReplicateSettings{{-3, true, 2.5L, 66}, FeatureSelection{4, 2}};
     every.filters.merge = true;
-    every.filters.dropped_prefix = "REV__";
+    every.filters.dropped_prefixes = {"REV__", "CON__"};
     every.filters.sample_trimming = TrimCounts{0, 18};
     every.filters.header_trimming = TrimCounts{3, 0};
     every.output = {"out.xlsx", "page.html", "\\\t;", true};
@@ -541,6 +557,25 @@ TEST(CliOptions, EverySettingComesBackFromItsCommandArguments) {
     }
     EXPECT_EQ(cli::command_arguments(cases[0]), std::vector<std::string>{"study"});
     EXPECT_EQ(cli::command_arguments(cases[3]), (std::vector<std::string>{"--threshold", "10", "s"}));
+}
+
+// Each --drop-prefix adds its text once, and the window's prefixes are
+// written back one option each, in their order, so the command reproduces them.
+TEST(CliOptions, DropPrefixesKeepTheirOrderAndCountOnce) {
+    const std::vector<std::string> args = {"--drop-prefix", "REV__", "--drop-prefix", "CON__", "--drop-prefix",
+                                           "REV__",         "dir"};
+    const RunSettings parsed = cli::parse_cli_options(args).run;
+    EXPECT_EQ(parsed.filters.dropped_prefixes, (std::vector<std::string>{"REV__", "CON__"}));
+    EXPECT_EQ(cli::command_arguments(parsed),
+              (std::vector<std::string>{"--drop-prefix", "REV__", "--drop-prefix", "CON__", "dir"}));
+
+    RunSettings window;
+    window.input.paths = {"study"};
+    window.filters.dropped_prefixes = {"CON__", "REV__", "DECOY_"};
+    const std::vector<std::string> written = cli::command_arguments(window);
+    EXPECT_EQ(cli::shell_command(written),
+              "tabulome-cli --drop-prefix CON__ --drop-prefix REV__ --drop-prefix DECOY_ study");
+    EXPECT_EQ(cli::parse_cli_options(written).run, window);
 }
 
 TEST(CliOptions, TheShellCommandQuotesWhatAShellWouldRead) {

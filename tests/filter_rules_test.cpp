@@ -216,14 +216,46 @@ TEST(ColumnDeletion, CopyingFromBeyondTheGridReportsAndCopiesNothing) {
 TEST(HeaderPrefix, MarksTheIdentifiersWhoseNameStartsWithTheText) {
     const OutputMatrix m = matrix_of({"Sample|ID|REV__P1|P2|REV_P3|rev__P4|REV__", "s|1|1|2|3|4|5"});
     std::vector<char> marks;
-    mark_header_prefix(m, nullptr, "REV__", marks);
+    mark_header_prefix(m, nullptr, {"REV__"}, marks);
     EXPECT_EQ(flags_text(marks), "0010001") << "case and the whole prefix count";
-    mark_header_prefix(m, nullptr, "", marks);
+    mark_header_prefix(m, nullptr, {""}, marks);
     EXPECT_EQ(flags_text(marks), "0000000") << "an empty prefix drops nothing";
+    mark_header_prefix(m, nullptr, {}, marks);
+    EXPECT_EQ(flags_text(marks), "0000000") << "no prefix drops nothing";
     // The window reads the untrimmed headers it keeps beside trimmed ones.
     const std::vector<std::string> untrimmed = {"Sample", "ID", "P1", "REV__P2", "P3", "P4", "P5"};
-    mark_header_prefix(m, &untrimmed, "REV__", marks);
+    mark_header_prefix(m, &untrimmed, {"REV__"}, marks);
     EXPECT_EQ(flags_text(marks), "0001000");
+}
+
+TEST(HeaderPrefix, EveryPrefixMarksItsOwnIdentifiers) {
+    const OutputMatrix m =
+        matrix_of({"Sample|ID|REV__x|CON__y|P1|CON_z|con__w|P2REV__|REV__CON__v", "s|1|1|2|3|4|5|6|7"});
+    std::vector<char> marks;
+    mark_header_prefix(m, nullptr, {"REV__", "CON__"}, marks);
+    EXPECT_EQ(flags_text(marks), "001100001") << "either start, at the start only, case counting";
+    mark_header_prefix(m, nullptr, {"", "CON__"}, marks);
+    EXPECT_EQ(flags_text(marks), "000100000") << "an empty prefix among others drops nothing";
+    const std::vector<std::string> untrimmed = {"Sample", "ID", "P1", "CON__a", "REV__b", "P4", "P5", "P6", "P7"};
+    mark_header_prefix(m, &untrimmed, {"REV__", "CON__"}, marks);
+    EXPECT_EQ(flags_text(marks), "000110000");
+}
+
+// The window's field: prefixes apart by blanks, each once, in the order typed.
+TEST(HeaderPrefix, AFieldListsItsPrefixesApartByBlanks) {
+    const struct {
+        std::string_view text;
+        std::vector<std::string> prefixes;
+    } cases[] = {
+        {"REV__ CON__", {"REV__", "CON__"}},
+        {"  CON__   REV__ ", {"CON__", "REV__"}},
+        {"REV__\tCON__ REV__", {"REV__", "CON__"}},
+        {"REV__", {"REV__"}},
+        {"", {}},
+        {" \t ", {}},
+        {"K\xc3\xa4se_ rev__", {"K\xc3\xa4se_", "rev__"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dropped_prefixes_in(c.text), c.prefixes) << c.text;
 }
 
 TEST(PreviewRefresh, CombinesTheMarksOfCheckedFiltersOnly) {

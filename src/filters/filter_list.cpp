@@ -99,15 +99,21 @@ constexpr FilterEntry kFilters[] = {
         .id = FilterId::header_prefix,
         .report_name = "dropping identifiers by their start",
         .debug_label = "Prefix",
-        .is_on = [](const FilterSettings& s) { return s.dropped_prefix.has_value(); },
+        .is_on = [](const FilterSettings& s) { return !s.dropped_prefixes.empty(); },
         .check = nullptr,
         .mark =
             [](const FilterSettings& s, const FilterInputs& in, ColumnMarks& marks) {
-                mark_header_prefix(in.matrix, in.untrimmed_headers, *s.dropped_prefix,
+                mark_header_prefix(in.matrix, in.untrimmed_headers, s.dropped_prefixes,
                                    marks.of(FilterId::header_prefix));
             },
-        .join = [](FilterSettings& applied,
-                   const FilterSettings& step) { return join_same(applied.dropped_prefix, step.dropped_prefix); },
+        .join =
+            [](FilterSettings& applied, const FilterSettings& step) {
+                // As join_same, no prefixes standing for the filter off.
+                if (step.dropped_prefixes.empty()) return true;
+                const bool same = applied.dropped_prefixes.empty() || applied.dropped_prefixes == step.dropped_prefixes;
+                applied.dropped_prefixes = step.dropped_prefixes;
+                return same;
+            },
     },
 };
 static_assert(std::size(kFilters) == kFilterCount);

@@ -60,7 +60,8 @@ struct FilterSettings {
     std::optional<ThresholdSettings> threshold;
     std::optional<ReplicateSettings> replicate;
     bool merge = false;
-    std::optional<std::string> dropped_prefix;  // identifiers whose name starts with it go
+    // Identifiers whose name starts with one of these go; none: the filter is off.
+    std::vector<std::string> dropped_prefixes;
     std::optional<TrimCounts> sample_trimming;
     std::optional<TrimCounts> header_trimming;
 

@@ -9,6 +9,7 @@
 #include "core/identifier_rule.h"
 #include "core/name_trimming.h"
 #include "core/utf8_characters.h"
+#include "filters/header_prefix_filter.h"
 
 namespace tabulome::cli {
 
@@ -51,7 +52,8 @@ Filters, marked on the converted matrix and applied together; then trimming:
   --rep-feature START:LEN    replicate defining feature: 0-based start and length in the sample names;
                              without it the automatic selection
   --merge                    merge identical columns
-  --drop-prefix TEXT         drop the identifiers whose name starts with TEXT (decoys' "REV__", say)
+  --drop-prefix TEXT         drop the identifiers whose name starts with TEXT (decoys' "REV__", say);
+                             may be given again: every TEXT drops its own ("CON__": contaminants)
   --trim-samples FRONT:BACK  trim sample names (0 to 100 characters at each end)
   --trim-headers FRONT:BACK  trim column headers
   Numbers on the command line are written with a period; cells are read with
@@ -93,7 +95,7 @@ struct FilterOptions {
     std::optional<NumberOption> rep_percent;
     std::optional<std::pair<std::size_t, std::size_t>> rep_feature;  // start, length
     bool merge = false;
-    std::optional<std::string> dropped_prefix;
+    std::vector<std::string> dropped_prefixes;  // in the order given, each once
     std::optional<TrimCounts> trim_samples;
     std::optional<TrimCounts> trim_headers;
 };
@@ -182,7 +184,7 @@ FilterSettings filter_settings(const FilterOptions& f) {
         if (f.rep_feature) replicate.feature = FeatureSelection{f.rep_feature->first, f.rep_feature->second};
     }
     settings.merge = f.merge;
-    settings.dropped_prefix = f.dropped_prefix;
+    settings.dropped_prefixes = f.dropped_prefixes;
     settings.sample_trimming = f.trim_samples;
     settings.header_trimming = f.trim_headers;
     return settings;
@@ -325,8 +327,9 @@ CliOptions parse_cli_options(std::span<const std::string> args) {
             no_value();
             filters.merge = true;
         } else if (arg == "--drop-prefix") {
-            filters.dropped_prefix = value();
-            if (filters.dropped_prefix->empty()) throw UsageError("option --drop-prefix needs a text");
+            const std::string prefix = value();
+            if (prefix.empty()) throw UsageError("option --drop-prefix needs a text");
+            add_dropped_prefix(filters.dropped_prefixes, prefix);
         } else if (arg == "--trim-samples") filters.trim_samples = trim_value(arg, value());
         else if (arg == "--trim-headers") filters.trim_headers = trim_value(arg, value());
         else if (arg == "-q" || arg == "--quiet") {
@@ -450,7 +453,7 @@ std::vector<std::string> command_arguments(const RunSettings& settings) {
             add("--rep-feature", pair_text(feature->start, feature->length));
     }
     if (f.merge) args.emplace_back("--merge");
-    if (f.dropped_prefix) add("--drop-prefix", *f.dropped_prefix);
+    for (const std::string& prefix : f.dropped_prefixes) add("--drop-prefix", prefix);
     if (const auto& t = f.sample_trimming) add("--trim-samples", pair_text(t->front, t->back));
     if (const auto& t = f.header_trimming) add("--trim-headers", pair_text(t->front, t->back));
 

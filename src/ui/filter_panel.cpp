@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include "filters/header_prefix_filter.h"
 #include "filters/working_model.h"
 #include "ui/guide_frame.h"
 #include "ui/tooltip_style.h"
@@ -85,7 +86,7 @@ void FilterPanel::connect_controls() {
     };
     listed(FilterId::header_prefix, ui_->drop_prefix, ui_->prefix_text, [this] {
         FilterSettings settings;
-        settings.dropped_prefix = ui_->prefix_text->text().toStdString();
+        settings.dropped_prefixes = dropped_prefixes_in(ui_->prefix_text->text().toStdString());
         return settings;
     });
 }

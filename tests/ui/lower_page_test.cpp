@@ -615,6 +615,38 @@ private slots:
         QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
     }
 
+    // Decoys and contaminants in one field, apart by a space: both go, and
+    // the copied command gives each its own option.
+    void every_prefix_typed_in_the_field_drops_its_identifiers() {
+        for (const char* sample : {"s1", "s2"})
+            write_file(path(QStringLiteral("decoys/%1_final_protein.csv").arg(QLatin1String(sample))),
+                       QByteArray(kHeader) + "1,REV__x,1\r\n2,CON__y,2\r\n3,P1,3\r\n4,CON_z,4\r\n");
+        convert(path(QStringLiteral("decoys")));
+        QCOMPARE(headers(), (QStringList{"ID", "REV__x", "CON__y", "P1", "CON_z"}));
+
+        QTest::keyClicks(control<QLineEdit>("prefix_text"), QStringLiteral("REV__ CON__"));
+        QTest::mouseClick(control<QCheckBox>("drop_prefix"), Qt::LeftButton);
+        // Sample, ID, P1 and CON_z (one underscore) are left after the filter.
+        QCOMPARE(control<QLabel>("numOfColsPreview_label")->text(), QStringLiteral("4"));
+        QCOMPARE(header_colour(2), QVariant(QColor(255, 0, 0)));
+        QCOMPARE(header_colour(3), QVariant(QColor(255, 0, 0)));
+        QVERIFY(!header_colour(4).isValid() && !header_colour(5).isValid());
+        QTest::mouseClick(control<QPushButton>("Apply_changes"), Qt::LeftButton);
+        QCOMPARE(headers(), (QStringList{"ID", "P1", "CON_z"}));
+
+        const QString file = path(QStringLiteral("out/matrix.csv"));
+        QDir().mkpath(path(QStringLiteral("out")));
+        control<QRadioButton>("save_as_csv")->setChecked(true);
+        dialogs->save_paths.push_back(file);
+        QTest::mouseClick(control<QPushButton>("Export_button"), Qt::LeftButton);
+        QCOMPARE(read_file(file), QByteArray("Sample;ID;P1;CON_z;\r\ns1_final_protein.csv;1;3;4;\r\n"
+                                             "s2_final_protein.csv;2;3;4;\r\n"));
+        QTest::mouseClick(control<QPushButton>("Copy_command"), Qt::LeftButton);
+        const QString command = QGuiApplication::clipboard()->text();
+        QVERIFY2(command.contains(QStringLiteral(" --drop-prefix REV__ --drop-prefix CON__ ")), qPrintable(command));
+        testing::expect_command_writes_the_same(command, file);
+    }
+
     void the_study_options_reach_the_matrix_the_exports_and_the_command() {
         // One folder per sample, the same file name in each, P1 twice in A1.
         write_file(path(QStringLiteral("per/A1/x_final_protein.csv")),
