@@ -81,6 +81,46 @@ TEST_F(ExcelCli, XlsKeeps256ColumnsAndSaysSo) {
     EXPECT_EQ(read.status, 0) << read.report;
 }
 
+// Trimmed names that look like numbers (the identifier 00112 of
+// PRT00112_SYNTH, the sample 01) stay texts in both workbooks and both
+// orientations; the running numbers and the values are numbers.
+TEST(ExcelCliNames, TrimmedNamesThatLookLikeNumbersStayTexts) {
+    testing::TempFolder tables, scratch;
+    tables.write("01_final_protein.csv",
+                 "protein.name,protein.fmolOnColumn\r\nPRT00112_SYNTH,181.3162\r\nPRT007_SYNTH,NA\r\n");
+    tables.write("2,5_final_protein.csv",
+                 "protein.name,protein.fmolOnColumn\r\nPRT007_SYNTH,0\r\nPRT1e3_SYNTH,12.5\r\n");
+    const struct {
+        std::size_t row, column;  // in the matrix as it stands
+        const char* text;         // null: a number
+        double value;
+    } cells[] = {
+        {0, 0, "Sample", 0}, {0, 1, "ID", 0},    {0, 2, "00112", 0},        {0, 3, "007", 0},   {0, 4, "1e3", 0},
+        {1, 0, "01", 0},     {1, 1, nullptr, 1}, {1, 2, nullptr, 181.3162}, {1, 3, "NA", 0},    {1, 4, nullptr, 0},
+        {2, 0, "2,5", 0},    {2, 1, nullptr, 2}, {2, 2, nullptr, 0},        {2, 3, nullptr, 0}, {2, 4, nullptr, 12.5},
+    };
+    for (const char* ending : {"xls", "xlsx"}) {
+        for (const bool turned : {false, true}) {
+            SCOPED_TRACE(std::string(ending) + (turned ? ", identifiers as rows" : ""));
+            const auto out = scratch.path() / (std::string("m.") + ending);
+            std::vector<std::string> args = {"-q",        "--decimal-separator", ",",   "--trim-samples",
+                                             "0:18",      "--trim-headers",      "3:6", "-o",
+                                             out.string()};
+            if (turned) args.push_back("--identifiers-as-rows");
+            args.push_back(tables.path().string());
+            const CliRun run = run_cli(args, scratch);
+            ASSERT_EQ(run.status, 0) << run.err;
+            ExpectedSheet e;
+            for (const auto& cell : cells) {
+                const std::size_t row = turned ? cell.column : cell.row, column = turned ? cell.row : cell.column;
+                e.cells.push_back(cell.text ? text_cell(row, column, cell.text) : number_cell(row, column, cell.value));
+            }
+            const auto read = testing::read_back(out, e, scratch);
+            EXPECT_EQ(read.status, 0) << read.report;
+        }
+    }
+}
+
 TEST_F(ExcelCli, AnUnwritableWorkbookFailsNamingTheFile) {
     const std::string out = (scratch.path() / "missing" / "m.xlsx").string();
     const CliRun run = run_cli({"-q", "-o", out, input}, scratch);

@@ -243,6 +243,8 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Variants, ExcelWorkbook, ::testing::Values(ExcelVariant::Excel97, ExcelVariant::Excel2007),
                          [](const auto& info) { return info.param == ExcelVariant::Excel97 ? "xls" : "xlsx"; });
 
+// Values that read as numbers are number cells; names (the header row and
+// the sample names) are text cells even where they would read as one.
 TEST_P(ExcelWorkbook, EveryCellComesBackAsANumberOrAText) {
     const OutputMatrix m = matrix_of({
         {"Sample", "ID", "2024", "Keratin,_type_I", "1e3"},
@@ -253,8 +255,8 @@ TEST_P(ExcelWorkbook, EveryCellComesBackAsANumberOrAText) {
     ExpectedSheet common;
     common.cells = {
         text_cell(0, 0, "Sample"), text_cell(0, 1, "ID"),
-        number_cell(0, 2, 2024),   text_cell(0, 3, "Keratin,_type_I"),
-        number_cell(0, 4, 1000),   number_cell(1, 0, 17),
+        text_cell(0, 2, "2024"),   text_cell(0, 3, "Keratin,_type_I"),
+        text_cell(0, 4, "1e3"),    text_cell(1, 0, "17"),
         number_cell(1, 1, 1),      number_cell(1, 3, 0),
         text_cell(1, 4, " "),      text_cell(2, 0, "s2.csv"),
         number_cell(2, 1, 2),      text_cell(2, 4, "1,234,5"),
@@ -431,6 +433,12 @@ TEST_P(FailedSave, ATextLongerThanACellHoldsIsRefusedNamingTheCell) {
     // A number of any length is no text and is written.
     m.set_cell(2, 1, repeated("0", 40000) + "1");
     EXPECT_EQ(failure(m, target().string()), "");
+    // A name of digits is a text all the same: as long, an identifier or a sample name is refused.
+    m.set_cell(3, 0, repeated("0", 40000) + "1");
+    EXPECT_EQ(failure(m, target().string()), "cell D1 holds 40001 characters; a spreadsheet cell holds at most 32767");
+    m.set_cell(3, 0, "P3");
+    m.set_cell(0, 2, repeated("0", 32767) + "7");
+    EXPECT_EQ(failure(m, target().string()), "cell A3 holds 32768 characters; a spreadsheet cell holds at most 32767");
 }
 
 TEST_P(FailedSave, SheetNamesASpreadsheetRefusesAreReported) {
@@ -482,6 +490,54 @@ TEST(ExportFormats, IdentifiersAsRowsTurnTheMatrixInEveryFormat) {
     for (const char* ending : {"xls", "xlsx"}) {
         const testing::ReadBack back = testing::read_back(through(ending), expected, dir);
         EXPECT_EQ(back.status, 0) << ending << "\n" << back.report;
+    }
+}
+
+// Names stay as they stand in both workbooks and both orientations: the
+// header row's identifiers and the sample names are text cells even where
+// they read as numbers (007 would become 7, 1e3 1000), while the running
+// numbers and the values that read as numbers are number cells. Turned, the
+// sample names are the first row and the identifiers the first column.
+TEST(ExportFormats, NamesAreTextCellsAndValuesNumbersInEveryWorkbookAndOrientation) {
+    const struct {
+        std::size_t row, column;  // in the matrix as it stands
+        const char* text;
+        bool number;
+        double value;
+    } cells[] = {
+        {0, 0, "Sample", false, 0}, {0, 1, "ID", false, 0},
+        {0, 2, "007", false, 0},    {0, 3, "1e3", false, 0},
+        {0, 4, "00112", false, 0},  {0, 5, "-5", false, 0},
+        {0, 6, "1,5", false, 0},    {1, 0, "01", false, 0},
+        {1, 1, "1", true, 1},       {1, 2, "181,3162", true, 181.3162},
+        {1, 3, "0", true, 0},       {1, 4, "NA", false, 0},
+        {1, 5, "0", true, 0},       {1, 6, "181,3162", true, 181.3162},
+        {2, 0, "2,5", false, 0},    {2, 1, "2", true, 2},
+        {2, 2, "NA", false, 0},     {2, 3, "181,3162", true, 181.3162},
+        {2, 4, "0", true, 0},       {2, 5, "NA", false, 0},
+        {2, 6, "0", true, 0},
+    };
+    OutputMatrix m(7, 3);
+    for (const auto& cell : cells) m.set_cell(cell.column, cell.row, cell.text);
+    const testing::TempFolder dir;
+    for (const char* ending : {"xls", "xlsx"}) {
+        for (const bool turned : {false, true}) {
+            SCOPED_TRACE(std::string(ending) + (turned ? ", identifiers as rows" : ""));
+            ExpectedSheet expected;
+            for (const auto& cell : cells) {
+                const std::size_t row = turned ? cell.column : cell.row, column = turned ? cell.row : cell.column;
+                expected.cells.push_back(cell.number ? number_cell(row, column, cell.value)
+                                                     : text_cell(row, column, cell.text));
+            }
+            expected.range = turned ? "A1:C7" : "A1:G3";
+            const fs::path path = dir.path() / (std::string("names.") + ending);
+            AtomicFile file(path.string());
+            format_with_ending(ending).write(
+                m, file, {.delimiter = ";", .decimal_separator = ",", .identifiers_as_rows = turned}, {});
+            file.commit();
+            const testing::ReadBack back = testing::read_back(path, expected, dir);
+            EXPECT_EQ(back.status, 0) << back.report;
+        }
     }
 }
 

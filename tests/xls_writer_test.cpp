@@ -365,12 +365,15 @@ TEST(XlsRowBlocks, IndexAndDbcellsLeadToEveryRowAndItsFirstCell) {
         for (std::size_t r : c.rows) {
             // A text, a number, and in every third row nothing more: rows of
             // different lengths put the rows' first cells at uneven distances.
+            // The first row holds names, which are texts (records of another size).
             m.set_cell(0, r, "s" + std::to_string(r));
             expected.cells.push_back(text_cell(r, 0, "s" + std::to_string(r)));
             const std::size_t last = r % 3 == 2 ? 2 : c.columns;
             for (std::size_t col = 1; col < last; ++col) {
-                m.set_cell(col, r, std::to_string(r * 1000 + col) + ",5");
-                expected.cells.push_back(number_cell(r, col, static_cast<double>(r * 1000 + col) + 0.5));
+                const std::string cell = std::to_string(r * 1000 + col) + ",5";
+                m.set_cell(col, r, cell);
+                expected.cells.push_back(r == 0 ? text_cell(r, col, cell)
+                                                : number_cell(r, col, static_cast<double>(r * 1000 + col) + 0.5));
             }
         }
         const auto path = folder.path() / "blocks.xls";
@@ -387,7 +390,8 @@ TEST(XlsWorkbook, HoldsTheFormatsLastRow) {
     ExpectedSheet expected;
     for (std::size_t r = 0; r < kExcel97MaxRows; ++r) {
         m.set_cell(1, r, std::to_string(r));
-        expected.cells.push_back(number_cell(r, 1, static_cast<double>(r)));
+        // The header row's "0" is a name: a text cell.
+        expected.cells.push_back(r == 0 ? text_cell(r, 1, "0") : number_cell(r, 1, static_cast<double>(r)));
     }
     m.set_cell(0, kExcel97MaxRows - 1, "last");
     expected.cells.push_back(text_cell(kExcel97MaxRows - 1, 0, "last"));

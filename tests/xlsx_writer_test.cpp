@@ -137,25 +137,26 @@ std::string sheet_of(const std::string& workbook) {
 
 TEST(XlsxWorkbook, NumbersKeepEveryDigitAndReadBackAsTheirValue) {
     testing::TempFolder folder, scratch;
-    OutputMatrix m(6, 1);
+    // Value cells: below the header row, right of the sample names.
+    OutputMatrix m(7, 2);
     const char* cells[] = {"12345678901234567890", " +2,50 ", ",5", "1,5e-3", "-0", "1e400"};
-    for (std::size_t c = 0; c < 6; ++c) m.set_cell(c, 0, cells[c]);
+    for (std::size_t c = 0; c < 6; ++c) m.set_cell(c + 1, 1, cells[c]);
     const std::string path = (folder.path() / "n.xlsx").string();
     save_matrix_to_excel(m, kExcelSheetName, path, ExcelVariant::Excel2007, ",");
 
     const std::string sheet = sheet_of(path);
     for (const char* element :
-         {"<c r=\"A1\"><v>12345678901234567890</v></c>", "<c r=\"B1\"><v>2.50</v></c>", "<c r=\"C1\"><v>0.5</v></c>",
-          "<c r=\"D1\"><v>1.5e-3</v></c>", "<c r=\"E1\"><v>-0</v></c>"})
+         {"<c r=\"B2\"><v>12345678901234567890</v></c>", "<c r=\"C2\"><v>2.50</v></c>", "<c r=\"D2\"><v>0.5</v></c>",
+          "<c r=\"E2\"><v>1.5e-3</v></c>", "<c r=\"F2\"><v>-0</v></c>"})
         EXPECT_NE(sheet.find(element), std::string::npos) << element << " not in\n" << sheet;
 
     ExpectedSheet expected;
-    expected.cells = {number_cell(0, 0, 12345678901234567890.0),
-                      number_cell(0, 1, 2.5),
-                      number_cell(0, 2, 0.5),
-                      number_cell(0, 3, 0.0015),
-                      number_cell(0, 4, 0.0),
-                      text_cell(0, 5, "1e400")};
+    expected.cells = {number_cell(1, 1, 12345678901234567890.0),
+                      number_cell(1, 2, 2.5),
+                      number_cell(1, 3, 0.5),
+                      number_cell(1, 4, 0.0015),
+                      number_cell(1, 5, 0.0),
+                      text_cell(1, 6, "1e400")};
     const auto read = testing::read_back(path, expected, scratch);
     EXPECT_EQ(read.status, 0) << read.report;
 }
@@ -171,7 +172,9 @@ TEST(XlsxWorkbook, ASheetOfManyDeflatedPiecesComesBackWhole) {
             const std::size_t k = r * columns + c;
             if (c % 2) {
                 m.set_cell(c, r, std::to_string(k) + ",25");
-                expected.cells.push_back(number_cell(r, c, static_cast<double>(k) + 0.25));
+                // The header row holds names: text cells, whatever they look like.
+                expected.cells.push_back(r == 0 ? text_cell(r, c, std::to_string(k) + ",25")
+                                                : number_cell(r, c, static_cast<double>(k) + 0.25));
             } else {
                 std::string text = "text " + std::to_string(k) + " ";
                 while (text.size() < 380) text += std::to_string(k * 2654435761u % 1000003) + "&<";

@@ -1,8 +1,9 @@
 #pragma once
-// The matrix as an Excel workbook: one worksheet, the matrix from cell A1,
-// every cell that reads as a number written as a number, every other
-// non-empty cell as text (workbook_cells.h), the header row and sample names
-// included.
+// The matrix as an Excel workbook: one worksheet, the matrix from cell A1;
+// the header row and the sample names (turned, the sample names' row and the
+// identifiers' column) are text cells whatever they look like, the running
+// numbers and the values that read as numbers are number cells, every other
+// non-empty cell is text (workbook_cells.h).
 //
 // Two variants: "Excel" writes the 97-2003 format (.xls, at most 256 columns
 // and 65,536 rows; the export first cuts the matrix to its first 256 columns),

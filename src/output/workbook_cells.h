@@ -1,8 +1,8 @@
 #pragma once
 // How the matrix goes into a spreadsheet workbook, in both Excel formats: the
-// rows a sheet is written from (as they are, or turned), a cell as a number
-// or as text, how long a text may be, the cell's A1 name, and which sheet
-// names a spreadsheet takes.
+// rows a sheet is written from (as they are, or turned), which cells hold
+// names and which go in as numbers, how long a text may be, the cell's A1
+// name, and which sheet names a spreadsheet takes.
 
 #include <cstddef>
 #include <optional>
@@ -49,6 +49,15 @@ private:
     std::vector<std::string_view> tile_;  // turned rows [first_, first_ + kTurnedRows)
 };
 
+// Whether the cell at (row, column) of a sheet, both counted from 0, holds a
+// name: the first row (the header: "Sample", "ID" and the identifiers;
+// turned, "Sample" and the sample names) and the first column (the sample
+// names; turned, "Sample", "ID" and the identifiers). A name is always a text
+// cell, whatever it looks like: a spreadsheet holding the identifier 007 as
+// the number 7, or 1e3 as 1000, has lost it. The other cells (the running
+// numbers and the values) go in as numbers where excel_cell_number reads one.
+constexpr bool is_name_cell(std::size_t row, std::size_t column) { return row == 0 || column == 0; }
+
 // Characters (UTF-16 code units) in one cell, in both formats.
 inline constexpr std::size_t kExcelMaxCellCharacters = 32767;
 
@@ -56,10 +65,10 @@ inline constexpr std::size_t kExcelMaxCellCharacters = 32767;
 // bijective base 26 (1 A, 26 Z, 27 AA, 702 ZZ, 703 AAA), then the row.
 std::string a1_cell_name(std::size_t row, std::size_t column);
 
-// How a cell goes into the workbook: its value when it reads as a number with
-// the decimal separator given, nothing when it is written as text. A number
-// beyond the range of a double (which no spreadsheet cell holds) stays text,
-// so that nothing of it is lost.
+// How a cell that holds no name (is_name_cell) goes into the workbook: its
+// value when it reads as a number with the decimal separator given, nothing
+// when it is written as text. A number beyond the range of a double (which no
+// spreadsheet cell holds) stays text, so that nothing of it is lost.
 std::optional<double> excel_cell_number(std::string_view text, std::string_view decimal_separator);
 
 // Characters of a UTF-8 text as a spreadsheet counts them (UTF-16 code
@@ -71,9 +80,10 @@ std::size_t excel_text_length(std::string_view utf8);
 // or trailing apostrophe).
 void check_excel_sheet_name(std::string_view sheet_name, const std::string& path);
 
-// Throws FileError naming `path` and the cell when a text cell holds more
-// characters than a spreadsheet cell takes. Checked before anything is
-// written: cutting the text would lose data without a word.
+// Throws FileError naming `path` and the cell when a text cell (a name
+// included, however many digits it has) holds more characters than a
+// spreadsheet cell takes. Checked before anything is written: cutting the
+// text would lose data without a word.
 void check_excel_text_length(std::string_view text, std::size_t row, std::size_t column, const std::string& path);
 
 }  // namespace tabulome

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -312,6 +313,14 @@ struct SheetPlan {
     std::size_t block_count() const { return any_cell() ? (last_row - first_row) / kRowsPerBlock + 1 : 0; }
 };
 
+// The value of a number cell, nothing for a text cell; both passes over the
+// sheet decide by this, so that the text cells' table entries stay in step.
+std::optional<double> cell_number(std::size_t row, std::size_t column, std::string_view cell,
+                                  std::string_view decimal_separator) {
+    if (is_name_cell(row, column)) return std::nullopt;
+    return excel_cell_number(cell, decimal_separator);
+}
+
 SheetPlan plan_sheet(SheetRows& sheet, const std::string& path, std::string_view decimal_separator) {
     SheetPlan plan;
     plan.rows.resize(sheet.row_count());
@@ -327,7 +336,7 @@ SheetPlan plan_sheet(SheetRows& sheet, const std::string& path, std::string_view
             plan.last_column = std::max(plan.last_column, column);
             if (row.cell_bytes == 0) row.first_column = static_cast<std::uint16_t>(column);
             row.end_column = static_cast<std::uint16_t>(column + 1);
-            if (excel_cell_number(cell, decimal_separator)) {
+            if (cell_number(r, column, cell, decimal_separator)) {
                 ++plan.number_cells;
                 row.cell_bytes += kNumberSize;
                 return;
@@ -515,7 +524,7 @@ void write_cells(CountingWriter& out, SheetRows& sheet, const SheetPlan& plan, s
     sheet.for_each_cell_in_row(row, [&](std::string_view cell) {
         const std::size_t column = c++;
         if (cell.empty()) return;
-        const auto number = excel_cell_number(cell, decimal_separator);
+        const auto number = cell_number(row, column, cell, decimal_separator);
         const std::uint16_t type = number ? kNumber : kLabelSst;
         const std::size_t size = number ? kNumberSize : kLabelSstSize;
         char* p = cell_record.data();

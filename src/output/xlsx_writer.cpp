@@ -285,7 +285,9 @@ void write_sheet(ZipWriter& zip, SheetRows& sheet, SheetExtent extent, std::stri
             const std::size_t room = opening.size() + row_number.size() + kSpacedTextOpen.size() + kTextClose.size();
             char* p = xml.room(room + number_room(cell));
             p = put(put(p, opening), row_number);
-            if (char* end = write_number(p + kNumberOpen.size(), cell, decimal_separator)) {
+            char* end =
+                is_name_cell(r, column) ? nullptr : write_number(p + kNumberOpen.size(), cell, decimal_separator);
+            if (end) {
                 put(p, kNumberOpen);
                 xml.keep(put(end, kNumberClose));
                 return;
@@ -333,8 +335,9 @@ SheetExtent check_fits_a_worksheet(SheetRows& sheet, const std::string& path, st
             if (cell.empty()) return;
             extent.last_row = r + 1;
             extent.last_column = std::max(extent.last_column, column + 1);
-            // Only a text of more bytes than the limit can break it; numbers never do.
-            if (cell.size() > kExcelMaxCellCharacters && !excel_cell_number(cell, decimal_separator))
+            // Only a text of more bytes than the limit can break it; numbers never do, names always may.
+            if (cell.size() > kExcelMaxCellCharacters &&
+                (is_name_cell(r, column) || !excel_cell_number(cell, decimal_separator)))
                 check_excel_text_length(cell, r, column, path);
         });
     }
