@@ -33,6 +33,9 @@ inline constexpr std::string_view kNoCommandMessage =
     "The filters were applied in steps that one command cannot repeat: a filter applied again with other "
     "settings, or replicate groups typed by hand. Use \"Reset all\" and apply the filters once to copy the command.";
 
+// Follows the format's warning that its file holds only the first columns.
+inline constexpr std::string_view kMatrixStaysWhole = "\rThe matrix in the window keeps all of them.";
+
 class ExportPanel : public Panel {
     Q_OBJECT
 public:
