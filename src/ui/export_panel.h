@@ -66,7 +66,8 @@ private:
     // The file the command writes: the last one exported in that format,
     // else the name the save dialog would propose.
     std::string command_output() const;
-    // Saves the matrix in `format`, after its save dialog.
+    // Saves the matrix in `format`, after its save dialog; where the file
+    // would hold only the first columns, after OK to the format's warning.
     void export_branch(const ExportFormat& format);
     // The file the save dialog was given, as the file system's bytes; nothing
     // when it was cancelled or names one of the converted tables.
