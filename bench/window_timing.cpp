@@ -47,6 +47,7 @@ namespace {
 class SilentDialogs : public UserDialogs {
 public:
     void message(QWidget*, const QString&) override {}
+    bool confirm(QWidget*, const QString&) override { return true; }
     std::optional<QString> choose_folder(QWidget*, const FolderRequest&) override { return std::nullopt; }
     std::optional<QString> save_file(QWidget*, const SaveRequest&) override { return std::nullopt; }
 };

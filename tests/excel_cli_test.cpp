@@ -73,8 +73,9 @@ TEST_F(ExcelCli, XlsKeeps256ColumnsAndSaysSo) {
     const CliRun run = run_cli({"--decimal-separator", ",", "-o", out.string(), input}, scratch);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err,
-              "tabulome-cli: warning: Warning: Excel versions lower than 2007 can only save 256 Columns. The program "
-              "will not save the last 46 columns.\n");
+              "tabulome-cli: warning: The .xls file will hold only the first 256 columns, \"Sample\" and \"ID\" "
+              "included: Excel versions lower than 2007 take no more. The last 46 of the 302 columns are left out of "
+              "it.\n");
     ExpectedSheet e = expected(256);
     e.range = "A1:IV2";
     const auto read = testing::read_back(out, e, scratch);

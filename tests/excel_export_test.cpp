@@ -123,11 +123,11 @@ TEST(ExportFormats, TheXlsFormatWarnsAndKeepsTheFirst256Columns) {
     EXPECT_EQ(column_cut_warning(xls, 10), "");
     EXPECT_EQ(column_cut_warning(xls, 256), "");
     EXPECT_EQ(column_cut_warning(xls, 257),
-              "Warning: Excel versions lower than 2007 can only save 256 Columns. The program will not save the last "
-              "1 columns.");
+              "The .xls file will hold only the first 256 columns, \"Sample\" and \"ID\" included: Excel versions "
+              "lower than 2007 take no more. The last 1 of the 257 columns are left out of it.");
     EXPECT_EQ(column_cut_warning(xls, 300),
-              "Warning: Excel versions lower than 2007 can only save 256 Columns. The program will not save the last "
-              "44 columns.");
+              "The .xls file will hold only the first 256 columns, \"Sample\" and \"ID\" included: Excel versions "
+              "lower than 2007 take no more. The last 44 of the 300 columns are left out of it.");
     EXPECT_EQ(xls.max_columns, 256u);
     EXPECT_EQ(xls.max_rows, 65536u);
     // The others refuse what they cannot hold instead of cutting it.
@@ -157,22 +157,66 @@ TEST(ExportFormats, EachEntryIsFoundByItsEndingAndItsControl) {
 }
 
 // The entries' limits are those their writers hold to: one column more is
-// refused, before anything is written.
+// refused, before anything is written; an entry that keeps its first columns
+// writes them instead, the very file of a matrix that has only those.
 TEST(ExportFormats, TheLimitsOfAnEntryAreThoseOfItsWriter) {
     const testing::TempFolder dir;
     for (const ExportFormat& format : export_formats()) {
         if (format.max_columns == 0) continue;
         SCOPED_TRACE(std::string(format.ending));
         const std::string path = (dir.path() / ("m." + std::string(format.ending))).string();
+        const std::string wider_path = (dir.path() / ("wider." + std::string(format.ending))).string();
         const ExportOptions options{.delimiter = ";", .decimal_separator = ","};
         {
             AtomicFile file(path);
             format.write(study(2, format.max_columns, format.max_columns).matrix, file, options, {});
             file.commit();
         }
-        AtomicFile file(path);
-        EXPECT_THROW(format.write(study(2, format.max_columns + 1, 0).matrix, file, options, {}), FileError);
+        const OutputMatrix wider = study(2, format.max_columns + 1, 0).matrix;
+        AtomicFile file(wider_path);
+        if (!format.column_cut_warning) {
+            EXPECT_THROW(format.write(wider, file, options, {}), FileError);
+            continue;
+        }
+        format.write(wider, file, options, {});
+        file.commit();
+        EXPECT_EQ(testing::read_bytes(wider_path), testing::read_bytes(path));
     }
+}
+
+// A sheet limited to its first columns shows just those of every row, the
+// grid as it is or turned, also when a turned row is read again.
+TEST(ExportFormats, ASheetLimitedToItsFirstColumnsShowsOnlyThose) {
+    OutputMatrix grid(5, 3);  // cell (c, r) holds "rRcC"
+    for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t c = 0; c < 5; ++c) grid.set_cell(c, r, "r" + std::to_string(r) + "c" + std::to_string(c));
+    const struct {
+        bool turned;
+        std::size_t max_columns;
+        std::size_t columns;
+        std::vector<std::string> rows;  // each row's cells joined by spaces
+    } cases[] = {
+        {false, 0, 5, {"r0c0 r0c1 r0c2 r0c3 r0c4", "r1c0 r1c1 r1c2 r1c3 r1c4", "r2c0 r2c1 r2c2 r2c3 r2c4"}},
+        {false, 2, 2, {"r0c0 r0c1", "r1c0 r1c1", "r2c0 r2c1"}},
+        {false, 9, 5, {"r0c0 r0c1 r0c2 r0c3 r0c4", "r1c0 r1c1 r1c2 r1c3 r1c4", "r2c0 r2c1 r2c2 r2c3 r2c4"}},
+        {true, 0, 3, {"r0c0 r1c0 r2c0", "r0c1 r1c1 r2c1", "r0c2 r1c2 r2c2", "r0c3 r1c3 r2c3", "r0c4 r1c4 r2c4"}},
+        {true, 2, 2, {"r0c0 r1c0", "r0c1 r1c1", "r0c2 r1c2", "r0c3 r1c3", "r0c4 r1c4"}},
+    };
+    for (const auto& c : cases) {
+        SheetRows sheet(grid, c.turned, c.max_columns);
+        SCOPED_TRACE(std::to_string(c.turned) + " " + std::to_string(c.max_columns));
+        EXPECT_EQ(sheet.row_count(), c.rows.size());
+        EXPECT_EQ(sheet.column_count(), c.columns);
+        const auto row_text = [&](std::size_t r) {
+            std::string text;
+            sheet.for_each_cell_in_row(
+                r, [&](std::string_view cell) { text += (text.empty() ? "" : " ") + std::string(cell); });
+            return text;
+        };
+        for (std::size_t r = 0; r < c.rows.size(); ++r) EXPECT_EQ(row_text(r), c.rows[r]) << r;
+        EXPECT_EQ(row_text(0), c.rows[0]);  // from the top again
+    }
+    EXPECT_EQ(grid.column_count(), 5u);
 }
 
 // Each entry writes what its writer writes; the batch tool and the window
@@ -226,13 +270,13 @@ protected:
     std::string file_name() const { return GetParam() == ExcelVariant::Excel97 ? "out.xls" : "out.xlsx"; }
     fs::path target() const { return folder.path() / file_name(); }
 
-    // Saves as the export handler does, the "Excel" variant's cut included,
-    // and reads the file back.
-    testing::ReadBack save_and_read(OutputMatrix matrix, const ExpectedSheet& expected,
+    // Saves through the format's entry as both front ends do (the "Excel"
+    // variant keeping the first 256 columns), and reads the file back.
+    testing::ReadBack save_and_read(const OutputMatrix& matrix, const ExpectedSheet& expected,
                                     std::string_view separator = ",") {
-        const ExportFormat& format = export_format_for_file_name(file_name());
-        if (!column_cut_warning(format, matrix.column_count()).empty()) matrix.set_column_count(format.max_columns);
-        save_matrix_to_excel(matrix, kExcelSheetName, target().string(), GetParam(), separator);
+        AtomicFile file(target().string());
+        export_format_for_file_name(file_name()).write(matrix, file, {.decimal_separator = separator}, {});
+        file.commit();
         return testing::read_back(target(), expected, scratch);
     }
 

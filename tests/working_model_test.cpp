@@ -343,14 +343,6 @@ TEST_F(Model, ResettingTheControlsBeforeAConversionEmptiesTheGroups) {
     EXPECT_EQ(model.marks().size(), 7u);
 }
 
-TEST_F(Model, CuttingColumnsKeepsTheFiguresTrue) {
-    convert(kFiveSamples);
-    model.cut_columns(4);
-    model.set_use_threshold(true);
-    EXPECT_EQ(model.kept_column_count(), 3u);
-    EXPECT_EQ(model.current_untrimmed_headers().size(), 4u);
-}
-
 // The overview reads the matrix on another thread between operations: each
 // operation, however many it runs inside, must say once that it begins before
 // it changes anything, and once that it ended.
@@ -390,9 +382,8 @@ TEST(ModelNotices, EveryOperationIsAnnouncedOnceAndChangesTheMatrixOnlyBetweenIt
     model.set_sample_trim_counts(2, 1);
     model.set_trim_headers(true);
     model.set_header_trim_counts(1, 0);
-    model.cut_columns(3);
     model.reset_all();
-    const std::string expected = "()()()()()()()()()()()()()";
+    const std::string expected = "()()()()()()()()()()()()";
     std::string brackets;
     for (char c : observer.log)
         if (c == '(' || c == ')') brackets += c;

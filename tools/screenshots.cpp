@@ -35,6 +35,10 @@ class ScriptedDialogs : public UserDialogs {
 public:
     explicit ScriptedDialogs(QString folder) : folder_(std::move(folder)) {}
     void message(QWidget*, const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
+    bool confirm(QWidget*, const QString& text) override {
+        std::fprintf(stderr, "question: %s\n", qPrintable(text));
+        return true;
+    }
     std::optional<QString> choose_folder(QWidget*, const FolderRequest&) override { return folder_; }
     void set_folder(QString folder) { folder_ = std::move(folder); }
     std::optional<QString> save_file(QWidget*, const SaveRequest&) override { return std::nullopt; }

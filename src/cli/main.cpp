@@ -95,7 +95,7 @@ int run(const CliOptions& options) {
                                  bar.clear();
                              },
                          .layout = options.layout};
-    OutputMatrix matrix = run_tables(options.run, tables, observer, report ? &*report : nullptr, hooks);
+    const OutputMatrix matrix = run_tables(options.run, tables, observer, report ? &*report : nullptr, hooks);
     const std::string_view separator = kMatrixDecimalSeparator;
 
     g_step = "writing the matrix";
@@ -110,11 +110,10 @@ int run(const CliOptions& options) {
     if (report) report_file.emplace(*out.report);
     if (matrix_file) {
         const ExportFormat& format = export_format_for_file_name(*out.output);
+        // A format that keeps its first columns writes only those, as the
+        // window does; the warning says so first.
         const std::string warning = column_cut_warning(format, matrix.column_count(), out.identifiers_as_rows);
-        if (!warning.empty()) {
-            observer.information(warning);
-            matrix.set_column_count(format.max_columns);
-        }
+        if (!warning.empty()) observer.information(warning);
         format.write(matrix, *matrix_file,
                      {.delimiter = out.delimiter,
                       .decimal_separator = separator,

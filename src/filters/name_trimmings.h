@@ -25,8 +25,6 @@ public:
     void take_names(const OutputMatrix& matrix);
     // After "Reset all": the headers of the converted matrix again.
     void restore_headers() { untrimmed_headers_ = column_headers_; }
-    // The older Excel format keeps only the first `count` columns.
-    void cut_headers(std::size_t count) { untrimmed_headers_.resize(count); }
 
     // Writes the sample names (column 0) or the headers (row 0) as the
     // trimming shows them.

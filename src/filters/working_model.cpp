@@ -533,18 +533,6 @@ void WorkingModel::reset_all() {
     set_trim_headers(false);
 }
 
-void WorkingModel::cut_columns(std::size_t count) {
-    const StateChange change(*this);
-    if (matrix_.column_count() <= count) return;
-    separate_backup();
-    matrix_.set_column_count(count);
-    forget_column_figures();
-    // The figures and marks describe the columns that are really there.
-    filters_.marks().resize(matrix_.column_count());
-    trimmings_.cut_headers(matrix_.column_count());
-    refresh_preview();
-}
-
 // --- trimming ---
 
 void WorkingModel::show_first_sample_name() {

@@ -116,8 +116,6 @@ public:
     // --- applying ---
     void apply_changes();
     void reset_all();
-    // The older Excel format keeps only the first `count` columns.
-    void cut_columns(std::size_t count);
 
     // --- trimming ---
     void set_trim_samples(bool on);

@@ -18,9 +18,10 @@ std::string proposed_excel_file_name(std::string_view threshold_text, std::strin
 
 std::string excel97_column_warning(std::size_t column_count) {
     if (column_count <= kExcel97MaxColumns) return {};
-    return "Warning: Excel versions lower than 2007 can only save " + std::to_string(kExcel97MaxColumns) +
-           " Columns. The program will not save the last " + std::to_string(column_count - kExcel97MaxColumns) +
-           " columns.";
+    return "The .xls file will hold only the first " + std::to_string(kExcel97MaxColumns) +
+           " columns, \"Sample\" and \"ID\" included: Excel versions lower than 2007 take no more. The last " +
+           std::to_string(column_count - kExcel97MaxColumns) + " of the " + std::to_string(column_count) +
+           " columns are left out of it.";
 }
 
 void save_matrix_to_excel(const OutputMatrix& matrix, std::string_view sheet_name, const std::string& path,

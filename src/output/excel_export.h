@@ -6,7 +6,7 @@
 // non-empty cell is text (workbook_cells.h).
 //
 // Two variants: "Excel" writes the 97-2003 format (.xls, at most 256 columns
-// and 65,536 rows; the export first cuts the matrix to its first 256 columns),
+// and 65,536 rows; the export writes a wider matrix's first 256 columns),
 // "Excel (2007 or higher)" writes Office Open XML (.xlsx).
 
 #include <cstddef>
@@ -39,8 +39,8 @@ inline constexpr std::size_t kExcel2007MaxRows = 1048576;
 std::string proposed_excel_file_name(std::string_view threshold_text, std::string_view replicate_text,
                                      std::string_view merge_text);
 
-// The message the "Excel" variant shows before cutting a matrix of
-// `column_count` columns; empty when it fits into 256 columns.
+// The message the "Excel" variant shows before it writes only the first 256
+// of a matrix's `column_count` columns; empty when they all fit.
 std::string excel97_column_warning(std::size_t column_count);
 
 // Writes the workbook with one worksheet named `sheet_name`, replacing the

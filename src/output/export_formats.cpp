@@ -18,12 +18,15 @@ std::string count_text(std::size_t count) {
     return digits;
 }
 
-// Hands `write` the matrix's rows as the options ask for them: as they are,
-// or turned, once the turned matrix is known to fit the format (0: no limit).
+// Hands `write` the matrix's rows as the options ask for them: as they are
+// (a format that keeps its first columns: those only, through a view, so the
+// matrix is neither cut nor copied), or turned, once the turned matrix is
+// known to fit the format (0: no limit).
 template <class Write>
 void write_as_asked(const OutputMatrix& matrix, AtomicFile& file, const ExportOptions& options, std::size_t max_columns,
-                    std::size_t max_rows, std::string_view format_name, std::string_view instead, Write&& write) {
-    if (!options.identifiers_as_rows) return write(matrix);
+                    std::size_t max_rows, bool keeps_first_columns, std::string_view format_name,
+                    std::string_view instead, Write&& write) {
+    if (!options.identifiers_as_rows) return write(SheetRows(matrix, false, keeps_first_columns ? max_columns : 0));
     const std::size_t samples = matrix.row_count() - 1;
     const std::size_t identifiers = matrix.column_count() - kFirstIdentifierColumn;
     if ((max_columns > 0 && samples + 1 > max_columns) || (max_rows > 0 && identifiers + 2 > max_rows))
@@ -44,8 +47,10 @@ template <ExcelVariant variant>
 void write_workbook(const OutputMatrix& matrix, AtomicFile& file, const ExportOptions& options,
                     const RowProgress& progress) {
     constexpr bool old_format = variant == ExcelVariant::Excel97;
+    // The older format keeps the first columns of a wider matrix (its entry
+    // warns of it); the newer one refuses a matrix beyond its limits.
     write_as_asked(matrix, file, options, old_format ? kExcel97MaxColumns : kExcel2007MaxColumns,
-                   old_format ? kExcel97MaxRows : kExcel2007MaxRows,
+                   old_format ? kExcel97MaxRows : kExcel2007MaxRows, old_format,
                    old_format ? "an Excel 97-2003 worksheet" : "an Excel worksheet",
                    old_format ? " (save as .xlsx instead)" : "", [&](SheetRows sheet) {
                        save_matrix_to_excel(sheet, kExcelSheetName, file, variant, options.decimal_separator, progress);

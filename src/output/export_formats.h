@@ -41,11 +41,14 @@ struct ExportFormat {
     std::size_t max_columns = 0;
     std::size_t max_rows = 0;
     // For a format that keeps its first max_columns columns of a wider matrix
-    // (the others dropped, with this warning first); null for the others.
+    // (the file holds only those, the matrix itself stays whole; the caller
+    // shows this warning first); null for the others.
     std::string (*column_cut_warning)(std::size_t column_count) = nullptr;
     std::string_view column_cut_by{};  // who keeps only the first columns, for the report
-    // Writes the whole matrix into `file`, which the caller commits. Throws
-    // FileError (a matrix beyond the limits: before writing anything).
+    // Writes the matrix into `file`, which the caller commits: all of it, or
+    // the first columns where the format keeps those, read in place (no
+    // copy). Throws FileError (a matrix beyond the limits: before writing
+    // anything).
     void (*write)(const OutputMatrix& matrix, AtomicFile& file, const ExportOptions& options,
                   const RowProgress& progress) = nullptr;
 };
@@ -60,9 +63,9 @@ const ExportFormat& export_format_for_file_name(std::string_view path);
 // The window's format for its radio button's object name, or null.
 const ExportFormat* export_format_for_control(std::string_view control_name);
 
-// The warning shown before a matrix of `column_count` columns is cut to the
-// format's first columns; empty when nothing is cut (a matrix written turned
-// never is).
+// The warning shown before a matrix of `column_count` columns is written as
+// a file of only the format's first columns; empty when the file holds every
+// column (a matrix written turned always does, or is refused).
 std::string column_cut_warning(const ExportFormat& format, std::size_t column_count, bool identifiers_as_rows = false);
 
 }  // namespace tabulome

@@ -1,9 +1,10 @@
 #pragma once
 // How the matrix goes into a spreadsheet workbook, in both Excel formats: the
-// rows a sheet is written from (as they are, or turned), which cells hold
-// names and which go in as numbers, how long a text may be, the cell's A1
-// name, and which sheet names a spreadsheet takes.
+// rows a sheet is written from (as they are or turned, every column or the
+// first ones), which cells hold names and which go in as numbers, how long a
+// text may be, the cell's A1 name, and which sheet names a spreadsheet takes.
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -20,31 +21,36 @@ namespace tabulome {
 // go over them again from the top.
 class SheetRows {
 public:
-    // Not explicit: a grid as it is is its rows.
-    SheetRows(const StringGrid& grid, bool turned = false) : grid_(grid), turned_(turned) {}
+    // Not explicit: a grid as it is is its rows. With max_columns (0: no
+    // limit) the sheet is the first columns only, so that a format that keeps
+    // the first columns of a wider matrix writes them with the grid left whole.
+    SheetRows(const StringGrid& grid, bool turned = false, std::size_t max_columns = 0)
+        : grid_(grid), turned_(turned), columns_(turned ? grid.row_count() : grid.column_count()) {
+        if (max_columns > 0) columns_ = std::min(columns_, max_columns);
+    }
 
     const StringGrid& grid() const { return grid_; }
     std::size_t row_count() const { return turned_ ? grid_.column_count() : grid_.row_count(); }
-    std::size_t column_count() const { return turned_ ? grid_.row_count() : grid_.column_count(); }
+    std::size_t column_count() const { return columns_; }
 
     // Calls visit(std::string_view) for the cells of row r, in column order.
     template <class Visit>
     void for_each_cell_in_row(std::size_t r, Visit&& visit) {
-        if (!turned_) return grid_.for_each_cell_in_row(r, visit);
+        if (!turned_) return grid_.for_each_cell_in_row(r, 0, columns_, visit);
         if (r >= row_count()) return;
         if (r < first_ || r >= first_ + kTurnedRows || tile_.empty()) {
             first_ = r;
             grid_.columns_as_rows(first_, first_ + kTurnedRows, tile_);
         }
-        const std::size_t cells = grid_.row_count();
-        const std::string_view* row = tile_.data() + (r - first_) * cells;
-        for (std::size_t c = 0; c < cells; ++c) visit(row[c]);
+        const std::string_view* row = tile_.data() + (r - first_) * grid_.row_count();
+        for (std::size_t c = 0; c < columns_; ++c) visit(row[c]);
     }
 
 private:
     static constexpr std::size_t kTurnedRows = 64;
     const StringGrid& grid_;
     bool turned_;
+    std::size_t columns_;
     std::size_t first_ = 0;
     std::vector<std::string_view> tile_;  // turned rows [first_, first_ + kTurnedRows)
 };

@@ -34,8 +34,8 @@ public:
     // Filled by the filter steps.
     PreviewCounts& filter_counts() { return counts_; }
 
-    // Computes the overview of the final matrix and makes the page, before
-    // an export for Excel 97 cuts the matrix to its columns.
+    // Computes the overview of the final matrix and makes the page: the
+    // whole matrix, also where an .xls file holds only its first columns.
     void prepare(const OutputMatrix& matrix, std::string_view decimal_separator);
     // Writes the page into `file` (its target the --report file), which the
     // run commits together with the matrix; throws FileError.

@@ -168,15 +168,11 @@ bool ExportPanel::write_output(const std::string& output, int rows,
 void ExportPanel::export_branch(const ExportFormat& format) {
     WorkingModel& model = context().model;
     const bool turned = ui_->identifiers_as_rows->isChecked();
+    // Only the file holds fewer columns: the format writes its first ones
+    // and the matrix in the window stays whole, whatever comes after OK.
     const std::string warning = column_cut_warning(format, model.matrix().column_count(), turned);
-    if (!warning.empty()) {
-        // The cut stays, also when the dialog is cancelled; "Reset all" or a
-        // new conversion brings the columns back.
-        context().dialogs.message(window(), from_utf8(warning));
-        model.cut_columns(format.max_columns);
-        context().host.show_column_count(model.matrix().column_count());
-        context().host.reload_views();
-    }
+    if (!warning.empty() && !context().dialogs.confirm(window(), from_utf8(warning + std::string(kMatrixStaysWhole))))
+        return;
     SaveRequest request;
     request.title = from_utf8(format.dialog_title);
     request.filter_description = from_utf8(format.ending);

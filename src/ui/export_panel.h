@@ -33,6 +33,9 @@ inline constexpr std::string_view kNoCommandMessage =
     "The filters were applied in steps that one command cannot repeat: a filter applied again with other "
     "settings, or replicate groups typed by hand. Use \"Reset all\" and apply the filters once to copy the command.";
 
+// Follows the format's warning that its file holds only the first columns.
+inline constexpr std::string_view kMatrixStaysWhole = "\rThe matrix in the window keeps all of them.";
+
 class ExportPanel : public Panel {
     Q_OBJECT
 public:
@@ -63,7 +66,8 @@ private:
     // The file the command writes: the last one exported in that format,
     // else the name the save dialog would propose.
     std::string command_output() const;
-    // Saves the matrix in `format`, after its save dialog.
+    // Saves the matrix in `format`, after its save dialog; where the file
+    // would hold only the first columns, after OK to the format's warning.
     void export_branch(const ExportFormat& format);
     // The file the save dialog was given, as the file system's bytes; nothing
     // when it was cancelled or names one of the converted tables.

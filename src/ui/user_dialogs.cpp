@@ -45,6 +45,15 @@ void StandardDialogs::message(QWidget* parent, const QString& text) {
     box.exec();
 }
 
+bool StandardDialogs::confirm(QWidget* parent, const QString& text) {
+    QMessageBox box(parent);
+    box.setWindowTitle(parent ? parent->window()->windowTitle() : QString());
+    box.setText(with_line_feeds(text));
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Ok);
+    return box.exec() == QMessageBox::Ok;
+}
+
 std::optional<QString> StandardDialogs::choose_folder(QWidget* parent, const FolderRequest& request) {
     // A folder tree under a root, an instruction above it, a field to type a
     // path into, OK and Cancel; no button for new folders.

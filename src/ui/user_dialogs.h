@@ -33,6 +33,8 @@ public:
     virtual ~UserDialogs() = default;
     // A modal box with one OK button.
     virtual void message(QWidget* parent, const QString& text) = 0;
+    // A modal box with OK and Cancel: true for OK.
+    virtual bool confirm(QWidget* parent, const QString& text) = 0;
     // The chosen folder, or nothing when the user cancelled.
     virtual std::optional<QString> choose_folder(QWidget* parent, const FolderRequest& request) = 0;
     // The chosen file, or nothing when the user cancelled.
@@ -43,6 +45,7 @@ public:
 class StandardDialogs : public UserDialogs {
 public:
     void message(QWidget* parent, const QString& text) override;
+    bool confirm(QWidget* parent, const QString& text) override;
     std::optional<QString> choose_folder(QWidget* parent, const FolderRequest& request) override;
     std::optional<QString> save_file(QWidget* parent, const SaveRequest& request) override;
 

@@ -16,6 +16,13 @@ public:
         messages << text;
         if (on_message) on_message();
     }
+    bool confirm(QWidget*, const QString& text) override {
+        questions << text;
+        if (confirm_answers.empty()) return false;
+        const bool answer = confirm_answers.front();
+        confirm_answers.pop_front();
+        return answer;
+    }
     std::optional<QString> choose_folder(QWidget*, const FolderRequest& request) override {
         folder_requests.push_back(request);
         return next(folders);
@@ -26,8 +33,10 @@ public:
     }
 
     QStringList messages;
-    std::deque<QString> folders;     // an empty one cancels the chooser
-    std::deque<QString> save_paths;  // an empty one cancels the dialog
+    QStringList questions;             // asked with OK and Cancel
+    std::deque<bool> confirm_answers;  // true: OK; none left answers Cancel
+    std::deque<QString> folders;       // an empty one cancels the chooser
+    std::deque<QString> save_paths;    // an empty one cancels the dialog
     std::vector<FolderRequest> folder_requests;
     std::vector<SaveRequest> save_requests;
     std::function<void()> on_message;  // looks at the window while a message is up

@@ -926,25 +926,96 @@ private slots:
         QVERIFY(read_file(path(QStringLiteral("study/matrix.xlsx"))).startsWith("PK"));
     }
 
-    void the_older_excel_format_cuts_to_256_columns() {
+    // Only the .xls file holds the first 256 columns: whatever comes after
+    // the warning (Cancel there, or OK and then the save dialog cancelled, a
+    // failed write or a written file), the matrix in the window keeps every
+    // column, its counts say so, and a CSV export after it writes them all.
+    void the_older_excel_format_writes_256_columns_and_the_matrix_keeps_them_all() {
         QByteArray table = kHeader;
         for (int p = 0; p < 300; ++p) table += QByteArray::number(p) + ",P" + QByteArray::number(p) + ",1\r\n";
         write_file(path(QStringLiteral("wide/w_final_protein.csv")), table);
         convert(path(QStringLiteral("wide")));
         QCOMPARE(control<QLabel>("NumOfColsLabel")->text(), QStringLiteral("302"));
-        control<QRadioButton>("save_as_excel")->setChecked(true);
-        dialogs->save_paths.push_back(QString());  // cancelled after the warning
-        QTest::mouseClick(control<QPushButton>("Export_button"), Qt::LeftButton);
-        QCOMPARE(dialogs->messages, QStringList{"Warning: Excel versions lower than 2007 can only save 256 Columns. "
-                                                "The program will not save the last 46 columns."});
-        QCOMPARE(output_model()->columnCount(), 255);  // the cut stays
-        QCOMPARE(headers().back(), QStringLiteral("P253"));
-        // The counts tell of the columns that are really there.
-        QCOMPARE(control<QLabel>("NumOfColsLabel")->text(), QStringLiteral("256"));
-        QCOMPARE(control<QLabel>("numOfColsPreview_label")->text(), QStringLiteral("256"));
-        QTest::mouseClick(control<QCheckBox>("use_threshold"), Qt::LeftButton);  // any filter step enables "Reset all"
-        QTest::mouseClick(control<QPushButton>("Reset_all"), Qt::LeftButton);
-        QCOMPARE(output_model()->columnCount(), 301);
+        const QString count_after_filters = control<QLabel>("numOfColsPreview_label")->text();  // no filter is on
+        QDir().mkpath(path(QStringLiteral("out")));
+        const QString xls = path(QStringLiteral("out/wide.xls"));
+        const QString csv = path(QStringLiteral("out/wide.csv"));
+        // Sample, ID and P0..P299; the one sample has 1 everywhere.
+        QByteArray whole_csv = "Sample;ID;";
+        for (int p = 0; p < 300; ++p) whole_csv += "P" + QByteArray::number(p) + ";";
+        whole_csv += "\r\nw_final_protein.csv;1;" + QByteArray("1;").repeated(300) + "\r\n";
+        const QString warning = QStringLiteral(
+            "The .xls file will hold only the first 256 columns, \"Sample\" and \"ID\" included: Excel versions lower "
+            "than 2007 take no more. The last 46 of the 302 columns are left out of it.\r"
+            "The matrix in the window keeps all of them.");
+        const QString no_space = QStringLiteral("No space left on device");
+        struct Case {
+            const char* name;
+            bool ok;            // the answer to the warning
+            QString save_path;  // the save dialog's answer (empty: cancelled); none asked after Cancel
+            bool disk_full;     // every write fails
+            QString message;    // the one message after the warning, or a part of it; empty: none
+        };
+        const Case cases[] = {
+            {"Cancel at the warning", false, {}, false, {}},
+            {"OK, then the save dialog cancelled", true, {}, false, {}},
+            {"OK, then a failed write", true, xls, true, no_space},
+            {"OK, then the file written", true, xls, false, QStringLiteral("File saved!")},
+        };
+        for (const Case& c : cases) {
+            QFile::remove(xls);
+            control<QRadioButton>("save_as_excel")->setChecked(true);
+            dialogs->messages.clear();
+            dialogs->questions.clear();
+            dialogs->confirm_answers = {c.ok};
+            const std::size_t asked_before = dialogs->save_requests.size();
+            if (c.ok) dialogs->save_paths.push_back(c.save_path);
+            const tabulome::WriteCall previous = c.disk_full ? tabulome::set_write_call(write_to_full_disk) : nullptr;
+            QTest::mouseClick(control<QPushButton>("Export_button"), Qt::LeftButton);
+            if (c.disk_full) tabulome::set_write_call(previous);
+
+            QCOMPARE(dialogs->questions, QStringList{warning});
+            QVERIFY2(dialogs->save_requests.size() == asked_before + (c.ok ? 1 : 0), c.name);
+            QVERIFY2(dialogs->save_paths.empty(), c.name);
+            if (c.message.isEmpty()) {
+                QVERIFY2(dialogs->messages.isEmpty(), qPrintable(dialogs->messages.join(QLatin1Char('|'))));
+            } else {
+                QCOMPARE(dialogs->messages.size(), 1);
+                QVERIFY2(dialogs->messages.front().contains(c.message), qPrintable(dialogs->messages.front()));
+            }
+            QCOMPARE(QFile::exists(xls), c.message == QStringLiteral("File saved!"));
+            if (QFile::exists(xls)) {
+                // Read back: A1:IV2, "Sample", "ID" and P0..P253 over the sample's row.
+                tabulome::testing::ExpectedSheet expected;
+                expected.range = "A1:IV2";
+                expected.cells = {
+                    tabulome::testing::text_cell(0, 0, "Sample"), tabulome::testing::text_cell(0, 1, "ID"),
+                    tabulome::testing::text_cell(1, 0, "w_final_protein.csv"), tabulome::testing::number_cell(1, 1, 1)};
+                for (int p = 0; p < 254; ++p) {
+                    expected.cells.push_back(tabulome::testing::text_cell(0, p + 2, "P" + std::to_string(p)));
+                    expected.cells.push_back(tabulome::testing::number_cell(1, p + 2, 1));
+                }
+                tabulome::testing::TempFolder scratch;
+                const auto back = tabulome::testing::read_back(xls.toStdString(), expected, scratch);
+                QVERIFY2(back.status == 0, back.report.c_str());
+                // The command the window copies writes the same file.
+                QTest::mouseClick(control<QPushButton>("Copy_command"), Qt::LeftButton);
+                testing::expect_command_writes_the_same(QGuiApplication::clipboard()->text(), xls);
+                if (QTest::currentTestFailed()) return;
+            }
+
+            // The window's matrix is whole: its columns, counts and a later export.
+            QCOMPARE(output_model()->columnCount(), 301);
+            QCOMPARE(headers().back(), QStringLiteral("P299"));
+            QCOMPARE(control<QLabel>("NumOfColsLabel")->text(), QStringLiteral("302"));
+            QCOMPARE(control<QLabel>("numOfColsPreview_label")->text(), count_after_filters);
+            control<QRadioButton>("save_as_csv")->setChecked(true);
+            dialogs->messages.clear();
+            dialogs->save_paths.push_back(csv);
+            QTest::mouseClick(control<QPushButton>("Export_button"), Qt::LeftButton);
+            QCOMPARE(dialogs->messages, QStringList{"File saved!"});
+            QVERIFY2(read_file(csv) == whole_csv, c.name);
+        }
     }
 
     void hovering_shows_names_in_the_title() {
