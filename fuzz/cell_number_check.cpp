@@ -24,7 +24,7 @@ namespace tabulome::fuzz {
 
 namespace {
 
-std::string shown(std::optional<long double> value) {
+std::string shown(const std::optional<long double>& value) {
     if (!value) return "not a number";
     std::ostringstream out;
     out.precision(25);
@@ -81,6 +81,26 @@ std::string check_cell_number(std::string_view input) {
         if (negative != (expected && *expected < 0))
             return std::string("reads_as_negative_number said ") + (negative ? "yes" : "no") + " for " + context +
                    ", which reads as " + shown(expected);
+
+        // The cell as a table's value, put into the matrix's form: a number
+        // by the rule with a point, a comma or the separator as its mark
+        // reads as that number in the matrix, and anything else as none.
+        std::string written(cell);
+        TableValue kind = TableValue::text;
+        written.resize(put_in_matrix_form(written.data(), written.size(), separator, kind));
+        std::optional<std::string> table_number = model_number_text(cell, ".");
+        if (!table_number) table_number = model_number_text(cell, ",");
+        if (!table_number) table_number = model_number_text(cell, separator);
+        if ((kind == TableValue::number) != table_number.has_value())
+            return "put_in_matrix_form took " + context + (table_number ? " for no number" : " for a number");
+        const std::optional<long double> in_matrix = read_cell_number(written, kMatrixDecimalSeparator);
+        const std::optional<long double> in_table = table_number ? c_locale_value(*table_number) : std::nullopt;
+        const bool agree = in_matrix && in_table ? same(*in_matrix, *in_table) : !in_matrix && !in_table;
+        if (!agree)
+            return "the matrix's form " + printable(written) + " of " + context + " reads as " + shown(in_matrix) +
+                   ", the table's value is " + shown(in_table);
+        if (kind != TableValue::number && written != cell)
+            return "put_in_matrix_form changed the text " + context + " into " + printable(written);
         return {};
     } catch (const std::exception& e) {
         return std::string("unexpected exception: ") + e.what();

@@ -159,7 +159,8 @@ std::optional<long double> read_cell_number_in_full(std::string_view text, std::
     return value_of(*parts);
 }
 
-std::size_t put_in_matrix_form(char* text, std::size_t length, std::string_view decimal_separator, TableValue& kind) {
+std::size_t put_in_matrix_form_in_full(char* text, std::size_t length, std::string_view decimal_separator,
+                                       TableValue& kind) {
     // The shape parse_parts takes, with any of the marks.
     std::size_t i = 0;
     while (i < length && text[i] == ' ') ++i;
@@ -167,11 +168,12 @@ std::size_t put_in_matrix_form(char* text, std::size_t length, std::string_view 
     const std::size_t first_digit = i;
     std::size_t digits = 0;
     for (; i < length && is_digit(text[i]); ++i) ++digits;
+    // The separator first: it may begin with a point or a comma.
     std::size_t mark = length, mark_size = 0;
-    if (i < length && is_mark(text[i])) {
-        mark = i, mark_size = 1;
-    } else if (!decimal_separator.empty() && std::string_view(text + i, length - i).starts_with(decimal_separator)) {
+    if (!decimal_separator.empty() && std::string_view(text + i, length - i).starts_with(decimal_separator)) {
         mark = i, mark_size = decimal_separator.size();
+    } else if (i < length && is_mark(text[i])) {
+        mark = i, mark_size = 1;
     }
     if (mark_size > 0)
         for (i += mark_size; i < length && is_digit(text[i]); ++i) ++digits;

@@ -61,7 +61,33 @@ enum class TableValue { number, grouped, text };
 // separator takes more than one byte, and what the value is. A `number` is
 // one by its shape: written so, it reads with kMatrixDecimalSeparator as the
 // number it was, and a value that is none never reads as a number there.
-std::size_t put_in_matrix_form(char* text, std::size_t length, std::string_view decimal_separator, TableValue& kind);
+std::size_t put_in_matrix_form_in_full(char* text, std::size_t length, std::string_view decimal_separator,
+                                       TableValue& kind);
+
+inline std::size_t put_in_matrix_form(char* text, std::size_t length, std::string_view decimal_separator,
+                                      TableValue& kind) {
+    // The common shapes, digits with a point or a comma among them, cost no
+    // call: the conversion puts every value of a study through here.
+    const auto is_digit = [](char ch) { return ch >= '0' && ch <= '9'; };
+    std::size_t i = 0;
+    while (i < length && is_digit(text[i])) ++i;
+    if (i == length && i > 0) {
+        kind = TableValue::number;
+        return length;
+    }
+    // A separator of several bytes that starts with the mark is weighed in full.
+    if (i > 0 && (text[i] == '.' || text[i] == ',') &&
+        (decimal_separator.size() <= 1 || decimal_separator[0] != text[i])) {
+        std::size_t j = i + 1;
+        while (j < length && is_digit(text[j])) ++j;
+        if (j == length) {
+            text[i] = ',';
+            kind = TableValue::number;
+            return length;
+        }
+    }
+    return put_in_matrix_form_in_full(text, length, decimal_separator, kind);
+}
 
 // Rounding to a whole number, halves away from zero.
 long double round_half_away_from_zero(long double value);

@@ -490,24 +490,31 @@ void parse_table(const std::string& path, const TableLayout& layout, bool keep_l
     };
     // Where a field's text is found, with an offset into the file's text or,
     // from copied_from on, into the copies.
-    const auto locate = [&](std::string_view field, std::uint32_t& offset, std::uint32_t& length, bool value) {
+    const auto locate = [&](std::string_view field, std::uint32_t& offset, std::uint32_t& length) {
+        length = to_u32(field.size());
         if (field.empty()) {
             offset = 0;
-            length = 0;
         } else if (!copy_fields && inside(field)) {
             offset = static_cast<std::uint32_t>(field.data() - base);
-            length = to_u32(value ? value_writer(base + offset, field.size()) : field.size());
         } else if (field == " ") {
             offset = static_cast<std::uint32_t>(copied_from);
-            length = 1;
         } else {
             offset = to_u32(copied_from + table.copied.size());
-            const std::size_t start = table.copied.size();
             table.copied.append(field);
-            if (value) table.copied.resize(start + value_writer(table.copied.data() + start, field.size()));
-            length = to_u32(table.copied.size() - start);
             to_u32(copied_from + table.copied.size());
         }
+    };
+    // A value, where locate put it, in the matrix's form; a copy that
+    // shrinks is the last one made.
+    const auto locate_value = [&](std::string_view field, std::uint32_t& offset, std::uint32_t& length) {
+        locate(field, offset, length);
+        if (length == 0) return;
+        const bool copied = offset >= copied_from;
+        char* const text = copied ? table.copied.data() + (offset - copied_from) : base + offset;
+        const std::size_t written = value_writer(text, length);
+        if (written == length) return;
+        if (copied) table.copied.resize(table.copied.size() - (length - written));
+        length = static_cast<std::uint32_t>(written);
     };
 
     for_each_line(table.file.span(), [&](std::span<char> line) {
@@ -526,11 +533,11 @@ void parse_table(const std::string& path, const TableLayout& layout, bool keep_l
         ParsedTable::Record record{};
         if (with_samples) {
             ParsedTable::Field sample{};
-            locate(cell_at(cells, columns.sample), sample.offset, sample.length, false);
+            locate(cell_at(cells, columns.sample), sample.offset, sample.length);
             table.samples.push_back(sample);
         }
-        locate(cell_at(cells, columns.identifier), record.identifier_offset, record.identifier_length, false);
-        locate(cell_at(cells, columns.value), record.value_offset, record.value_length, true);
+        locate(cell_at(cells, columns.identifier), record.identifier_offset, record.identifier_length);
+        locate_value(cell_at(cells, columns.value), record.value_offset, record.value_length);
         table.records.push_back(record);
     });
     // The identifiers are numbered once the table is split, so that their
