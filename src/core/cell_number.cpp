@@ -126,25 +126,34 @@ std::optional<long double> value_of(const NumberParts& parts) {
 // optionally the separator and more digits, at most 19 digits in all. When
 // the digits form an integer a double holds exactly and at most 22 follow
 // the separator, one division by an exact power of ten rounds once, to the
-// nearest double. Anything else is left to the general conversion.
+// nearest double; larger digits of this shape go to the general conversion
+// as they were found. Any other shape is left to the caller.
 std::optional<long double> read_plain_decimal(std::string_view text, std::string_view separator) {
     const char* p = text.data();
     const char* const end = p + text.size();
     bool negative = false;
     if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
     std::uint64_t mantissa = 0;
-    int digits = 0;
-    int fraction = 0;
-    for (; p != end && is_digit(*p); ++p, ++digits) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    const char* const integer = p;
+    for (; p != end && is_digit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    const auto digits = static_cast<std::size_t>(p - integer);
+    const char* fraction = p;
     if (p != end && !separator.empty() && static_cast<std::size_t>(end - p) >= separator.size() &&
         std::string_view(p, separator.size()) == separator) {
         p += separator.size();
-        for (; p != end && is_digit(*p); ++p, ++fraction) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        fraction = p;
+        for (; p != end && is_digit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
     }
-    if (p != end || digits + fraction == 0 || digits + fraction > 19 || mantissa > kExactMantissa ||
-        fraction > kExactPowers)
-        return std::nullopt;
-    const double value = static_cast<double>(mantissa) / kPowersOfTen[static_cast<std::size_t>(fraction)];
+    const auto fraction_digits = static_cast<std::size_t>(p - fraction);
+    if (p != end || digits + fraction_digits == 0 || digits + fraction_digits > 19) return std::nullopt;
+    if (mantissa > kExactMantissa || fraction_digits > kExactPowers) {
+        NumberParts parts;
+        parts.negative = negative;
+        parts.integer_digits = std::string_view(integer, digits);
+        parts.fraction_digits = std::string_view(fraction, fraction_digits);
+        return value_of(parts);
+    }
+    const double value = static_cast<double>(mantissa) / kPowersOfTen[fraction_digits];
     return negative ? -value : value;
 }
 
