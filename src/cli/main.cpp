@@ -3,8 +3,6 @@
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <iostream>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -15,12 +13,10 @@
 #include "cli/progress_bar.h"
 #include "cli/terminal_text.h"
 #include "core/cell_number.h"
-#include "core/conversion.h"
+#include "core/file_error.h"
 #include "core/file_identity.h"
-#include "core/input_file_search.h"
 #include "core/memory_limit.h"
-#include "core/quantification_errors.h"
-#include "core/record_splitting.h"
+#include "core/progress.h"
 #include "output/atomic_file.h"
 #include "output/csv_export.h"
 #include "output/export_formats.h"

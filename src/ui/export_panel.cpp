@@ -33,7 +33,7 @@ QStringList ExportPanel::tab_order() const {
 }
 
 void ExportPanel::connect_controls() {
-    connect(ui_->Export_button, &QPushButton::clicked, this, &ExportPanel::Export_buttonClick);
+    connect(ui_->Export_button, &QPushButton::clicked, this, &ExportPanel::export_checked_format);
     connect(ui_->Copy_command, &QPushButton::clicked, this, &ExportPanel::copy_command);
     connect(ui_->tab_button, &QPushButton::clicked, this,
             [this] { ui_->CSV_delimiter->setText(QStringLiteral("\t")); });
@@ -52,7 +52,7 @@ struct ExportCancelled {};
 
 }  // namespace
 
-void ExportPanel::Export_buttonClick() {
+void ExportPanel::export_checked_format() {
     cancelled_ = false;
     // The delimiter cannot change while a file is written.
     ui_->tab_button->setEnabled(false);

@@ -59,7 +59,9 @@ public:
 private:
     QStringList tab_order() const override;
     void connect_controls() override;
-    void Export_buttonClick();
+    // "Export Preview": asks for a file and writes the matrix in the format
+    // checked.
+    void export_checked_format();
     // "Copy as command": the batch tool's command that writes the file of
     // the format checked, with the settings as they stand.
     void copy_command();
