@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/file_error.h"
-#include "core/parquet_table.h"
+#include "core/parquet/parquet_table.h"
 #include "core/shortest_double.h"
 #include "fuzz_checks.h"
 #include "fuzz_support.h"

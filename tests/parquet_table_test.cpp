@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/file_error.h"
-#include "core/parquet_table.h"
+#include "core/parquet/parquet_table.h"
 #include "parquet_writer.h"
 #include "test_support.h"
 

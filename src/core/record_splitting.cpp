@@ -7,7 +7,7 @@
 
 #include "core/file_error.h"
 #include "core/identifier_rule.h"
-#include "core/parquet_table.h"
+#include "core/parquet/parquet_table.h"
 #include "core/text_file.h"
 
 namespace tabulome {

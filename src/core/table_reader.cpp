@@ -4,11 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -19,19 +17,13 @@
 #include "core/file_error.h"
 #include "core/input_format.h"
 #include "core/memory_limit.h"
-#include "core/shortest_double.h"
+#include "core/parquet/parquet_records.h"
+#include "core/record_fields.h"
 #include "core/text_decoding.h"
 
 namespace tabulome {
 
 namespace {
-
-constexpr std::uint32_t kOffsetLimit = std::numeric_limits<std::uint32_t>::max();
-
-std::uint32_t to_u32(std::size_t n) {
-    if (n > kOffsetLimit) throw std::length_error("a table holds more than 4 GiB of text");
-    return static_cast<std::uint32_t>(n);
-}
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -98,67 +90,6 @@ std::string header_line_of_pieces(const TableFile& file, std::uint64_t first_pie
     throw NeedsWholeTables(file.path(), "a header line beyond its first " + std::to_string(head.size()) + " bytes");
 }
 
-// "no column NAME (its columns: A, B, …)"
-std::string missing_column_message(const std::string& name, const std::vector<std::string>& names) {
-    constexpr std::size_t kListed = 50;  // a header of thousands of names would bury the message
-    std::string text = "no column " + name + " (its columns: ";
-    for (std::size_t i = 0; i < std::min(names.size(), kListed); ++i) text += (i ? ", " : "") + names[i];
-    if (names.size() > kListed) text += ", … and " + std::to_string(names.size() - kListed) + " more";
-    return text + ")";
-}
-
-// The table's positions of the columns chosen by name; the name of the first
-// one missing from its header is left in `missing`.
-struct TableColumns {
-    std::size_t identifier, value, sample;
-    std::string missing;
-};
-
-TableColumns columns_of(const TableLayout& layout, const std::vector<std::string>& names) {
-    TableColumns columns{layout.identifier_position, layout.value_position, layout.sample_position, {}};
-    const auto find = [&](const std::optional<std::string>& name, std::size_t& position) {
-        if (!name) return;
-        if (const auto found = find_column(names, *name)) position = *found;
-        else if (columns.missing.empty()) columns.missing = *name;
-    };
-    find(layout.identifier_name, columns.identifier);
-    find(layout.value_name, columns.value);
-    if (layout.sample_position != kNoSampleColumn) find(layout.sample_name, columns.sample);
-    return columns;
-}
-
-// Puts a table's values into the matrix's form (put_in_matrix_form) and
-// counts those with several decimal marks for the table's warning.
-struct ValueWriter {
-    std::string_view decimal_separator;
-    ParsedTable::FieldCounts& counts;
-    // Returns the value's new length.
-    std::size_t operator()(char* text, std::size_t length) const {
-        TableValue kind;
-        const std::size_t written = put_in_matrix_form(text, length, decimal_separator, kind);
-        if (kind == TableValue::grouped && counts.grouped++ == 0) counts.first_grouped.assign(text, written);
-        return written;
-    }
-};
-
-// Where a record's text goes: appended to the copies as the record rule
-// leaves a field (an empty one is the cell " "), a value (`value` given) in
-// the matrix's form.
-void locate_copied(std::string_view text, const ValueWriter* value, std::string& copied, std::uint32_t& offset,
-                   std::uint32_t& length) {
-    const std::size_t start = copied.size();
-    if (text.find(' ') == std::string_view::npos) copied.append(text);
-    else append_as_field(text, copied);
-    if (value && copied.size() > start) copied.resize(start + (*value)(copied.data() + start, copied.size() - start));
-    if (copied.size() == start) {
-        offset = 0;  // the " " at the copies' start
-        length = 1;
-        return;
-    }
-    offset = to_u32(start);
-    length = to_u32(copied.size() - start);
-}
-
 // The counts for the table's warnings (ParsedTable::counts), here on the
 // reader rather than on the caller's thread. `whole`: the part is the whole
 // table; a piece is read through, so that it counts what it would whole.
@@ -193,237 +124,6 @@ void count_fields(ParsedTable& table, bool whole) {
         }
     }
     table.counts = std::move(counts);
-}
-
-// What parse_parquet sets aside before reading: records (writers keep row
-// groups near a million at most) and bytes of copies per record.
-constexpr std::uint64_t kMostReservedRecords = 1u << 20;
-constexpr std::size_t kCopiedBytesPerRecord = 12;
-
-// Reads row groups [first, end) of a Parquet table into `table`: only the
-// chosen columns are read, and their texts are the records' fields as the
-// record rule of text tables leaves them. Throws FileError.
-void parse_parquet(const ParquetTable& parquet, std::size_t first, std::size_t end, const TableLayout& layout,
-                   bool keep_lines, IdentifierIndex& keys, ParsedTable& table, std::size_t& copied_from) {
-    table.records.clear();
-    table.samples.clear();
-    table.known_numbers.clear();
-    table.counts = {};
-    const ValueWriter value_writer{layout.decimal_separator, table.counts};
-    table.file.resize(0);
-    table.first_non_utf8 = std::string::npos;
-    table.cr_only_lines = false;
-    const bool with_samples = layout.sample_position != kNoSampleColumn;
-    table.header.clear();
-    for (const std::string& name : parquet.column_names()) table.header.push_back(column_name_of(name));
-    const TableColumns columns = columns_of(layout, table.header);
-    std::uint64_t rows = 0;
-    for (std::size_t g = first; g < end; ++g) rows += parquet.row_group_rows(g);
-    // As in a text table, the header counts as a line, whatever line it is.
-    table.line_count = static_cast<std::size_t>(rows) + (first == 0 ? layout.header_line : 0);
-    if (!columns.missing.empty() && rows > 0)
-        throw FileError(parquet.path(), missing_column_message(columns.missing, table.header));
-    // Sized once from the row count, so that no record is moved as they grow;
-    // a slot used again keeps its buffers, grown by an eighth more than asked
-    // so that the next slightly larger row group still fits. The count comes
-    // from the footer: a damaged one claiming billions is not taken at its word.
-    const auto expected = static_cast<std::size_t>(std::min<std::uint64_t>(rows, kMostReservedRecords));
-    const auto make_room = [&](auto& buffer, std::size_t size) {
-        if (buffer.capacity() < size) buffer.reserve(size + size / 8);
-    };
-    make_room(table.records, expected);
-    if (with_samples) make_room(table.samples, expected);
-
-    // The columns read, in the order sample, identifier, value; a position
-    // beyond this table's columns is an absent field.
-    std::vector<std::size_t> read;
-    std::array<std::size_t, 3> slot{};
-    const std::array<std::size_t, 3> wanted{with_samples ? columns.sample : kNoSampleColumn, columns.identifier,
-                                            columns.value};
-    constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
-    for (std::size_t k = 0; k < 3; ++k) {
-        slot[k] = kAbsent;
-        if (wanted[k] >= table.header.size()) continue;
-        slot[k] = read.size();
-        read.push_back(wanted[k]);
-    }
-    copied_from = 0;
-    table.copied.assign(" ");  // the cell of an empty field, at offset 0
-    // A value's text rarely takes more than a dozen bytes; identifiers and
-    // samples mostly come from dictionaries, once per row group.
-    make_room(table.copied, expected * kCopiedBytesPerRecord);
-    const auto field = [&](std::string_view text, std::size_t k, bool value, std::uint32_t& offset,
-                           std::uint32_t& length) {
-        if (slot[k] == kAbsent) offset = length = 0;
-        else locate_copied(text, value ? &value_writer : nullptr, table.copied, offset, length);
-    };
-    table.lines = StringGrid();  // a slot's table is used again
-    table.lines_kept = keep_lines;
-    if (keep_lines) {
-        table.lines = StringGrid(layout.column_count, 1);
-        std::vector<std::string_view> names(table.header.begin(), table.header.end());
-        table.lines.fill_row(0, names);
-    }
-    // A long table repeats a few runs and proteins: a dictionary entry's
-    // field is copied and numbered once per row group, its records share it.
-    struct Made {
-        std::uint32_t offset = 0, length = 0, key = 0;
-        bool made = false;
-    };
-    std::array<std::vector<Made>, 2> made;  // by entry: the sample's, the identifier's
-    const auto made_for = [&](std::size_t k, std::span<const std::uint32_t> entries, std::size_t i) -> Made* {
-        if (slot[k] == kAbsent || entries.empty() || entries[i] == ParquetTable::kNoEntry) return nullptr;
-        std::vector<Made>& by_entry = made[k];
-        if (entries[i] >= by_entry.size()) by_entry.resize(std::size_t{entries[i]} + 1);
-        return &by_entry[entries[i]];
-    };
-    std::vector<std::size_t> unnumbered;  // records whose identifier came from no dictionary
-    std::vector<std::uint32_t> fresh;     // a batch's identifier entries met first
-    std::vector<std::string_view> cells;
-    // A DOUBLE value column comes as numbers, written here straight into the
-    // copies, unless the read buffer wants its texts or it is read twice.
-    std::array<bool, 3> as_numbers{};  // by column read
-    if (slot[2] != kAbsent && !keep_lines && std::count(read.begin(), read.end(), wanted[2]) == 1)
-        as_numbers[slot[2]] = true;
-    for (std::size_t g = first; g < end; ++g) {
-        for (std::vector<Made>& by_entry : made) by_entry.clear();
-        parquet.read_row_group_batches(
-            g, read,
-            [&](std::size_t n, std::span<const ParquetTable::ColumnBatch> batch) {
-                const auto text = [&](std::size_t k, std::size_t i) {
-                    return slot[k] == kAbsent ? std::string_view() : batch[slot[k]].texts[i];
-                };
-                const auto entries = [&](std::size_t k) {
-                    return slot[k] == kAbsent ? std::span<const std::uint32_t>() : batch[slot[k]].entries;
-                };
-                const std::span<const std::uint32_t> sample_entries = entries(0), identifier_entries = entries(1);
-                const std::span<const double> numbers =
-                    slot[2] == kAbsent ? std::span<const double>() : batch[slot[2]].numbers;
-                // The batch's new dictionary samples and identifiers are
-                // copied first, the identifiers then numbered together: the
-                // lookups overlap their waits on memory.
-                fresh.clear();
-                for (std::size_t i = 0; i < n; ++i) {
-                    if (with_samples) {
-                        Made* m = made_for(0, sample_entries, i);
-                        if (m && !m->made) field(text(0, i), 0, false, m->offset, m->length), m->made = true;
-                    }
-                    Made* m = made_for(1, identifier_entries, i);
-                    if (!m || m->made) continue;
-                    field(text(1, i), 1, false, m->offset, m->length);
-                    m->made = true;
-                    fresh.push_back(identifier_entries[i]);
-                }
-                keys.find_or_add_each(
-                    fresh.size(),
-                    [&](std::size_t j) {
-                        // Every field of a Parquet table is a copy (copied_from is 0).
-                        const Made& m = made[1][fresh[j]];
-                        return std::string_view(table.copied).substr(m.offset, m.length);
-                    },
-                    [&](std::size_t j, std::size_t number) {
-                        made[1][fresh[j]].key = static_cast<std::uint32_t>(number);
-                    });
-                // A value given as a number is written in its place with a
-                // decimal comma: no blank, never empty.
-                const auto put_number = [&](double number, ParsedTable::Record& record) {
-                    const std::size_t start = table.copied.size();
-                    char text[kShortestDoubleRoom];
-                    bool plain_digits;
-                    const char* const end = put_shortest_double(text, number, ',', plain_digits);
-                    table.copied.append(text, static_cast<std::size_t>(end - text));
-                    record.value_offset = to_u32(start);
-                    record.value_length = to_u32(table.copied.size() - start);
-                };
-                if (with_samples && !sample_entries.empty() && !identifier_entries.empty() && !numbers.empty()) {
-                    // The common case, runs and proteins from dictionaries and
-                    // values as numbers: every lookup is an index, and the
-                    // values are written straight into room made for all.
-                    const std::size_t base = table.copied.size();
-                    to_u32(base + n * kShortestDoubleRoom);  // every offset below fits
-                    table.copied.resize(base + n * kShortestDoubleRoom);
-                    char* const copies = table.copied.data();
-                    char* at = copies + base;
-                    // All written in the plain form: they read as numbers,
-                    // as reads_as_number's first look takes that form.
-                    bool plain = true;
-                    const std::size_t first_record = table.records.size(), first_sample = table.samples.size();
-                    table.records.resize(first_record + n);
-                    table.samples.resize(first_sample + n);
-                    ParsedTable::Record* const records = table.records.data() + first_record;
-                    ParsedTable::Field* const samples = table.samples.data() + first_sample;
-                    for (std::size_t i = 0; i < n; ++i) {
-                        const std::uint32_t s = sample_entries[i], d = identifier_entries[i];
-                        // A null is the empty field's cell.
-                        samples[i] = s == ParquetTable::kNoEntry
-                                         ? ParsedTable::Field{0, 1}
-                                         : ParsedTable::Field{made[0][s].offset, made[0][s].length};
-                        ParsedTable::Record& record = records[i];
-                        if (d == ParquetTable::kNoEntry) {
-                            record.key = 0;
-                            record.identifier_offset = 0;
-                            record.identifier_length = 1;
-                            unnumbered.push_back(first_record + i);
-                        } else {
-                            const Made& m = made[1][d];
-                            record.key = m.key;
-                            record.identifier_offset = m.offset;
-                            record.identifier_length = m.length;
-                        }
-                        bool plain_digits;
-                        char* const value_end = put_shortest_double(at, numbers[i], ',', plain_digits);
-                        plain &= plain_digits;
-                        record.value_offset = static_cast<std::uint32_t>(at - copies);
-                        record.value_length = static_cast<std::uint32_t>(value_end - at);
-                        at = value_end;
-                    }
-                    table.copied.resize(static_cast<std::size_t>(at - copies));
-                    if (plain) {
-                        auto& known = table.known_numbers;
-                        if (!known.empty() && known.back().second == first_record) known.back().second += n;
-                        else known.emplace_back(first_record, first_record + n);
-                    }
-                    return;
-                }
-                for (std::size_t i = 0; i < n; ++i) {
-                    if (with_samples) {
-                        ParsedTable::Field sample{};
-                        if (Made* m = made_for(0, sample_entries, i)) sample = {m->offset, m->length};
-                        else field(text(0, i), 0, false, sample.offset, sample.length);
-                        table.samples.push_back(sample);
-                    }
-                    ParsedTable::Record record{};
-                    if (Made* m = made_for(1, identifier_entries, i)) {
-                        record.identifier_offset = m->offset;
-                        record.identifier_length = m->length;
-                        record.key = m->key;
-                    } else {
-                        field(text(1, i), 1, false, record.identifier_offset, record.identifier_length);
-                        unnumbered.push_back(table.records.size());
-                    }
-                    if (!numbers.empty()) put_number(numbers[i], record);
-                    else field(text(2, i), 2, true, record.value_offset, record.value_length);
-                    table.records.push_back(record);
-                    if (keep_lines) {
-                        // The read buffer shows the chosen columns in their places.
-                        const std::size_t row = table.lines.row_count();
-                        cells.assign(std::max(layout.column_count,
-                                              read.empty() ? 0 : *std::max_element(read.begin(), read.end()) + 1),
-                                     std::string_view{});
-                        for (std::size_t k = 0; k < 3; ++k)
-                            if (slot[k] != kAbsent) cells[wanted[k]] = text(k, i);
-                        table.lines.set_row_count(row + 1);
-                        table.lines.fill_row(row, cells);
-                    }
-                }
-            },
-            &table.parquet_buffers, std::span<const bool>(as_numbers.data(), read.size()));
-    }
-    keys.find_or_add_each(
-        unnumbered.size(), [&](std::size_t j) { return table.identifier(table.records[unnumbered[j]]); },
-        [&](std::size_t j, std::size_t number) {
-            table.records[unnumbered[j]].key = static_cast<std::uint32_t>(number);
-        });
 }
 
 // With `parquet`, a whole table that is Parquet is left unread, *parquet set.

@@ -28,7 +28,7 @@
 #include "core/identifier_index.h"
 #include "core/input_format.h"
 #include "core/large_block_allocator.h"
-#include "core/parquet_table.h"
+#include "core/parquet/parquet_table.h"
 #include "core/record_splitting.h"
 #include "core/string_grid.h"
 #include "core/text_file.h"

@@ -12,7 +12,7 @@
 
 #include "core/input_format.h"
 #include "core/memory_limit.h"
-#include "core/parquet_table.h"
+#include "core/parquet/parquet_table.h"
 #include "core/text_decoding.h"
 
 namespace tabulome {

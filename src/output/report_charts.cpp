@@ -279,54 +279,52 @@ std::size_t heat_map_bin_size(std::size_t samples) {
 
 namespace {
 
-std::string correlation_svg(const OverviewFigures& figures, const CurveCaptions&) {
-    const CorrelationFigures& c = figures.correlation;
-    constexpr double kMapLeft = 110;
-    constexpr double kMapTop = 76;
-    const std::size_t n = c.size;
-    // A few samples need no large cells; the colour scale beside needs 280 px.
-    const double side = std::clamp(24.0 * static_cast<double>(n), 280.0, 600.0);
-    SvgCanvas svg(kWidth, kMapTop + side + 24, "Sample correlation");
-    draw_title(svg, "Sample correlation",
-               "Pearson r of log10 values over the identifiers both samples hold > 0; samples ordered by "
-               "replicate group, the group colours along both edges");
-    if (n == 0 || c.r.size() != n * n) {
-        draw_note(svg, {kMapLeft, kMapTop, kMapLeft + side, kMapTop + side}, "no samples to correlate");
-        return std::move(svg).finish();
+constexpr double kMapLeft = 110;
+constexpr double kMapTop = 76;
+
+// The map's samples in its order (the figures' order, or as they come when
+// it is not one for every sample), with their names and groups.
+struct MapSamples {
+    const OverviewFigures& figures;
+    std::vector<std::size_t> order;
+    std::vector<std::int32_t> groups;
+
+    MapSamples(const OverviewFigures& figures, std::size_t n) : figures(figures), order(figures.correlation.order) {
+        if (order.size() != n) {
+            order.resize(n);
+            for (std::size_t i = 0; i < n; ++i) order[i] = i;
+        }
+        groups.resize(n);
+        for (std::size_t d = 0; d < n; ++d) {
+            const SampleFigures* s = sample(d);
+            groups[d] = s ? s->group : 0;
+        }
     }
-    const double floor = correlation_scale_floor(c);
-    std::vector<std::size_t> order = c.order;
-    if (order.size() != n) {
-        order.resize(n);
-        for (std::size_t i = 0; i < n; ++i) order[i] = i;
-    }
-    auto sample = [&](std::size_t display) -> const SampleFigures* {
+    const SampleFigures* sample(std::size_t display) const {
         const std::size_t index = order[display];
         return index < figures.samples.size() ? &figures.samples[index] : nullptr;
-    };
-    auto name_of = [&](std::size_t display) {
+    }
+    std::string name_of(std::size_t display) const {
         const SampleFigures* s = sample(display);
         return s ? s->name : "sample " + std::to_string(order[display] + 1);
-    };
-
-    const std::size_t per_bin = heat_map_bin_size(n);
-    const double edge = side / static_cast<double>(n);
-    std::vector<std::int32_t> groups(n);
-    for (std::size_t d = 0; d < n; ++d) {
-        const SampleFigures* s = sample(d);
-        groups[d] = s ? s->group : 0;
     }
-    // The group colours along both edges: a strip per sample that names it,
-    // or, where cells are shared, per run of one group.
+};
+
+// The group colours along both edges: a strip per sample that names it, or,
+// where cells are shared, per run of one group; the group numbers beside.
+void draw_map_edges(SvgCanvas& svg, const MapSamples& samples, double side, std::size_t per_bin) {
+    const std::vector<std::int32_t>& groups = samples.groups;
+    const std::size_t n = groups.size();
+    const double edge = side / static_cast<double>(n);
     for (std::size_t d = 0; d < n;) {
         std::size_t end = d + 1;
         if (per_bin > 1)
             while (end < n && groups[end] == groups[d]) ++end;
-        const std::string hover = end == d + 1
-                                      ? name_of(d) + " (" + group_name(groups[d]) + "), sample " + std::to_string(d + 1)
-                                      : group_name(groups[d]) + ": samples " + std::to_string(d + 1) + " to " +
-                                            std::to_string(end) + " (" + name_of(d) + " to " + name_of(end - 1) + ")";
-        const std::string colour = colour_of(figures, groups[d]);
+        const std::string hover =
+            end == d + 1 ? samples.name_of(d) + " (" + group_name(groups[d]) + "), sample " + std::to_string(d + 1)
+                         : group_name(groups[d]) + ": samples " + std::to_string(d + 1) + " to " + std::to_string(end) +
+                               " (" + samples.name_of(d) + " to " + samples.name_of(end - 1) + ")";
+        const std::string colour = colour_of(samples.figures, groups[d]);
         const double at = static_cast<double>(d) * edge;
         const double length = static_cast<double>(end - d) * edge + (end < n ? 0.3 : 0);
         svg.rect(kMapLeft - 16, kMapTop + at, 10, length, colour, hover);
@@ -335,6 +333,14 @@ std::string correlation_svg(const OverviewFigures& figures, const CurveCaptions&
     }
     draw_group_labels(svg, groups, kMapTop, edge, kMapLeft - 22, true);
     draw_group_labels(svg, groups, kMapLeft, edge, kMapTop - 22, false);
+}
+
+// The map's cells: a pair's r, or where cells are shared the mean r of a bin
+// of pairs, each with its hover text; a shared map says so below.
+void draw_map_cells(SvgCanvas& svg, const MapSamples& samples, double side, std::size_t per_bin, double floor) {
+    const CorrelationFigures& c = samples.figures.correlation;
+    const std::vector<std::size_t>& order = samples.order;
+    const std::size_t n = order.size();
     // Cells overlap their right and lower neighbours by a little, so that no
     // seam of background shows between them.
     const std::size_t bins = (n + per_bin - 1) / per_bin;
@@ -351,7 +357,7 @@ std::string correlation_svg(const OverviewFigures& figures, const CurveCaptions&
             std::string hover;
             if (per_bin == 1) {
                 value = c.at(order[a], order[b]);
-                hover = name_of(a) + " \xC3\x97 " + name_of(b) + ": " +
+                hover = samples.name_of(a) + " \xC3\x97 " + samples.name_of(b) + ": " +
                         (std::isnan(value) ? std::string("no r (fewer than 3 identifiers > 0 in both, or no spread)")
                                            : "r = " + decimal_text(value, 3));
             } else {
@@ -379,8 +385,11 @@ std::string correlation_svg(const OverviewFigures& figures, const CurveCaptions&
                  heat_map_label(n) + ": each cell is the mean r of " + std::to_string(per_bin) + " \xC3\x97 " +
                      std::to_string(per_bin) + " neighbouring samples, numbered in the map's order (hover the edges)",
                  TextAnchor::start);
+}
 
-    // The colour scale, r from the floor at the bottom to 1 at the top.
+// The colour scale beside the map, r from the floor at the bottom to 1 at
+// the top, and the colour of no value.
+void draw_correlation_scale(SvgCanvas& svg, double side, double floor) {
     const double scale_left = kMapLeft + side + 48;
     constexpr double kScaleHeight = 200;
     constexpr int kStops = 32;
@@ -399,6 +408,27 @@ std::string correlation_svg(const OverviewFigures& figures, const CurveCaptions&
     svg.text(scale_left, kMapTop - 8, "r", TextAnchor::start, 12, 0, true);
     svg.rect(scale_left, kMapTop + kScaleHeight + 20, 16, 16, colour_text(kNoCorrelation));
     svg.text(scale_left + 22, kMapTop + kScaleHeight + 32, "no value");
+}
+
+std::string correlation_svg(const OverviewFigures& figures, const CurveCaptions&) {
+    const CorrelationFigures& c = figures.correlation;
+    const std::size_t n = c.size;
+    // A few samples need no large cells; the colour scale beside needs 280 px.
+    const double side = std::clamp(24.0 * static_cast<double>(n), 280.0, 600.0);
+    SvgCanvas svg(kWidth, kMapTop + side + 24, "Sample correlation");
+    draw_title(svg, "Sample correlation",
+               "Pearson r of log10 values over the identifiers both samples hold > 0; samples ordered by "
+               "replicate group, the group colours along both edges");
+    if (n == 0 || c.r.size() != n * n) {
+        draw_note(svg, {kMapLeft, kMapTop, kMapLeft + side, kMapTop + side}, "no samples to correlate");
+        return std::move(svg).finish();
+    }
+    const double floor = correlation_scale_floor(c);
+    const MapSamples samples(figures, n);
+    const std::size_t per_bin = heat_map_bin_size(n);
+    draw_map_edges(svg, samples, side, per_bin);
+    draw_map_cells(svg, samples, side, per_bin, floor);
+    draw_correlation_scale(svg, side, floor);
     return std::move(svg).finish();
 }
 

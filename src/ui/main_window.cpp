@@ -108,7 +108,16 @@ MainWindow::MainWindow(UserDialogs& dialogs, TooltipStyle* style, QWidget* paren
     model_ = std::make_unique<WorkingModel>(*observer_, std::string(kMatrixDecimalSeparator));
     // Numbers typed into the fields are written as the user writes them.
     model_->set_field_separator(system_decimal_separator());
+    set_up_pages();
+    set_up_grids();
+    attach_panels();
+    set_up_overview();
+    connect_window_controls();
+    show_first_page();
+    set_up_idle_timers();
+}
 
+void MainWindow::set_up_pages() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     scroll_ = new PagedScrollArea(this);
@@ -135,13 +144,17 @@ MainWindow::MainWindow(UserDialogs& dialogs, TooltipStyle* style, QWidget* paren
     scroll_->verticalScrollBar()->setSingleStep(kPageHeight);
     scroll_->verticalScrollBar()->setPageStep(kPageHeight);
     content_->installEventFilter(this);
+}
 
+void MainWindow::set_up_grids() {
     for (QTableView* grid : {ui_->buffer_grid, ui_->backup_grid}) set_up_grid_view(grid);
     buffer_model_ = new GridModel(&ui_->files_page->read_buffer(), GridModel::Layout::plain, this);
     ui_->buffer_grid->setModel(buffer_model_);
     backup_model_ = new GridModel(&model_->backup(), GridModel::Layout::plain, this);
     ui_->backup_grid->setModel(backup_model_);
+}
 
+void MainWindow::attach_panels() {
     const PanelContext context{*model_, dialogs_, *this, events_, *observer_};
     for (Panel* panel : panels()) panel->attach(context);
     try {
@@ -153,42 +166,47 @@ MainWindow::MainWindow(UserDialogs& dialogs, TooltipStyle* style, QWidget* paren
     }
     connect(ui_->files_page, &FilesPage::search_started, ui_->filter_panel, &FilterPanel::uncheck_filter_boxes);
     connect(&events_, &ModelEvents::state_changed, this, &MainWindow::show_trace);
+}
+
+void MainWindow::set_up_overview() {
     overview_ = std::make_unique<OverviewController>(*model_, events_, dialogs_, this);
     connect(ui_->overview_button, &QPushButton::clicked, overview_.get(), &OverviewController::open);
     overview_->set_field_reader([panel = ui_->filter_panel](NumericField field) { return panel->typed_number(field); });
     connect(ui_->filter_panel, &FilterPanel::field_typed, overview_.get(), &OverviewController::field_typed);
-    // The report is the batch tool's page for the run as the export would
-    // make it.
-    overview_->set_report_writer([this](const std::string& path) {
-        std::optional<RunSettings> settings = ui_->export_panel->run_settings();
-        if (!settings) throw std::runtime_error(std::string(kNoCommandMessage));
-        settings->output.report = path;
-        // The tables are read again: on a large study that takes a while, with
-        // the bar showing how far it got, the windows painting and input
-        // waiting, so that no step changes what the page describes.
-        set_buttons_enabled(false);
-        set_status(QStringLiteral("Writing the report..."));
-        QElapsedTimer since_paint;
-        since_paint.start();
-        const auto progress = [&](std::size_t position, std::size_t maximum) {
-            show_operation_progress(static_cast<int>(std::min<std::size_t>(position, INT_MAX)),
-                                    static_cast<int>(std::min<std::size_t>(maximum, INT_MAX)));
-            if (since_paint.elapsed() >= 50) {
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                since_paint.restart();
-            }
-        };
-        try {
-            cli::write_run_report(*settings, progress);
-        } catch (...) {
-            restore_buttons();
-            set_status(QStringLiteral("status: idle"));
-            throw;
+    overview_->set_report_writer([this](const std::string& path) { write_report(path); });
+}
+
+void MainWindow::write_report(const std::string& path) {
+    std::optional<RunSettings> settings = ui_->export_panel->run_settings();
+    if (!settings) throw std::runtime_error(std::string(kNoCommandMessage));
+    settings->output.report = path;
+    // The tables are read again: on a large study that takes a while, with
+    // the bar showing how far it got, the windows painting and input
+    // waiting, so that no step changes what the page describes.
+    set_buttons_enabled(false);
+    set_status(QStringLiteral("Writing the report..."));
+    QElapsedTimer since_paint;
+    since_paint.start();
+    const auto progress = [&](std::size_t position, std::size_t maximum) {
+        show_operation_progress(static_cast<int>(std::min<std::size_t>(position, INT_MAX)),
+                                static_cast<int>(std::min<std::size_t>(maximum, INT_MAX)));
+        if (since_paint.elapsed() >= 50) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            since_paint.restart();
         }
+    };
+    try {
+        cli::write_run_report(*settings, progress);
+    } catch (...) {
         restore_buttons();
         set_status(QStringLiteral("status: idle"));
-    });
+        throw;
+    }
+    restore_buttons();
+    set_status(QStringLiteral("status: idle"));
+}
 
+void MainWindow::connect_window_controls() {
     connect(ui_->Beginner_mode, &QCheckBox::clicked, this, &MainWindow::switch_beginner_mode);
     // Each help text opens and closes by its button and closes by its "X".
     for (QPushButton* button : {upper_help_button_, upper_help_close_})
@@ -199,17 +217,21 @@ MainWindow::MainWindow(UserDialogs& dialogs, TooltipStyle* style, QWidget* paren
     // "d" on the folder button turns debug mode on, on the trace memo off.
     findChild<QWidget*>(QStringLiteral("openPLGS"))->installEventFilter(this);
     trace_memo_->installEventFilter(this);
+}
 
-    // Creation steps.
+// The creation steps: the window placed, its first page shown.
+void MainWindow::show_first_page() {
     if (style_) style_->set_wake_up_delay(0);
     resize(kPageWidth + scroll_->verticalScrollBar()->sizeHint().width(), kPageHeight);
     move(50, 0);
     show_page(0);
     scroll_->horizontalScrollBar()->setValue(0);
     setWindowTitle(window_title());
+}
 
-    // The idle handler: a zero-time timer fires once the event queue has been
-    // worked off, that is when the application is idle again.
+// The idle handler: a zero-time timer fires once the event queue has been
+// worked off, that is when the application is idle again.
+void MainWindow::set_up_idle_timers() {
     progress_timer_.setSingleShot(true);
     progress_timer_.setInterval(kProgressPaintMilliseconds);
     connect(&progress_timer_, &QTimer::timeout, this, &MainWindow::show_pending_progress);

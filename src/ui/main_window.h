@@ -98,6 +98,20 @@ private:
     void set_tab_order();
     // Throws MissingControl.
     void set_up_guides();
+    // The constructor's steps, in its order: the two pages in their scroll
+    // area, the read buffer's and backup's grids, the panels attached (throws
+    // MissingControl), the overview, the window's own controls, the first
+    // page shown and the idle timers.
+    void set_up_pages();
+    void set_up_grids();
+    void attach_panels();
+    void set_up_overview();
+    void connect_window_controls();
+    void show_first_page();
+    void set_up_idle_timers();
+    // The overview's report: the batch tool's page for the run as the export
+    // would make it, written to `path`.
+    void write_report(const std::string& path);
     void show_pending_progress();
     void begin_step();
     void end_step();

@@ -1,8 +1,8 @@
-#include "core/parquet_format.h"
+#include "core/parquet/parquet_format.h"
 
 #include <limits>
 
-#include "core/thrift_compact.h"
+#include "core/parquet/thrift_compact.h"
 
 namespace tabulome::parquet {
 

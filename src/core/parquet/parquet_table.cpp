@@ -1,4 +1,4 @@
-#include "core/parquet_table.h"
+#include "core/parquet/parquet_table.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,10 +12,10 @@
 #include <memory>
 
 #include "core/file_error.h"
-#include "core/parquet_codecs.h"
-#include "core/parquet_format.h"
+#include "core/parquet/parquet_codecs.h"
+#include "core/parquet/parquet_format.h"
+#include "core/parquet/thrift_compact.h"
 #include "core/shortest_double.h"
-#include "core/thrift_compact.h"
 
 namespace tabulome {
 

@@ -1,4 +1,4 @@
-#include "core/thrift_compact.h"
+#include "core/parquet/thrift_compact.h"
 
 namespace tabulome {
 

@@ -1,4 +1,4 @@
-#include "core/parquet_codecs.h"
+#include "core/parquet/parquet_codecs.h"
 
 #include <lz4.h>
 #include <snappy-c.h>
@@ -7,8 +7,8 @@
 #include <climits>
 #include <cstring>
 
-#include "core/parquet_format.h"
-#include "core/thrift_compact.h"
+#include "core/parquet/parquet_format.h"
+#include "core/parquet/thrift_compact.h"
 
 namespace tabulome::parquet {
 
