@@ -58,15 +58,13 @@ constexpr FilterEntry kFilters[] = {
                     rows.push_back({"Absolute threshold", "off"});
                     return;
                 }
-                rows.push_back({"Absolute threshold",
-                                setting_text("x", s.threshold->threshold, std::nullopt) + ", " +
-                                    setting_text("y", s.threshold->percentage, defaults.percentage, " %")});
+                rows.push_back(
+                    {"Absolute threshold", setting_text("x", s.threshold->threshold, std::nullopt) + ", " +
+                                               setting_text("y", s.threshold->percentage, defaults.percentage, " %")});
             },
         .file_name_start = "absthr",
-        .file_name_step =
-            [](const FilterSettings&, const SettingTexts& texts, std::string& part) {
-                part += "_" + texts.threshold + "-" + texts.threshold_percentage;
-            },
+        .file_name_step = [](const FilterSettings&, const SettingTexts& texts,
+                             std::string& part) { part += "_" + texts.threshold + "-" + texts.threshold_percentage; },
     },
     {
         .id = FilterId::replicate,
@@ -104,17 +102,17 @@ constexpr FilterEntry kFilters[] = {
                     rows.push_back({"Replicate threshold", "off"});
                 } else {
                     const ReplicateRequirement& r = s.replicate->requirement;
-                    rows.push_back({"Replicate threshold",
-                                    setting_text("T", r.threshold, std::nullopt) + ", " +
-                                        (r.absolute ? "R = " + setting_number_text(r.count) + " members of a group"
-                                                    : setting_text("P", r.percentage, defaults.percentage,
-                                                                   " % of a group"))});
+                    rows.push_back(
+                        {"Replicate threshold",
+                         setting_text("T", r.threshold, std::nullopt) + ", " +
+                             (r.absolute ? "R = " + setting_number_text(r.count) + " members of a group"
+                                         : setting_text("P", r.percentage, defaults.percentage, " % of a group"))});
                 }
                 const bool given = s.replicate && s.replicate->feature;
-                rows.push_back({"Replicate defining feature",
-                                "start " + std::to_string(facts.replicate_feature.start) + ", length " +
-                                    std::to_string(facts.replicate_feature.length) +
-                                    (given ? "" : " (automatic selection)")});
+                rows.push_back({"Replicate defining feature", "start " + std::to_string(facts.replicate_feature.start) +
+                                                                  ", length " +
+                                                                  std::to_string(facts.replicate_feature.length) +
+                                                                  (given ? "" : " (automatic selection)")});
             },
         .file_name_start = "repthr",
         .file_name_step =

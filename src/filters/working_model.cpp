@@ -175,16 +175,17 @@ bool WorkingModel::mark_filter(FilterId id, const FilterSettings& settings, cons
             filter.check(settings, matrix_);
         } catch (const FilterError& error) {
             // The window names the percentage as typed in its field.
-            observer_.failure(error.setting() == FilterSetting::threshold_percentage
-                                  ? percentage_out_of_range_message(controls().field(NumericField::threshold_percentage))
-                                  : std::string(error.what()));
+            observer_.failure(
+                error.setting() == FilterSetting::threshold_percentage
+                    ? percentage_out_of_range_message(controls().field(NumericField::threshold_percentage))
+                    : std::string(error.what()));
             return false;
         }
     }
-    filter.mark(settings,
-                FilterInputs{matrix_, digest(), decimal_separator(), observer_, &trimmings_.untrimmed_headers(),
-                             replicates},
-                filters_.marks());
+    filter.mark(
+        settings,
+        FilterInputs{matrix_, digest(), decimal_separator(), observer_, &trimmings_.untrimmed_headers(), replicates},
+        filters_.marks());
     return true;
 }
 
@@ -474,11 +475,11 @@ void WorkingModel::note_applied_filters() {
     step.merge = controls().merge;
     // The file name shows the settings as typed into the fields.
     const auto text = [&](NumericField field) { return controls().field(field); };
-    note_file_name_parts(filters_.applied_filters(), step,
-                         SettingTexts{text(NumericField::threshold), text(NumericField::threshold_percentage),
-                                      text(NumericField::replicate_threshold), text(NumericField::replicate_count),
-                                      text(NumericField::replicate_percentage),
-                                      std::string(replicates_.selected_feature())});
+    note_file_name_parts(
+        filters_.applied_filters(), step,
+        SettingTexts{text(NumericField::threshold), text(NumericField::threshold_percentage),
+                     text(NumericField::replicate_threshold), text(NumericField::replicate_count),
+                     text(NumericField::replicate_percentage), std::string(replicates_.selected_feature())});
     for (const FilterEntry& filter : filter_list())
         if (const std::optional<FilterSettings>& listed = listed_filters_[filter.id]) filter.join(step, *listed);
     // Each filter keeps a column by its own cells, so filters applied one
