@@ -51,8 +51,7 @@ constexpr FilterEntry kFilters[] = {
                    const FilterSettings& step) { return join_same(applied.threshold, step.threshold); },
         .report_rows =
             [](const FilterSettings& s, const RunFacts&, std::vector<SettingLine>& rows) {
-                // A filter that is on was given its threshold; one that is
-                // off shows the window's default.
+                // The threshold was given, so it is not marked "(default)".
                 const ThresholdSettings defaults;
                 if (!s.threshold) {
                     rows.push_back({"Absolute threshold", "off"});

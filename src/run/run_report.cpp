@@ -101,8 +101,8 @@ void RunReport::prepare(const OutputMatrix& matrix, std::string_view decimal_sep
     // The run as a command line, to make it again.
     p.push_back({"Command", shell_command(command_arguments(settings_))});
 
-    // A filter that is on draws its curve at its own settings; one that is
-    // off, at the window's default.
+    // The charts' captions: a filter that is on shows the threshold it was
+    // given; one that is off, the window's default it is drawn at.
     const std::string x =
         setting_text("x", threshold.threshold, f.threshold ? std::nullopt : std::optional(threshold_default.threshold));
     const std::string t =
