@@ -104,7 +104,7 @@ std::string check_filter_counts(std::string_view input) {
     if (marks != expected_replicate)
         return "replicate marks " + flags(marks) + ", the rule gives " + flags(expected_replicate) + "; " + context;
 
-    std::vector<HomologLink> links(columns);
+    std::vector<DuplicateLink> links(columns);
     find_identical_columns(m, digest, links, quiet);
     const std::vector<std::int32_t> expected_links = model_duplicate_links(m);
     for (std::size_t c = 2; c < columns; ++c) {

@@ -107,9 +107,9 @@ TEST(ExcelExport, A1CellNamesCountColumnsInBijectiveBase26) {
 }
 
 TEST(ExcelExport, ProposedFileNameJoinsTheFilterParameters) {
-    EXPECT_EQ(proposed_excel_file_name("", "", ""), "______");
-    EXPECT_EQ(proposed_excel_file_name("abs_thres_0,5", "", "merged"), "abs_thres_0,5______merged");
-    EXPECT_EQ(proposed_excel_file_name("t", "r", "m"), "t___r___m");
+    EXPECT_EQ(proposed_excel_file_name({"", "", ""}), "______");
+    EXPECT_EQ(proposed_excel_file_name({"abs_thres_0,5", "", "merged"}), "abs_thres_0,5______merged");
+    EXPECT_EQ(proposed_excel_file_name({"t", "r", "m"}), "t___r___m");
 }
 
 const ExportFormat& format_with_ending(std::string_view ending) {

@@ -209,7 +209,7 @@ TEST(FilterFastPaths, MergingFindsExactlyTheColumnsOfEqualFoldedTexts) {
     std::mt19937 random(42);
     for (int round = 0; round < 300; ++round) {
         const auto [m, sep] = random_matrix(random, random() % 6, 2 + random() % 30);
-        std::vector<HomologLink> links(m.column_count());
+        std::vector<DuplicateLink> links(m.column_count());
         testing::RecordingObserver quiet;
         find_identical_columns(m, ColumnDigest(m, sep), links, quiet);
         const auto expected = model_duplicate_links(m);
@@ -225,7 +225,7 @@ TEST(FilterFastPaths, MergingFindsExactlyTheColumnsOfEqualFoldedTexts) {
 // "1" and "1,0" are the same number but not the same text: never merged.
 TEST(FilterFastPaths, EqualNumbersWrittenDifferentlyAreNotMerged) {
     const OutputMatrix m = testing::matrix_of({"S|ID|a|b|c|d", "s1|1|1|1,0|X|x", "s2|2|2|2|0|0"});
-    std::vector<HomologLink> links(m.column_count());
+    std::vector<DuplicateLink> links(m.column_count());
     testing::RecordingObserver quiet;
     find_identical_columns(m, ColumnDigest(m, ","), links, quiet);
     EXPECT_FALSE(links[3].is_duplicate);

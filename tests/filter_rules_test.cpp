@@ -32,7 +32,7 @@ void build_replicate_marks(const OutputMatrix& matrix, const std::vector<Replica
     tabulome::build_replicate_marks(matrix, ColumnDigest(matrix, separator), replicates, requirement, separator, marks,
                                     observer);
 }
-void find_identical_columns(const OutputMatrix& matrix, std::vector<HomologLink>& links, ProgressObserver& observer) {
+void find_identical_columns(const OutputMatrix& matrix, std::vector<DuplicateLink>& links, ProgressObserver& observer) {
     tabulome::find_identical_columns(matrix, ColumnDigest(matrix, ","), links, observer);
 }
 
@@ -119,7 +119,7 @@ OutputMatrix homolog_matrix() {
 TEST(IdenticalColumns, EveryDuplicatePointsToTheFirstColumnOfItsGroup) {
     const OutputMatrix matrix = homolog_matrix();
     RecordingObserver observer;
-    std::vector<HomologLink> links(matrix.column_count(), HomologLink{true, 7});
+    std::vector<DuplicateLink> links(matrix.column_count(), DuplicateLink{true, 7});
     find_identical_columns(matrix, links, observer);
     std::string found;
     for (std::size_t c = 0; c < links.size(); ++c)
@@ -133,7 +133,7 @@ TEST(IdenticalColumns, EveryDuplicatePointsToTheFirstColumnOfItsGroup) {
 TEST(IdenticalColumns, WithoutSamplesEveryColumnDuplicatesTheFirst) {
     const OutputMatrix matrix = matrix_of({"Sample|ID|A|B|C"});
     RecordingObserver observer;
-    std::vector<HomologLink> links(5);
+    std::vector<DuplicateLink> links(5);
     find_identical_columns(matrix, links, observer);
     EXPECT_FALSE(links[2].is_duplicate);
     EXPECT_TRUE(links[3].is_duplicate && links[4].is_duplicate);
@@ -142,7 +142,7 @@ TEST(IdenticalColumns, WithoutSamplesEveryColumnDuplicatesTheFirst) {
 
 TEST(IdenticalColumns, JoinsHeadersInColumnOrderAndWarnsOfLongOnesInDebugMode) {
     OutputMatrix matrix = matrix_of({"Sample|ID|A|B|C|D", "s1|1|0|0|1|0"});
-    std::vector<HomologLink> links(6);
+    std::vector<DuplicateLink> links(6);
     links[3] = {true, 2};
     links[5] = {true, 2};
     std::vector<std::string> untrimmed = {"Sample", "ID", "xA", "xB", "xC", "xD"};
@@ -157,7 +157,7 @@ TEST(IdenticalColumns, JoinsHeadersInColumnOrderAndWarnsOfLongOnesInDebugMode) {
         OutputMatrix wide(4, 2);
         wide.set_cell(2, 0, std::string(150, 'a'));
         wide.set_cell(3, 0, std::string(60, 'b'));
-        std::vector<HomologLink> pair(4);
+        std::vector<DuplicateLink> pair(4);
         pair[3] = {true, 2};
         RecordingObserver watcher;
         join_duplicate_headers(wide, pair, debug, watcher);

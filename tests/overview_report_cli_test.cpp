@@ -116,6 +116,30 @@ TEST_F(ReportCli, ThePageHoldsTheSummaryTheSamplesAndFourChartsAndNothingFromOut
     EXPECT_NE(page.find("<td>Replicate threshold</td><td>off</td>"), std::string::npos);
 }
 
+TEST_F(ReportCli, TheParametersNameTheDroppedPrefixesAfterTheMergingOrNone) {
+    const struct {
+        std::vector<std::string> args;
+        std::string row;
+    } cases[] = {
+        {{}, "<td>Identifiers dropped by their start</td><td>none</td>"},
+        {{"--drop-prefix", "B", "--drop-prefix", "C"}, "<td>Identifiers dropped by their start</td><td>B C</td>"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {
+            "-q", "--decimal-separator", ",", "-o", (scratch.path() / "m.csv").string(), "--report", report};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(root);
+        const CommandRun run = run_cli(args);
+        ASSERT_EQ(run.status, 0) << run.out;
+        const std::string page = testing::read_bytes(report);
+        const std::size_t row = page.find(c.row);
+        ASSERT_NE(row, std::string::npos) << c.row;
+        // In the list's order: after the merging's row, before the trimming's.
+        EXPECT_LT(page.find("<td>Merge identical columns</td>"), row);
+        EXPECT_GT(page.find("<td>Trim sample names</td>"), row);
+    }
+}
+
 TEST_F(ReportCli, ABadReportFileIsRefusedOrFailsLeavingNoPage) {
     const std::string table = root + "/s_1r1_final_protein.csv";
     const std::string output = (scratch.path() / "m.csv").string();

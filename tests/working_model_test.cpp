@@ -52,18 +52,18 @@ TEST_F(Model, ApplyingTwiceWorksOnTheReducedMatrixAndResetBringsBackTheConversio
     model.set_merge(true);
     model.apply_changes();
     EXPECT_EQ(row_text(model.matrix(), 0), "Sample|ID|P4");
-    EXPECT_EQ(model.filter_parameters().threshold_text, "absthr_10-20_5-50");
+    EXPECT_EQ(model.filter_parameters()[FilterId::threshold], "absthr_10-20_5-50");
     model.set_merge(true);
     model.apply_changes();
-    EXPECT_EQ(model.filter_parameters().merge_text, "merged");
-    EXPECT_EQ(model.filter_parameters().replicate_text, "");
+    EXPECT_EQ(model.filter_parameters()[FilterId::merge], "merged");
+    EXPECT_EQ(model.filter_parameters()[FilterId::replicate], "");
 
     model.reset_all();
     EXPECT_EQ(row_text(model.matrix(), 0), "Sample|ID|P1|P2|P3|P4|P5");
     EXPECT_EQ(column_text(model.matrix(), 6), "P5|9|0|0|0|0");
     EXPECT_EQ(model.kept_column_count(), 7u);
     EXPECT_EQ(model.marks().size(), 7u);
-    EXPECT_EQ(model.filter_parameters().threshold_text + model.filter_parameters().merge_text, "");
+    EXPECT_EQ(model.filter_parameters()[FilterId::threshold] + model.filter_parameters()[FilterId::merge], "");
     EXPECT_EQ(model.controls().field(NumericField::threshold), "5") << "the fields keep their texts";
     model.set_use_threshold(true);
     EXPECT_EQ(flags_text(model.marks().delete_marks), "0011001") << "the filters read the matrix brought back";
@@ -72,7 +72,7 @@ TEST_F(Model, ApplyingTwiceWorksOnTheReducedMatrixAndResetBringsBackTheConversio
     model.set_use_threshold(true);
     model.apply_changes();
     convert(kFiveSamples);
-    EXPECT_EQ(model.filter_parameters().threshold_text, "absthr_5-50");
+    EXPECT_EQ(model.filter_parameters()[FilterId::threshold], "absthr_5-50");
     EXPECT_EQ(model.controls().field(NumericField::threshold), "10") << "a conversion puts the defaults back";
 }
 
@@ -156,7 +156,7 @@ TEST_F(Model, ReplicateFilterGroupsAutomaticallyAndAppliesWithItsFeature) {
     model.select_replicate_mode(true);
     EXPECT_EQ(flags_text(model.marks().of(FilterId::replicate)), "00110");
     model.apply_changes();
-    EXPECT_EQ(model.filter_parameters().replicate_text, "repthr_10-2abs-1");
+    EXPECT_EQ(model.filter_parameters()[FilterId::replicate], "repthr_10-2abs-1");
     EXPECT_EQ(row_text(model.matrix(), 0), "Sample|ID|groupTwo");
     EXPECT_FALSE(model.controls().use_replicate);
 }

@@ -13,6 +13,7 @@
 
 namespace tabulome {
 
+// "Error! Index out of range.", shown word for word in German.
 inline constexpr std::string_view kIndexOutOfRangeMessage = "Fehler! Index außerhalb der Grenze.";
 
 // Copies every cell of column `source` into column `target`. An index beyond

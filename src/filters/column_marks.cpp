@@ -6,7 +6,7 @@ namespace tabulome {
 
 void ColumnMarks::resize(std::size_t count) {
     for (std::vector<char>& marks : by_filter.values) marks.resize(count, 0);
-    duplicate_links.resize(count, HomologLink{});
+    duplicate_links.resize(count, DuplicateLink{});
     delete_marks.resize(count, 0);
 }
 

@@ -6,14 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
-#include "filters/filter_list.h"
+#include "filters/filter_settings.h"
 
 namespace tabulome {
 
-struct HomologLink {
+// Links an identical column to the earlier one it is merged into.
+struct DuplicateLink {
     bool is_duplicate = false;
     // The earlier column that survives the merging; -1 when the last search
     // did not mark the column. Meaningful only while is_duplicate is set.
@@ -34,7 +34,7 @@ struct ColumnMarks {
     }
 
     PerFilter<std::vector<char>> by_filter;
-    std::vector<HomologLink> duplicate_links;
+    std::vector<DuplicateLink> duplicate_links;
     std::vector<char> delete_marks = std::vector<char>(10, 0);
 
     // Keeps the entries below `count` and adds cleared ones at the end.
@@ -46,13 +46,5 @@ struct ColumnMarks {
 // After the column deletion: sizes the arrays to the column count and clears
 // every entry from column 1 on; entry 0 and every duplicate_of stay.
 void reset_column_marks(ColumnMarks& marks, std::size_t column_count);
-
-// The texts of the filters applied since the last reset; the Excel export
-// proposes them as the file name.
-struct FilterParameters {
-    std::string threshold_text;
-    std::string replicate_text;
-    std::string merge_text;
-};
 
 }  // namespace tabulome

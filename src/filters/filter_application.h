@@ -25,7 +25,7 @@ struct FilterApplication {
     // The delete marks are made, no column has changed yet.
     std::function<void(const PreviewCounts&)> refreshed;
     // The headers are about to be joined along these links.
-    std::function<void(const std::vector<HomologLink>&)> before_joining;
+    std::function<void(const std::vector<DuplicateLink>&)> before_joining;
     // Takes the columns out instead of the matrix's own removal in place
     // (see delete_marked_columns()).
     ColumnRemoval removal;

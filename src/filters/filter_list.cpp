@@ -1,16 +1,15 @@
 #include "filters/filter_list.h"
 
-#include <charconv>
-#include <system_error>
+#include <optional>
 #include <vector>
 
 #include "core/output_matrix.h"
 #include "core/utf8_characters.h"
 #include "filters/column_digest.h"
 #include "filters/column_marks.h"
-#include "filters/filter_pipeline.h"
 #include "filters/header_prefix_filter.h"
 #include "filters/identical_columns.h"
+#include "filters/replicate_threshold.h"
 #include "filters/threshold_filter.h"
 
 namespace tabulome {
@@ -50,6 +49,21 @@ constexpr FilterEntry kFilters[] = {
             },
         .join = [](FilterSettings& applied,
                    const FilterSettings& step) { return join_same(applied.threshold, step.threshold); },
+        .report_rows =
+            [](const FilterSettings& s, const RunFacts&, std::vector<SettingLine>& rows) {
+                // The threshold was given, so it is not marked "(default)".
+                const ThresholdSettings defaults;
+                if (!s.threshold) {
+                    rows.push_back({"Absolute threshold", "off"});
+                    return;
+                }
+                rows.push_back(
+                    {"Absolute threshold", setting_text("x", s.threshold->threshold, std::nullopt) + ", " +
+                                               setting_text("y", s.threshold->percentage, defaults.percentage, " %")});
+            },
+        .file_name_start = "absthr",
+        .file_name_step = [](const FilterSettings&, const SettingTexts& texts,
+                             std::string& part) { part += "_" + texts.threshold + "-" + texts.threshold_percentage; },
     },
     {
         .id = FilterId::replicate,
@@ -72,12 +86,41 @@ constexpr FilterEntry kFilters[] = {
             },
         .mark =
             [](const FilterSettings& s, const FilterInputs& in, ColumnMarks& marks) {
-                const std::vector<Replicate> replicates = pipeline_replicate_groups(in.matrix, s.replicate->feature);
-                build_replicate_marks(in.matrix, in.digest, replicates, s.replicate->requirement, in.decimal_separator,
-                                      marks.of(FilterId::replicate), in.observer);
+                std::vector<Replicate> formed;
+                if (!in.replicates) formed = replicate_groups_of(in.matrix, s.replicate->feature);
+                build_replicate_marks(in.matrix, in.digest, in.replicates ? *in.replicates : formed,
+                                      s.replicate->requirement, in.decimal_separator, marks.of(FilterId::replicate),
+                                      in.observer);
             },
         .join = [](FilterSettings& applied,
                    const FilterSettings& step) { return join_same(applied.replicate, step.replicate); },
+        .report_rows =
+            [](const FilterSettings& s, const RunFacts& facts, std::vector<SettingLine>& rows) {
+                const ReplicateRequirement defaults;
+                if (!s.replicate) {
+                    rows.push_back({"Replicate threshold", "off"});
+                } else {
+                    const ReplicateRequirement& r = s.replicate->requirement;
+                    rows.push_back(
+                        {"Replicate threshold",
+                         setting_text("T", r.threshold, std::nullopt) + ", " +
+                             (r.absolute ? "R = " + setting_number_text(r.count) + " members of a group"
+                                         : setting_text("P", r.percentage, defaults.percentage, " % of a group"))});
+                }
+                const bool given = s.replicate && s.replicate->feature;
+                rows.push_back({"Replicate defining feature", "start " + std::to_string(facts.replicate_feature.start) +
+                                                                  ", length " +
+                                                                  std::to_string(facts.replicate_feature.length) +
+                                                                  (given ? "" : " (automatic selection)")});
+            },
+        .file_name_start = "repthr",
+        .file_name_step =
+            [](const FilterSettings& step, const SettingTexts& texts, std::string& part) {
+                part += "_" + texts.replicate_threshold + "-";
+                part += step.replicate->requirement.absolute ? texts.replicate_count + "abs"
+                                                             : texts.replicate_percentage + "perc";
+                part += "-" + texts.replicate_feature;
+            },
     },
     {
         .id = FilterId::merge,
@@ -94,6 +137,12 @@ constexpr FilterEntry kFilters[] = {
                 applied.merge = applied.merge || step.merge;
                 return true;
             },
+        .report_rows =
+            [](const FilterSettings& s, const RunFacts&, std::vector<SettingLine>& rows) {
+                rows.push_back({"Merge identical columns", s.merge ? "on" : "off"});
+            },
+        .file_name_start = "merged",
+        .file_name_step = nullptr,
     },
     {
         .id = FilterId::header_prefix,
@@ -114,10 +163,18 @@ constexpr FilterEntry kFilters[] = {
                 applied.dropped_prefixes = step.dropped_prefixes;
                 return same;
             },
+        .report_rows =
+            [](const FilterSettings& s, const RunFacts&, std::vector<SettingLine>& rows) {
+                std::string prefixes;
+                for (const std::string& prefix : s.dropped_prefixes) prefixes += (prefixes.empty() ? "" : " ") + prefix;
+                rows.push_back({"Identifiers dropped by their start", prefixes.empty() ? "none" : prefixes});
+            },
+        .file_name_start = {},
+        .file_name_step = nullptr,
     },
 };
 static_assert(std::size(kFilters) == kFilterCount);
-// An entry's place is its id: filter_list()[id] finds it.
+// An entry's place is its id: filter_entry(id) finds it.
 static_assert([] {
     for (std::size_t i = 0; i < kFilterCount; ++i)
         if (kFilters[i].id != static_cast<FilterId>(i)) return false;
@@ -134,10 +191,22 @@ bool FilterSettings::filters_any() const {
 
 std::span<const FilterEntry> filter_list() { return kFilters; }
 
-std::string setting_number_text(long double value) {
-    char digits[64];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-    return ec == std::errc() ? std::string(digits, end) : std::string("?");
+const FilterEntry& filter_entry(FilterId id) { return kFilters[static_cast<std::size_t>(id)]; }
+
+void note_file_name_parts(FileNameParts& parts, const FilterSettings& step, const SettingTexts& texts) {
+    for (const FilterEntry& filter : filter_list()) {
+        if (filter.file_name_start.empty() || !filter.is_on(step)) continue;
+        std::string& part = parts[filter.id];
+        if (part.empty()) part = filter.file_name_start;
+        if (filter.file_name_step) filter.file_name_step(step, texts, part);
+    }
+}
+
+std::vector<std::string> file_name_parts_in_order(const FileNameParts& parts) {
+    std::vector<std::string> ordered;
+    for (const FilterEntry& filter : filter_list())
+        if (!filter.file_name_start.empty()) ordered.push_back(parts[filter.id]);
+    return ordered;
 }
 
 }  // namespace tabulome

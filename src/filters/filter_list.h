@@ -1,14 +1,14 @@
 #pragma once
 // The filters, one entry each: its settings in a run, how it marks the
 // columns it would delete, its name in the report and in the debug counts,
-// and how settings applied one after another join. The pipeline, the marks,
-// the preview's counts, the report and the window's record of what was
-// applied walk this list; a new filter is an entry here, its rule, its
-// command-line option and its controls.
+// its rows among the report's parameters, its part of the proposed file
+// name, and how settings applied one after another join. The pipeline, the
+// working model, the marks, the preview's counts, the report and the
+// window's record of what was applied walk this list; a new filter is an
+// entry here, its rule, its settings in filter_settings.h, its command-line
+// option and its controls.
 
-#include <array>
 #include <cstddef>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,59 +16,13 @@
 
 #include "core/output_matrix.h"
 #include "core/progress.h"
+#include "filters/filter_settings.h"
 #include "filters/replicate_groups.h"
-#include "filters/replicate_threshold.h"
 
 namespace tabulome {
 
 class ColumnDigest;
 struct ColumnMarks;
-
-enum class FilterId : std::size_t { threshold, replicate, merge, header_prefix };
-inline constexpr std::size_t kFilterCount = 4;
-
-// One value per filter, indexed by its id.
-template <class T>
-struct PerFilter {
-    std::array<T, kFilterCount> values{};
-    T& operator[](FilterId id) { return values[static_cast<std::size_t>(id)]; }
-    const T& operator[](FilterId id) const { return values[static_cast<std::size_t>(id)]; }
-    bool operator==(const PerFilter&) const = default;
-};
-
-struct ThresholdSettings {
-    long double threshold = 10;   // x
-    long double percentage = 20;  // y
-    bool operator==(const ThresholdSettings&) const = default;
-};
-
-struct ReplicateSettings {
-    ReplicateRequirement requirement;         // T, and R or P
-    std::optional<FeatureSelection> feature;  // none: the automatic selection
-    bool operator==(const ReplicateSettings&) const = default;
-};
-
-// Characters hidden at the front and the back, each 0 to kMaxTrimCount.
-struct TrimCounts {
-    int front = 0;
-    int back = 0;
-    bool operator==(const TrimCounts&) const = default;
-};
-
-// The filters of a run (a filter not set is off) and the trimming after them.
-struct FilterSettings {
-    std::optional<ThresholdSettings> threshold;
-    std::optional<ReplicateSettings> replicate;
-    bool merge = false;
-    // Identifiers whose name starts with one of these go; none: the filter is off.
-    std::vector<std::string> dropped_prefixes;
-    std::optional<TrimCounts> sample_trimming;
-    std::optional<TrimCounts> header_trimming;
-
-    bool filters_any() const;
-    bool any() const { return filters_any() || sample_trimming || header_trimming; }
-    bool operator==(const FilterSettings&) const = default;
-};
 
 // What a filter marks on.
 struct FilterInputs {
@@ -79,6 +33,31 @@ struct FilterInputs {
     // The columns' untrimmed headers when the matrix shows trimmed ones (the
     // window's), else null: the matrix's own.
     const std::vector<std::string>* untrimmed_headers = nullptr;
+    // The replicate groups by row when the caller formed them (the window's,
+    // perhaps typed by hand), else null: formed from the settings' feature.
+    const std::vector<Replicate>* replicates = nullptr;
+};
+
+// A row of the report's parameters ("Absolute threshold", "off").
+struct SettingLine {
+    std::string label;
+    std::string value;
+};
+
+// What the report knows of a run beyond its settings.
+struct RunFacts {
+    FeatureSelection replicate_feature;  // the feature the groups were formed by
+};
+
+// The settings as the user wrote them (the window's settled field texts),
+// for the proposed file name.
+struct SettingTexts {
+    std::string threshold;             // x
+    std::string threshold_percentage;  // y
+    std::string replicate_threshold;   // T
+    std::string replicate_count;       // R
+    std::string replicate_percentage;  // P
+    std::string replicate_feature;     // the feature's characters in the first sample name as shown
 };
 
 struct FilterEntry {
@@ -95,12 +74,24 @@ struct FilterEntry {
     // the filter was applied before with other settings, which one run of
     // the pipeline cannot repeat.
     bool (*join)(FilterSettings& applied, const FilterSettings& step);
+    // Appends the filter's rows of the report's parameters, whether it is on
+    // or off.
+    void (*report_rows)(const FilterSettings& settings, const RunFacts& facts, std::vector<SettingLine>& rows);
+    // The filter's part of the proposed file name begins with this text when
+    // it is first applied; empty: the filter has no part.
+    std::string_view file_name_start;
+    // Appends to the part what each application adds (may be null: nothing).
+    void (*file_name_step)(const FilterSettings& step, const SettingTexts& texts, std::string& part);
 };
 
 // Every filter, in the order the window and the report list them.
 std::span<const FilterEntry> filter_list();
+const FilterEntry& filter_entry(FilterId id);
 
-// The shortest text, with a period, that reads back as the same setting.
-std::string setting_number_text(long double value);
+// Adds to `parts` the filters of `step` that are on: the part's start when
+// the filter is first applied, then the texts of this application.
+void note_file_name_parts(FileNameParts& parts, const FilterSettings& step, const SettingTexts& texts);
+// The parts of the filters that have one, in the list's order.
+std::vector<std::string> file_name_parts_in_order(const FileNameParts& parts);
 
 }  // namespace tabulome

@@ -6,6 +6,7 @@
 #include "filters/column_digest.h"
 #include "filters/column_marks.h"
 #include "filters/filter_application.h"
+#include "filters/filter_list.h"
 
 namespace tabulome {
 
@@ -37,25 +38,6 @@ void trim_cell(OutputMatrix& matrix, std::size_t column, std::size_t row, TrimCo
 }
 
 }  // namespace
-
-std::vector<Replicate> pipeline_replicate_groups(const OutputMatrix& matrix,
-                                                 const std::optional<FeatureSelection>& feature,
-                                                 FeatureSelection* used) {
-    // Row 0's entry stands for the header row, as in the working model.
-    std::vector<std::string> names(matrix.row_count());
-    for (std::size_t r = 0; r < names.size(); ++r) names[r] = matrix.cell(kSampleColumn, r);
-    FeatureSelection selection;
-    if (feature) {
-        selection = *feature;
-    } else {
-        const std::vector<std::string_view> samples(names.begin() + (names.empty() ? 0 : 1), names.end());
-        selection = auto_select_replicate_feature(samples);
-    }
-    if (used) *used = selection;
-    std::vector<Replicate> replicates;
-    regroup_replicates(names, selection, 0, replicates);
-    return replicates;
-}
 
 OutputMatrix run_filter_pipeline(OutputMatrix matrix, const FilterSettings& settings,
                                  std::string_view decimal_separator, ProgressObserver& observer,

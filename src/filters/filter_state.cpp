@@ -1,7 +1,7 @@
 #include "filters/filter_state.h"
 
 #include "core/cell_number.h"
-#include "filters/filter_list.h"
+#include "filters/filter_settings.h"
 #include "filters/replicate_threshold.h"
 
 namespace tabulome {
@@ -40,23 +40,6 @@ std::optional<long double> FilterState::read_field(std::string_view text) const 
 void FilterState::refresh_percentage_hint() {
     percentage_hint_ = percentage_hint_table(controls_.field(NumericField::replicate_percentage),
                                              field_number(NumericField::replicate_percentage));
-}
-
-void FilterState::record_applied_filters(std::string_view selected_feature) {
-    if (controls_.use_threshold) {
-        if (parameters_.threshold_text.empty()) parameters_.threshold_text = "absthr";
-        parameters_.threshold_text +=
-            "_" + controls_.field(NumericField::threshold) + "-" + controls_.field(NumericField::threshold_percentage);
-    }
-    if (controls_.use_replicate) {
-        if (parameters_.replicate_text.empty()) parameters_.replicate_text = "repthr";
-        parameters_.replicate_text += "_" + controls_.field(NumericField::replicate_threshold) + "-";
-        parameters_.replicate_text += controls_.absolute_mode
-                                          ? controls_.field(NumericField::replicate_count) + "abs"
-                                          : controls_.field(NumericField::replicate_percentage) + "perc";
-        parameters_.replicate_text += "-" + std::string(selected_feature);
-    }
-    if (controls_.merge) parameters_.merge_text = "merged";
 }
 
 }  // namespace tabulome

@@ -1,8 +1,8 @@
 #pragma once
 // The state of the three filters: their switches and the settled texts of
 // their numeric fields, the column marks they build, the "after filter operations"
-// figure, and the texts of the filters applied since the last reset, which
-// the Excel export proposes as the file name.
+// figure, and the file-name parts of the filters applied since the last
+// reset, which the Excel export proposes as the file name.
 
 #include <array>
 #include <cstddef>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "filters/column_marks.h"
+#include "filters/filter_settings.h"
 
 namespace tabulome {
 
@@ -54,11 +55,11 @@ public:
     void refresh_percentage_hint();
     const std::string& percentage_hint() const { return percentage_hint_; }
 
-    // "Apply changes" appends the switched-on filters and their settings to
-    // the texts of the applied filters; "Reset all" clears them.
-    void record_applied_filters(std::string_view selected_feature);
-    void forget_applied_filters() { parameters_ = FilterParameters{}; }
-    const FilterParameters& applied_filters() const { return parameters_; }
+    // "Apply changes" adds the switched-on filters and their settings to the
+    // file-name parts of the applied filters; "Reset all" clears them.
+    FileNameParts& applied_filters() { return parameters_; }
+    const FileNameParts& applied_filters() const { return parameters_; }
+    void forget_applied_filters() { parameters_ = FileNameParts{}; }
 
     // The "after filter operations" figure; empty after a conversion.
     std::optional<std::size_t>& kept_count() { return kept_count_; }
@@ -77,7 +78,7 @@ private:
     std::string field_separator_;
     FilterControls controls_;
     ColumnMarks marks_;
-    FilterParameters parameters_;
+    FileNameParts parameters_;
     std::optional<std::size_t> kept_count_;
     std::vector<std::string> deletion_states_;
     std::string percentage_hint_;

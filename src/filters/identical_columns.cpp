@@ -19,12 +19,12 @@ bool same_columns(const OutputMatrix& matrix, std::size_t a, std::size_t b) {
 
 }  // namespace
 
-void find_identical_columns(const OutputMatrix& matrix, const ColumnDigest& digest, std::vector<HomologLink>& links,
+void find_identical_columns(const OutputMatrix& matrix, const ColumnDigest& digest, std::vector<DuplicateLink>& links,
                             ProgressObserver& observer) {
     observer.status("finding homologous columns...");
     const std::size_t columns = std::min({links.size(), matrix.column_count(), digest.column_count()});
     observer.progress(0, links.size());
-    std::fill(links.begin(), links.end(), HomologLink{false, -1});
+    std::fill(links.begin(), links.end(), DuplicateLink{false, -1});
 
     // Survivors by hash; only columns of equal hashes are compared cell by
     // cell, never all pairs. A column goes to the first survivor it equals,
@@ -36,7 +36,7 @@ void find_identical_columns(const OutputMatrix& matrix, const ColumnDigest& dige
         bool duplicate = false;
         for (std::int32_t survivor : candidates) {
             if (same_columns(matrix, static_cast<std::size_t>(survivor), c)) {
-                links[c] = HomologLink{true, survivor};
+                links[c] = DuplicateLink{true, survivor};
                 duplicate = true;
                 break;
             }
@@ -47,7 +47,7 @@ void find_identical_columns(const OutputMatrix& matrix, const ColumnDigest& dige
     observer.status("status: idle");
 }
 
-std::string homolog_trace(const OutputMatrix& matrix, const std::vector<HomologLink>& links) {
+std::string homolog_trace(const OutputMatrix& matrix, const std::vector<DuplicateLink>& links) {
     std::string trace;
     for (std::size_t k = 0; k < links.size(); ++k) {
         trace += '\n';
@@ -59,7 +59,7 @@ std::string homolog_trace(const OutputMatrix& matrix, const std::vector<HomologL
     return trace;
 }
 
-void join_duplicate_headers(OutputMatrix& matrix, const std::vector<HomologLink>& links, bool debug_mode,
+void join_duplicate_headers(OutputMatrix& matrix, const std::vector<DuplicateLink>& links, bool debug_mode,
                             ProgressObserver& observer, std::vector<std::string>* also_join) {
     observer.status("changing column headers...");
     const std::size_t columns = matrix.column_count();

@@ -19,14 +19,16 @@ namespace tabulome {
 // lowest-numbered column of its group, which is itself never a duplicate.
 // Columns 0 and 1 never take part; the last column does.
 // `digest` holds the matrix's column hashes.
-void find_identical_columns(const OutputMatrix& matrix, const ColumnDigest& digest, std::vector<HomologLink>& links,
+void find_identical_columns(const OutputMatrix& matrix, const ColumnDigest& digest, std::vector<DuplicateLink>& links,
                             ProgressObserver& observer);
 
 // The debug trace of a search: for every column a line break, then the
 // header, "«»", duplicate_of, a blank and "-1" or "0".
-std::string homolog_trace(const OutputMatrix& matrix, const std::vector<HomologLink>& links);
+std::string homolog_trace(const OutputMatrix& matrix, const std::vector<DuplicateLink>& links);
 
-// The message shown in debug mode before two long headers are joined.
+// The debug mode's message when a joined header grows beyond 200
+// characters, followed by its length. The shown text is German ("length of
+// the column header: ") and stays word for word.
 inline constexpr std::string_view kLongHeaderMessage = "Länge Spaltenheader: ";
 inline constexpr std::string_view kJoinedHeaderSeparator = "«!»";
 
@@ -34,7 +36,7 @@ inline constexpr std::string_view kJoinedHeaderSeparator = "«!»";
 // column it duplicates, in column order. `also_join` (may be null), indexed
 // like the columns, gets the same joining: the untrimmed headers of the
 // current columns.
-void join_duplicate_headers(OutputMatrix& matrix, const std::vector<HomologLink>& links, bool debug_mode,
+void join_duplicate_headers(OutputMatrix& matrix, const std::vector<DuplicateLink>& links, bool debug_mode,
                             ProgressObserver& observer, std::vector<std::string>* also_join = nullptr);
 
 }  // namespace tabulome

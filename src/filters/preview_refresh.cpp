@@ -1,5 +1,7 @@
 #include "filters/preview_refresh.h"
 
+#include "filters/filter_list.h"
+
 namespace tabulome {
 
 PreviewCounts refresh_delete_marks(ColumnMarks& marks, const CheckedFilters& checked, ProgressObserver& observer) {

@@ -7,7 +7,7 @@
 
 #include "core/progress.h"
 #include "filters/column_marks.h"
-#include "filters/filter_list.h"
+#include "filters/filter_settings.h"
 
 namespace tabulome {
 

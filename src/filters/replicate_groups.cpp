@@ -112,4 +112,22 @@ GroupColumnEdit take_group_column(std::vector<std::string>& cells, std::vector<R
     return edit;
 }
 
+std::vector<Replicate> replicate_groups_of(const OutputMatrix& matrix, const std::optional<FeatureSelection>& feature,
+                                           FeatureSelection* used) {
+    // Row 0's entry stands for the header row, as in the working model.
+    std::vector<std::string> names(matrix.row_count());
+    for (std::size_t r = 0; r < names.size(); ++r) names[r] = matrix.cell(kSampleColumn, r);
+    FeatureSelection selection;
+    if (feature) {
+        selection = *feature;
+    } else {
+        const std::vector<std::string_view> samples(names.begin() + (names.empty() ? 0 : 1), names.end());
+        selection = auto_select_replicate_feature(samples);
+    }
+    if (used) *used = selection;
+    std::vector<Replicate> replicates;
+    regroup_replicates(names, selection, 0, replicates);
+    return replicates;
+}
+
 }  // namespace tabulome

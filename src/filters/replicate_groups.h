@@ -61,4 +61,11 @@ struct GroupColumnEdit {
 // cell that is not a whole number gets its old number back.
 GroupColumnEdit take_group_column(std::vector<std::string>& cells, std::vector<Replicate>& replicates);
 
+// The replicate groups of the matrix's sample names as they stand (the
+// batch run's, untrimmed): one entry per row (entry 0 for the header row), by
+// `feature` when given, else by the automatic selection, which `used` (may
+// be null) receives.
+std::vector<Replicate> replicate_groups_of(const OutputMatrix& matrix, const std::optional<FeatureSelection>& feature,
+                                           FeatureSelection* used = nullptr);
+
 }  // namespace tabulome

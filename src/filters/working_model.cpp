@@ -167,23 +167,38 @@ bool WorkingModel::require_number(NumericField field, long double& value) {
     return true;
 }
 
-bool WorkingModel::build_threshold_list() {
-    // Everything is checked before a mark changes: a settled text that no
-    // longer reads as a number (the decimal separator changed since), or an
-    // allowed count beyond 32 bits, leaves the list as it was.
-    long double threshold = 0;
-    long double percentage = 0;
-    if (!require_number(NumericField::threshold, threshold) ||
-        !require_number(NumericField::threshold_percentage, percentage))
-        return false;
-    const auto allowed = allowed_below_count(percentage, matrix_.row_count() - 1);
-    if (!allowed) {
-        observer_.failure(percentage_out_of_range_message(controls().field(NumericField::threshold_percentage)));
-        return false;
+bool WorkingModel::mark_filter(FilterId id, const FilterSettings& settings, const std::vector<Replicate>* replicates) {
+    const FilterEntry& filter = filter_entry(id);
+    // Everything is checked before a mark changes.
+    if (filter.check) {
+        try {
+            filter.check(settings, matrix_);
+        } catch (const FilterError& error) {
+            // The window names the percentage as typed in its field.
+            observer_.failure(
+                error.setting() == FilterSetting::threshold_percentage
+                    ? percentage_out_of_range_message(controls().field(NumericField::threshold_percentage))
+                    : std::string(error.what()));
+            return false;
+        }
     }
-    tabulome::build_threshold_list(matrix_, digest(), threshold, *allowed, decimal_separator(),
-                                   filters_.marks().of(FilterId::threshold), observer_);
+    filter.mark(
+        settings,
+        FilterInputs{matrix_, digest(), decimal_separator(), observer_, &trimmings_.untrimmed_headers(), replicates},
+        filters_.marks());
     return true;
+}
+
+bool WorkingModel::build_threshold_list() {
+    // A settled text that no longer reads as a number (the decimal separator
+    // changed since), or an allowed count beyond 32 bits, leaves the list as
+    // it was.
+    FilterSettings settings;
+    ThresholdSettings& threshold = settings.threshold.emplace();
+    if (!require_number(NumericField::threshold, threshold.threshold) ||
+        !require_number(NumericField::threshold_percentage, threshold.percentage))
+        return false;
+    return mark_filter(FilterId::threshold, settings);
 }
 
 void WorkingModel::set_use_threshold(bool on) {
@@ -204,7 +219,9 @@ void WorkingModel::set_merge(bool on) {
     if (controls().merge == on) return;
     filters_.controls().merge = on;
     if (on) {
-        find_identical_columns(matrix_, digest(), filters_.marks().duplicate_links, observer_);
+        FilterSettings settings;
+        settings.merge = true;
+        mark_filter(FilterId::merge, settings);
         if (debug_mode_) trace_ += homolog_trace(matrix_, marks().duplicate_links);
         observer_.filters_changed();
     }
@@ -243,8 +260,10 @@ bool WorkingModel::build_replicate_threshold_list(BuildMode mode) {
     for (const Replicate& replicate : replicates()) basis.groups.push_back(replicate.group_index);
     if (replicate_marks_basis_ != basis) {
         replicate_marks_basis_.reset();
-        build_replicate_marks(matrix_, digest(), replicates(), requirement, decimal_separator(),
-                              filters_.marks().of(FilterId::replicate), observer_);
+        // The groups are the ones formed here; the feature is not read again.
+        FilterSettings settings;
+        settings.replicate = ReplicateSettings{requirement, std::nullopt};
+        if (!mark_filter(FilterId::replicate, settings, &replicates())) return false;
         replicate_marks_basis_ = std::move(basis);
     }
     trace_ = replicate_trace(marks().of(FilterId::replicate));
@@ -367,7 +386,6 @@ std::string WorkingModel::percentage_hint_for(std::string_view text) const {
 
 void WorkingModel::apply_changes() {
     const StateChange change(*this);
-    filters_.record_applied_filters(replicates_.selected_feature());
     note_applied_filters();
     // Deleting clears every mark; the replicate marks of the kept columns
     // come back, as they still hold (see ReplicateMarksBasis).
@@ -391,7 +409,7 @@ void WorkingModel::apply_changes() {
     // has been gathered.
     std::vector<std::pair<std::size_t, std::string>> own_headers;
     if (backup_shared_) {
-        how.before_joining = [&](const std::vector<HomologLink>& links) {
+        how.before_joining = [&](const std::vector<DuplicateLink>& links) {
             std::vector<char> saved(matrix_.column_count(), 0);
             for (std::size_t c = 2; c < links.size() && c < matrix_.column_count(); ++c) {
                 if (!links[c].is_duplicate) continue;
@@ -455,6 +473,13 @@ void WorkingModel::note_applied_filters() {
                               untrimmed};
     }
     step.merge = controls().merge;
+    // The file name shows the settings as typed into the fields.
+    const auto text = [&](NumericField field) { return controls().field(field); };
+    note_file_name_parts(
+        filters_.applied_filters(), step,
+        SettingTexts{text(NumericField::threshold), text(NumericField::threshold_percentage),
+                     text(NumericField::replicate_threshold), text(NumericField::replicate_count),
+                     text(NumericField::replicate_percentage), std::string(replicates_.selected_feature())});
     for (const FilterEntry& filter : filter_list())
         if (const std::optional<FilterSettings>& listed = listed_filters_[filter.id]) filter.join(step, *listed);
     // Each filter keeps a column by its own cells, so filters applied one
@@ -503,11 +528,7 @@ void WorkingModel::set_listed_filter(FilterId id, std::optional<FilterSettings> 
     if (!settings && !listed_filters_[id]) return;
     listed_filters_[id] = std::move(settings);
     if (const std::optional<FilterSettings>& on = listed_filters_[id]) {
-        const FilterEntry& filter = filter_list()[static_cast<std::size_t>(id)];
-        filter.mark(*on,
-                    FilterInputs{matrix_, digest(), decimal_separator(), observer_, &trimmings_.untrimmed_headers()},
-                    filters_.marks());
-        observer_.filters_changed();
+        if (mark_filter(id, *on)) observer_.filters_changed();
     }
     refresh_preview();
 }

@@ -27,7 +27,8 @@
 #include "filters/column_deletion.h"
 #include "filters/column_digest.h"
 #include "filters/column_marks.h"
-#include "filters/filter_pipeline.h"
+#include "filters/filter_list.h"
+#include "filters/filter_settings.h"
 #include "filters/filter_state.h"
 #include "filters/name_trimmings.h"
 #include "filters/preview_refresh.h"
@@ -127,7 +128,9 @@ public:
     const OutputMatrix& matrix() const { return matrix_; }
     const OutputMatrix& backup() const { return backup_shared_ ? matrix_ : backup_; }
     const ColumnMarks& marks() const { return filters_.marks(); }
-    const FilterParameters& filter_parameters() const { return filters_.applied_filters(); }
+    // Each filter's part of the proposed file name, by the filters applied
+    // since the last reset.
+    const FileNameParts& filter_parameters() const { return filters_.applied_filters(); }
     // The filters applied since the conversion and the trimming that stands,
     // as one run of the filter pipeline applies them to the converted
     // matrix; none when the steps taken have no such form (a filter applied
@@ -174,13 +177,18 @@ private:
     // After applying or resetting: the marks sized to the matrix, nothing
     // marked for deleting, the three filters switched off.
     void restart_filters();
+    // Marks through the filter's entry of the list what it would delete,
+    // after its check; a refused setting is reported and changes nothing.
+    // `replicates`: the groups formed here, for the replicate filter.
+    bool mark_filter(FilterId id, const FilterSettings& settings, const std::vector<Replicate>* replicates = nullptr);
     bool build_threshold_list();
     bool build_replicate_threshold_list(BuildMode mode);
     BuildMode current_build_mode() const { return replicates_.manual() ? BuildMode::keep : BuildMode::full; }
     void replicate_switched(Origin origin);
     void auto_select_feature();
     bool require_number(NumericField field, long double& value);
-    // The filters about to be applied join those applied since the conversion.
+    // The filters about to be applied join those applied since the conversion
+    // and add to the file-name parts.
     void note_applied_filters();
     // The first sample name as shown goes into the feature field.
     void show_first_sample_name();

@@ -6,13 +6,9 @@
 
 namespace tabulome {
 
-std::string proposed_excel_file_name(std::string_view threshold_text, std::string_view replicate_text,
-                                     std::string_view merge_text) {
-    std::string name(threshold_text);
-    name += "___";
-    name += replicate_text;
-    name += "___";
-    name += merge_text;
+std::string proposed_excel_file_name(const std::vector<std::string>& parameter_texts) {
+    std::string name;
+    for (std::size_t i = 0; i < parameter_texts.size(); ++i) name += (i == 0 ? "" : "___") + parameter_texts[i];
     return name;
 }
 

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/file_error.h"
 #include "core/output_matrix.h"
@@ -34,10 +35,10 @@ inline constexpr std::size_t kExcel97MaxRows = 65536;
 inline constexpr std::size_t kExcel2007MaxColumns = 16384;
 inline constexpr std::size_t kExcel2007MaxRows = 1048576;
 
-// The file name the save dialog proposes: the three filter parameter texts
-// joined by "___" (six underscores when no filter was applied).
-std::string proposed_excel_file_name(std::string_view threshold_text, std::string_view replicate_text,
-                                     std::string_view merge_text);
+// The file name the save dialog proposes: the filters' parameter texts, one
+// per filter that names itself there, joined by "___" (only the underscores
+// when no filter was applied).
+std::string proposed_excel_file_name(const std::vector<std::string>& parameter_texts);
 
 // The message the "Excel" variant shows before it writes only the first 256
 // of a matrix's `column_count` columns; empty when they all fit.

@@ -5,6 +5,7 @@
 #include "core/cell_number.h"
 #include "core/memory_limit.h"
 #include "filters/column_digest.h"
+#include "filters/filter_list.h"
 #include "filters/filter_pipeline.h"
 #include "output/export_formats.h"
 #include "output/overview_report.h"
@@ -17,14 +18,6 @@ namespace {
 std::string trimming_text(const std::optional<TrimCounts>& counts) {
     if (!counts) return "off";
     return std::to_string(counts->front) + " characters at the front, " + std::to_string(counts->back) + " at the back";
-}
-
-// "x = 10", marked "(default)" where it is the window's default.
-std::string setting_text(std::string_view symbol, long double value, std::optional<long double> default_value,
-                         std::string_view unit = {}) {
-    std::string text = std::string(symbol) + " = " + setting_number_text(value) + std::string(unit);
-    if (default_value && value == *default_value) text += " (default)";
-    return text;
 }
 
 std::size_t identifiers_of(std::size_t columns) {
@@ -53,7 +46,7 @@ void RunReport::take_converted(const OutputMatrix& matrix) {
 void RunReport::take_samples(const OutputMatrix& matrix) {
     const std::optional<FeatureSelection> feature =
         settings_.filters.replicate ? settings_.filters.replicate->feature : std::nullopt;
-    replicates_ = pipeline_replicate_groups(matrix, feature, &feature_);
+    replicates_ = replicate_groups_of(matrix, feature, &feature_);
 }
 
 void RunReport::prepare(const OutputMatrix& matrix, std::string_view decimal_separator) {
@@ -97,34 +90,23 @@ void RunReport::prepare(const OutputMatrix& matrix, std::string_view decimal_sep
     p.push_back({"Sample column", in.sample_column.value_or("none: a table per sample")});
     p.push_back({"Decimal separator for reading the tables", in.decimal_separator});
     p.push_back({"Samples with values below 0", in.keep_quant_errors ? "kept" : "removed"});
-    // A filter that is on was given its threshold; one that is off shows
-    // the window's default.
-    const std::string x =
-        setting_text("x", threshold.threshold, f.threshold ? std::nullopt : std::optional(threshold_default.threshold));
-    p.push_back(
-        {"Absolute threshold",
-         f.threshold ? x + ", " + setting_text("y", threshold.percentage, threshold_default.percentage, " %") : "off"});
-    const std::string t =
-        setting_text("T", replicate.threshold, f.replicate ? std::nullopt : std::optional(replicate_default.threshold));
-    std::string replicate_text = "off";
-    if (f.replicate) {
-        replicate_text = t + ", ";
-        replicate_text += replicate.absolute
-                              ? "R = " + setting_number_text(replicate.count) + " members of a group"
-                              : setting_text("P", replicate.percentage, replicate_default.percentage, " % of a group");
+    for (const FilterEntry& filter : filter_list()) {
+        std::vector<SettingLine> rows;
+        filter.report_rows(f, RunFacts{feature_}, rows);
+        for (SettingLine& row : rows) p.push_back({std::move(row.label), std::move(row.value)});
     }
-    p.push_back({"Replicate threshold", replicate_text});
-    const bool feature_given = f.replicate && f.replicate->feature;
-    p.push_back({"Replicate defining feature", "start " + std::to_string(feature_.start) + ", length " +
-                                                   std::to_string(feature_.length) +
-                                                   (feature_given ? "" : " (automatic selection)")});
-    p.push_back({"Merge identical columns", f.merge ? "on" : "off"});
     p.push_back({"Trim sample names", trimming_text(f.sample_trimming)});
     p.push_back({"Trim column headers", trimming_text(f.header_trimming)});
     p.push_back({"Matrix written to", output.value_or("standard output")});
     // The run as a command line, to make it again.
     p.push_back({"Command", shell_command(command_arguments(settings_))});
 
+    // The charts' captions: a filter that is on shows the threshold it was
+    // given; one that is off, the window's default it is drawn at.
+    const std::string x =
+        setting_text("x", threshold.threshold, f.threshold ? std::nullopt : std::optional(threshold_default.threshold));
+    const std::string t =
+        setting_text("T", replicate.threshold, f.replicate ? std::nullopt : std::optional(replicate_default.threshold));
     const OverviewSettings settings = overview_settings(f);
     summary.curves.threshold = "absolute threshold, " + x + (f.threshold ? "" : ", filter off");
     summary.curves.replicate = "replicate threshold, " + t + (f.replicate ? "" : ", filter off");

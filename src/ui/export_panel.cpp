@@ -9,6 +9,7 @@
 #include <QThreadPool>
 #include <memory>
 
+#include "filters/filter_list.h"
 #include "filters/working_model.h"
 #include "output/atomic_file.h"
 #include "output/excel_export.h"
@@ -88,8 +89,7 @@ const ExportFormat* ExportPanel::checked_format() const {
 }
 
 std::string ExportPanel::proposed_name() const {
-    const FilterParameters& parameters = context().model.filter_parameters();
-    return proposed_excel_file_name(parameters.threshold_text, parameters.replicate_text, parameters.merge_text);
+    return proposed_excel_file_name(file_name_parts_in_order(context().model.filter_parameters()));
 }
 
 std::string ExportPanel::command_output() const {
