@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 
+#include "output/report_charts.h"
 #include "ui/chart_views.h"
 #include "ui/export_panel.h"
 #include "ui/heat_map_view.h"
@@ -224,7 +225,13 @@ private slots:
             }
             previous = view;
         }
-        QCOMPARE(window_charts().size(), std::size_t{4});
+        // The report draws the same charts under the same names, in the
+        // same order: a chart added to one list and not the other fails here.
+        QStringList window_names, report_names;
+        for (const WindowChart& entry : window_charts()) window_names << QString::fromLatin1(entry.name);
+        for (const tabulome::ReportChart& chart : tabulome::report_charts())
+            report_names << QString::fromLatin1(chart.name.data(), static_cast<int>(chart.name.size()));
+        QCOMPARE(window_names, report_names);
     }
 
     void thousands_of_samples_draw_a_pixel_for_each_block_of_pairs() {
