@@ -13,68 +13,6 @@
 
 namespace tabulome::cli {
 
-std::string usage_text() {
-    return R"(Usage: tabulome-cli [OPTIONS] PATH...
-Builds one matrix from per-sample result tables: a row per sample, a column per
-identifier, the sample's value in each cell ("0" where a sample lacks one).
-
-  PATH                       an input file, or a folder searched recursively for --pattern
-  --layout NAME              the tables come from a known program: NAME sets the pattern,
-                             separator, columns, sample naming and combining for them; any of
-                             those options given too wins; --layout list shows the layouts
-  --pattern GLOB             file-name pattern for folders (default "*final_protein.csv")
-  --id COLUMN                identifier column: a name from the first file's header, or #N (0-based)
-  --value COLUMN             value column, same forms
-                             (defaults: "protein.name" and "protein.fmolOnColumn")
-  --sample-column COLUMN     the tables hold many samples: COLUMN (same forms) names each
-                             record's sample, and each distinct sample becomes a row
-                             (an empty COLUMN: a table per sample, as without the option)
-  --separator TEXT           the tables separate columns by TEXT instead of a comma (\t: tab)
-  --header-comma-replacer T  replace commas in the header line by T before listing its names
-  --header-line N            the header is line N of each table (default 1); the lines above
-                             it are skipped
-  --sample-names HOW         what names a table's sample: file (its file name, the default),
-                             folder (the folder that holds it) or path (its path below the
-                             folder searched; a table named directly: the path as given)
-  --combine HOW              records of a sample that name one identifier again: last (the
-                             last record's text, the default), first, or sum, mean, min, max
-                             of the values that read as numbers (--decimal-separator)
-  --keep-quant-errors        do not remove samples with negative values
-  --decimal-separator C      decimal separator (one character) for reading cells as numbers
-                             (default: the comma, as the values are written)
-
-Filters, marked on the converted matrix and applied together; then trimming:
-  --threshold X              absolute threshold filter with threshold X ...
-  --threshold-percent Y      ... and percentage Y, 0 to 100 (default 20)
-  --rep-threshold T          replicate threshold filter with threshold T
-  --rep-count R              absolute mode: R members per group (R >= 0)
-  --rep-percent P            percentage mode: P % of a group, 0 to 100 (the default mode, P = 66)
-  --rep-feature START:LEN    replicate defining feature: 0-based start and length in the sample names;
-                             without it the automatic selection
-  --merge                    merge identical columns
-  --drop-prefix TEXT         drop the identifiers whose name starts with TEXT (decoys' "REV__", say);
-                             may be given again: every TEXT drops its own ("CON__": contaminants)
-  --trim-samples FRONT:BACK  trim sample names (0 to 100 characters at each end)
-  --trim-headers FRONT:BACK  trim column headers
-  Numbers on the command line are written with a period; cells are read with
-  --decimal-separator.
-
-  -o, --output FILE          write the matrix there: an Excel workbook for .xlsx, or for .xls
-                             (Excel 97-2003: the first 256 columns only), else CSV;
-                             without it, CSV on standard output
-  --delimiter TEXT           CSV delimiter (default ";"; \t for a tab)
-  --identifiers-as-rows      write the matrix turned: a row per identifier, a column per sample
-                             (.xls: then at most 255 samples and 65,534 identifiers)
-  --report FILE              also write an HTML page on the final matrix: the run's summary, a
-                             table of the samples and four charts (self-contained, no outside resource)
-  -q, --quiet                no warnings on standard error
-  -h, --help                 show this help
-  --version                  show the version
-
-Exit status: 0 success (warnings allowed), 1 the work failed, 2 usage error.
-)";
-}
-
 namespace {
 
 constexpr std::size_t kListedHeaderNames = 50;
@@ -221,17 +159,416 @@ std::string unescape_option_text(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// The table of options. Each option is declared once below, and the usage
+// text, the parser and the command writer are all made from it.
+
+// What the options read fill in: the run's settings, the filters before they
+// are checked against each other, and the batch tool's own switches.
+struct OptionReading {
+    CliOptions& options;
+    FilterOptions& filters;
+    InputSettings& input() { return options.run.input; }
+    ExportSettings& output() { return options.run.output; }
+};
+
+// Where an option writes its arguments back: under its long name.
+struct OptionWriting {
+    std::vector<std::string>& args;
+    std::string_view flag;
+    void add(std::string value) {
+        args.emplace_back(flag);
+        args.push_back(std::move(value));
+    }
+    void add_switch() { args.emplace_back(flag); }
+};
+
+// The settings of a run nobody changed: an option at its default is not written.
+const RunSettings& default_run() {
+    static const RunSettings defaults;
+    return defaults;
+}
+
+// `flag` is the name as given ("-o" or "--output"), for the messages.
+using OptionReader = void (*)(OptionReading& reading, const std::string& flag, const std::string& value);
+using OptionWriter = void (*)(const RunSettings& settings, OptionWriting& writing);
+using LayoutTaker = void (*)(InputSettings& input, const InputSettings& from_layout);
+
+struct OptionEntry {
+    std::string_view paragraph = {};    // the usage text's lines before the option's own, if any
+    std::string_view short_name = {};   // "-o", or empty
+    std::string_view long_name = {};    // "--output"
+    std::string_view value_form = {};   // "FILE"; empty for a switch, which takes no value
+    std::string_view help = {};         // its lines in the usage text, '\n' between them
+    OptionReader read = nullptr;        // for a switch, `value` is empty
+    OptionWriter write = nullptr;       // none: the option is no setting of the run
+    LayoutTaker from_layout = nullptr;  // a layout sets it too, unless the option is given
+    // The command writes the option right after that one rather than in the
+    // table's order, so commands copied from the window keep their form.
+    std::string_view written_after = {};
+};
+
+// The pieces of the usage text that name no option.
+constexpr std::string_view kUsageHead = R"(Usage: tabulome-cli [OPTIONS] PATH...
+Builds one matrix from per-sample result tables: a row per sample, a column per
+identifier, the sample's value in each cell ("0" where a sample lacks one).
+
+  PATH                       an input file, or a folder searched recursively for --pattern
+)";
+constexpr std::string_view kUsageTail = R"(
+Exit status: 0 success (warnings allowed), 1 the work failed, 2 usage error.
+)";
+
+std::string file_name_value(const std::string& flag, const std::string& text) {
+    if (text.empty()) throw UsageError("option " + flag + " needs a file name");
+    return text;
+}
+
+// clang-format off
+constexpr OptionEntry kOptions[] = {
+    {.long_name = "--layout", .value_form = "NAME",
+     .help = "the tables come from a known program: NAME sets the pattern,\n"
+             "separator, columns, sample naming and combining for them; any of\n"
+             "those options given too wins; --layout list shows the layouts",
+     .read = [](OptionReading& r, const std::string&, const std::string& name) {
+         if (name == "list") {
+             r.options.list_layouts = true;
+             return;
+         }
+         r.options.layout = find_table_layout(name);
+         if (!r.options.layout)
+             throw UsageError("option --layout needs one of " + table_layout_names() + " (or list), not \"" + name +
+                              "\"");
+     }},
+    {.long_name = "--pattern", .value_form = "GLOB",
+     .help = "file-name pattern for folders (default \"*final_protein.csv\")",
+     .read = [](OptionReading& r, const std::string&, const std::string& v) { r.input().pattern = v; },
+     .write = [](const RunSettings& s, OptionWriting& w) {
+         if (s.input.pattern != default_run().input.pattern) w.add(s.input.pattern);
+     },
+     .from_layout = [](InputSettings& in, const InputSettings& layout) { in.pattern = layout.pattern; }},
+    {.long_name = "--id", .value_form = "COLUMN",
+     .help = "identifier column: a name from the first file's header, or #N (0-based)",
+     .read = [](OptionReading& r, const std::string&, const std::string& v) { r.input().id_column = v; },
+     .write = [](const RunSettings& s, OptionWriting& w) {
+         if (s.input.id_column != default_run().input.id_column) w.add(s.input.id_column);
+     },
+     .from_layout = [](InputSettings& in, const InputSettings& layout) { in.id_column = layout.id_column; }},
+    {.long_name = "--value", .value_form = "COLUMN",
+     .help = "value column, same forms\n"
+             "(defaults: \"protein.name\" and \"protein.fmolOnColumn\")",
+     .read = [](OptionReading& r, const std::string&, const std::string& v) { r.input().value_column = v; },
+     .write = [](const RunSettings& s, OptionWriting& w) {
+         if (s.input.value_column != default_run().input.value_column) w.add(s.input.value_column);
+     },
+     .from_layout = [](InputSettings& in, const InputSettings& layout) { in.value_column = layout.value_column; }},
+    {.long_name = "--sample-column", .value_form = "COLUMN",
+     .help = "the tables hold many samples: COLUMN (same forms) names each\n"
+             "record's sample, and each distinct sample becomes a row\n"
+             "(an empty COLUMN: a table per sample, as without the option)",
+     // An empty column undoes the one a layout names.
+     .read = [](OptionReading& r, const std::string&, const std::string& column) {
+         if (column.empty()) r.input().sample_column.reset();
+         else r.input().sample_column = column;
+     },
+     .write = [](const RunSettings& s, OptionWriting& w) {
+         if (s.input.sample_column) w.add(*s.input.sample_column);
+     },
+     .from_layout = [](InputSettings& in, const InputSettings& layout) { in.sample_column = layout.sample_column; }},
+    {.long_name = "--separator", .value_form = "TEXT",
+     .help = "the tables separate columns by TEXT instead of a comma (\\t: tab)",
+     .read = [](OptionReading& r, const std::string&, const std::string& v) {
+         r.input().separators.use_column_separator = true;
+         r.input().separators.diff_separator = unescape_option_text(v);
+     },
+     .write = [](const RunSettings& s, OptionWriting& w) {
+         if (s.input.separators.use_column_separator) w.add(escape_option_text(s.input.separators.diff_separator));
+     },
+     .from_layout = [](InputSettings& in, const InputSettings& layout) {
+         in.separators.use_column_separator = layout.separators.use_column_separator;
+         in.separators.diff_separator = layout.separators.diff_separator;
+     }},
+    {.long_name = "--header-comma-replacer", .value_form = "T",
+     .help = "replace commas in the header line by T before listing its names",
+     .read = [](OptionReading& r, const std::string&, const std::string& v) {
+         r.input().separators.replace_header_commas = true;
+         r.input().separators.header_comma_replacer = unescape_option_text(v);
+     },
+     .write = [](const RunSettings& s, OptionWriting& w) {
+         if (s.input.separators.replace_header_commas)
+             w.add(escape_option_text(s.input.separators.header_comma_replacer));
+     }},
+    {.long_name = "--header-line", .value_form = "N",
+     .help = "the header is line N of each table (default 1); the lines above\n"
+             "it are skipped",
+     .read = [](OptionReading& r, const std::string&, const std::string& text) {
+         std::size_t line = 0;
+         const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), line);
+         if (ec != std::errc() || ptr != text.data() + text.size() || line == 0)
+             throw UsageError("option --header-line needs a line number from 1, not \"" + text + "\"");
+         r.input().header_line = line;
+     },
+     .write = [](const RunSettings& s, OptionWriting& w) {
+         if (s.input.header_line != default_run().input.header_line) w.add(std::to_string(s.input.header_line));
+     }},
+    {.long_name = "--sample-names", .value_form = "HOW",
+     .help = "what names a table's sample: file (its file name, the default),\n"
+             "folder (the folder that holds it) or path (its path below the\n"
+             "folder searched; a table named directly: the path as given)",
+     .read = [](OptionReading& r, const std::string&, const std::string& text) {
+         const auto naming = sample_naming_from_text(text);
+         if (!naming) throw UsageError("option --sample-names needs file, folder or path, not \"" + text + "\"");
+         r.input().sample_names = *naming;
+     },
+     .write = [](const RunSettings& s, OptionWriting& w) {
+         if (s.input.sample_names != default_run().input.sample_names)
+             w.add(std::string(sample_naming_text(s.input.sample_names)));
+     },
+     .from_layout = [](InputSettings& in, const InputSettings& layout) { in.sample_names = layout.sample_names; },
+     .written_after = "--decimal-separator"},
+    {.long_name = "--combine", .value_form = "HOW",
+     .help = "records of a sample that name one identifier again: last (the\n"
+             "last record's text, the default), first, or sum, mean, min, max\n"
+             "of the values that read as numbers (--decimal-separator)",
+     .read = [](OptionReading& r, const std::string&, const std::string& text) {
+         const auto combining = combining_from_text(text);
+         if (!combining)
+             throw UsageError("option --combine needs last, first, sum, mean, min or max, not \"" + text + "\"");
+         r.input().combine = *combining;
+     },
+     .write = [](const RunSettings& s, OptionWriting& w) {
+         if (s.input.combine != default_run().input.combine) w.add(std::string(combining_text(s.input.combine)));
+     },
+     .from_layout = [](InputSettings& in, const InputSettings& layout) { in.combine = layout.combine; },
+     .written_after = "--sample-names"},
+    {.long_name = "--keep-quant-errors",
+     .help = "do not remove samples with negative values",
+     .read = [](OptionReading& r, const std::string&, const std::string&) { r.input().keep_quant_errors = true; },
+     .write = [](const RunSettings& s, OptionWriting& w) {
+         if (s.input.keep_quant_errors) w.add_switch();
+     }},
+    {.long_name = "--decimal-separator", .value_form = "C",
+     .help = "decimal separator (one character) for reading cells as numbers\n"
+             "(default: the comma, as the values are written)",
+     .read = [](OptionReading& r, const std::string&, const std::string& v) {
+         r.input().decimal_separator = decimal_separator_value(v);
+     },
+     .write = [](const RunSettings& s, OptionWriting& w) {
+         if (s.input.decimal_separator != default_run().input.decimal_separator) w.add(s.input.decimal_separator);
+     }},
+
+    {.paragraph = "\nFilters, marked on the converted matrix and applied together; then trimming:\n",
+     .long_name = "--threshold", .value_form = "X",
+     .help = "absolute threshold filter with threshold X ...",
+     .read = [](OptionReading& r, const std::string& flag, const std::string& v) {
+         r.filters.threshold = number_value(flag, v);
+     },
+     .write = [](const RunSettings& s, OptionWriting& w) {
+         if (s.filters.threshold) w.add(setting_number_text(s.filters.threshold->threshold));
+     }},
+    {.long_name = "--threshold-percent", .value_form = "Y",
+     .help = "... and percentage Y, 0 to 100 (default 20)",
+     .read = [](OptionReading& r, const std::string& flag, const std::string& v) {
+         r.filters.threshold_percent = number_within(flag, v, 0, 100);
+     },
+     .write = [](const RunSettings& s, OptionWriting& w) {
+         const auto& threshold = s.filters.threshold;
+         if (threshold && threshold->percentage != ThresholdSettings{}.percentage)
+             w.add(setting_number_text(threshold->percentage));
+     }},
+    {.long_name = "--rep-threshold", .value_form = "T",
+     .help = "replicate threshold filter with threshold T",
+     .read = [](OptionReading& r, const std::string& flag, const std::string& v) {
+         r.filters.rep_threshold = number_value(flag, v);
+     },
+     .write = [](const RunSettings& s, OptionWriting& w) {
+         if (s.filters.replicate) w.add(setting_number_text(s.filters.replicate->requirement.threshold));
+     }},
+    {.long_name = "--rep-count", .value_form = "R",
+     .help = "absolute mode: R members per group (R >= 0)",
+     .read = [](OptionReading& r, const std::string& flag, const std::string& v) {
+         r.filters.rep_count = number_from(flag, v, 0);
+     },
+     .write = [](const RunSettings& s, OptionWriting& w) {
+         if (s.filters.replicate && s.filters.replicate->requirement.absolute)
+             w.add(setting_number_text(s.filters.replicate->requirement.count));
+     }},
+    {.long_name = "--rep-percent", .value_form = "P",
+     .help = "percentage mode: P % of a group, 0 to 100 (the default mode, P = 66)",
+     .read = [](OptionReading& r, const std::string& flag, const std::string& v) {
+         r.filters.rep_percent = number_within(flag, v, 0, 100);
+     },
+     // Absolute mode writes its count instead.
+     .write = [](const RunSettings& s, OptionWriting& w) {
+         if (!s.filters.replicate) return;
+         const ReplicateRequirement& requirement = s.filters.replicate->requirement;
+         if (!requirement.absolute && requirement.percentage != ReplicateRequirement{}.percentage)
+             w.add(setting_number_text(requirement.percentage));
+     }},
+    {.long_name = "--rep-feature", .value_form = "START:LEN",
+     .help = "replicate defining feature: 0-based start and length in the sample names;\n"
+             "without it the automatic selection",
+     .read = [](OptionReading& r, const std::string& flag, const std::string& v) {
+         r.filters.rep_feature = pair_value(flag, v, 1u << 20);
+     },
+     .write = [](const RunSettings& s, OptionWriting& w) {
+         if (s.filters.replicate && s.filters.replicate->feature)
+             w.add(pair_text(s.filters.replicate->feature->start, s.filters.replicate->feature->length));
+     }},
+    {.long_name = "--merge",
+     .help = "merge identical columns",
+     .read = [](OptionReading& r, const std::string&, const std::string&) { r.filters.merge = true; },
+     .write = [](const RunSettings& s, OptionWriting& w) {
+         if (s.filters.merge) w.add_switch();
+     }},
+    {.long_name = "--drop-prefix", .value_form = "TEXT",
+     .help = "drop the identifiers whose name starts with TEXT (decoys' \"REV__\", say);\n"
+             "may be given again: every TEXT drops its own (\"CON__\": contaminants)",
+     .read = [](OptionReading& r, const std::string&, const std::string& prefix) {
+         if (prefix.empty()) throw UsageError("option --drop-prefix needs a text");
+         add_dropped_prefix(r.filters.dropped_prefixes, prefix);
+     },
+     .write = [](const RunSettings& s, OptionWriting& w) {
+         for (const std::string& prefix : s.filters.dropped_prefixes) w.add(prefix);
+     }},
+    {.long_name = "--trim-samples", .value_form = "FRONT:BACK",
+     .help = "trim sample names (0 to 100 characters at each end)",
+     .read = [](OptionReading& r, const std::string& flag, const std::string& v) {
+         r.filters.trim_samples = trim_value(flag, v);
+     },
+     .write = [](const RunSettings& s, OptionWriting& w) {
+         if (const auto& t = s.filters.sample_trimming) w.add(pair_text(t->front, t->back));
+     }},
+    {.long_name = "--trim-headers", .value_form = "FRONT:BACK",
+     .help = "trim column headers",
+     .read = [](OptionReading& r, const std::string& flag, const std::string& v) {
+         r.filters.trim_headers = trim_value(flag, v);
+     },
+     .write = [](const RunSettings& s, OptionWriting& w) {
+         if (const auto& t = s.filters.header_trimming) w.add(pair_text(t->front, t->back));
+     }},
+
+    {.paragraph = "  Numbers on the command line are written with a period; cells are read with\n"
+                  "  --decimal-separator.\n\n",
+     .short_name = "-o", .long_name = "--output", .value_form = "FILE",
+     .help = "write the matrix there: an Excel workbook for .xlsx, or for .xls\n"
+             "(Excel 97-2003: the first 256 columns only), else CSV;\n"
+             "without it, CSV on standard output",
+     .read = [](OptionReading& r, const std::string& flag, const std::string& v) {
+         r.output().output = file_name_value(flag, v);
+     },
+     .write = [](const RunSettings& s, OptionWriting& w) {
+         if (s.output.output) w.add(*s.output.output);
+     }},
+    {.long_name = "--delimiter", .value_form = "TEXT",
+     .help = "CSV delimiter (default \";\"; \\t for a tab)",
+     .read = [](OptionReading& r, const std::string&, const std::string& v) {
+         std::string delimiter = unescape_option_text(v);
+         // Quoting in the CSV rests on a delimiter that no quote or line break can be mistaken for.
+         if (delimiter.empty() || delimiter.find_first_of("\r\n\"") != std::string::npos)
+             throw UsageError("option --delimiter needs a non-empty text without CR, LF or a double quote");
+         r.output().delimiter = std::move(delimiter);
+     },
+     .write = [](const RunSettings& s, OptionWriting& w) {
+         if (s.output.delimiter != default_run().output.delimiter) w.add(escape_option_text(s.output.delimiter));
+     }},
+    {.long_name = "--identifiers-as-rows",
+     .help = "write the matrix turned: a row per identifier, a column per sample\n"
+             "(.xls: then at most 255 samples and 65,534 identifiers)",
+     .read = [](OptionReading& r, const std::string&, const std::string&) { r.output().identifiers_as_rows = true; },
+     .write = [](const RunSettings& s, OptionWriting& w) {
+         if (s.output.identifiers_as_rows) w.add_switch();
+     }},
+    {.long_name = "--report", .value_form = "FILE",
+     .help = "also write an HTML page on the final matrix: the run's summary, a\n"
+             "table of the samples and four charts (self-contained, no outside resource)",
+     .read = [](OptionReading& r, const std::string& flag, const std::string& v) {
+         r.output().report = file_name_value(flag, v);
+     },
+     .write = [](const RunSettings& s, OptionWriting& w) {
+         if (s.output.report) w.add(*s.output.report);
+     }},
+    {.short_name = "-q", .long_name = "--quiet",
+     .help = "no warnings on standard error",
+     .read = [](OptionReading& r, const std::string&, const std::string&) { r.options.quiet = true; }},
+    {.short_name = "-h", .long_name = "--help",
+     .help = "show this help",
+     .read = [](OptionReading& r, const std::string&, const std::string&) { r.options.help = true; }},
+    {.long_name = "--version",
+     .help = "show the version",
+     .read = [](OptionReading& r, const std::string&, const std::string&) { r.options.version = true; }},
+};
+// clang-format on
+
+const OptionEntry* find_option(std::string_view name) {
+    for (const OptionEntry& entry : kOptions)
+        if (name == entry.long_name || (!entry.short_name.empty() && name == entry.short_name)) return &entry;
+    return nullptr;
+}
+
+// "-o, --output FILE" as the usage text names an option.
+std::string option_synopsis(const OptionEntry& entry) {
+    std::string text;
+    if (!entry.short_name.empty()) text = std::string(entry.short_name) + ", ";
+    text += entry.long_name;
+    if (!entry.value_form.empty()) text += " " + std::string(entry.value_form);
+    return text;
+}
+
+// The options in the order the command writes them: the table's, each one
+// followed by those written after it.
+std::vector<const OptionEntry*> command_order() {
+    std::vector<const OptionEntry*> order;
+    auto place = [&](auto& self, const OptionEntry& entry) -> void {
+        order.push_back(&entry);
+        for (const OptionEntry& next : kOptions)
+            if (next.written_after == entry.long_name) self(self, next);
+    };
+    for (const OptionEntry& entry : kOptions)
+        if (entry.written_after.empty()) place(place, entry);
+    return order;
+}
+
+}  // namespace
+
+std::string usage_text() {
+    // The help column starts after the widest synopsis and two spaces.
+    constexpr std::size_t kHelpColumn = 29;
+    std::string text(kUsageHead);
+    for (const OptionEntry& entry : kOptions) {
+        text += entry.paragraph;
+        std::string line = "  " + option_synopsis(entry);
+        line.resize(std::max(kHelpColumn, line.size() + 2), ' ');
+        std::string_view help = entry.help;
+        for (std::size_t end = help.find('\n'); end != std::string_view::npos; end = help.find('\n')) {
+            text += line + std::string(help.substr(0, end)) + "\n";
+            line.assign(kHelpColumn, ' ');
+            help.remove_prefix(end + 1);
+        }
+        text += line + std::string(help) + "\n";
+    }
+    text += kUsageTail;
+    return text;
+}
+
+std::vector<CliOptionName> cli_option_names() {
+    std::vector<CliOptionName> names;
+    for (const OptionEntry& entry : kOptions)
+        names.push_back({entry.short_name, entry.long_name, entry.value_form, entry.write != nullptr});
+    return names;
+}
+
 CliOptions parse_cli_options(std::span<const std::string> args) {
     CliOptions options;
-    InputSettings& input = options.run.input;
-    ExportSettings& output = options.run.output;
     FilterOptions filters;
+    OptionReading reading{options, filters};
     bool only_paths = false;
-    std::vector<std::string> given;  // the options named, so that a layout leaves them as they are
+    std::vector<const OptionEntry*> given;  // so that a layout leaves the options named as they are
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
         if (only_paths || arg == "-" || !arg.starts_with("-")) {
-            input.paths.push_back(arg);
+            options.run.input.paths.push_back(arg);
             continue;
         }
         if (arg == "--") {
@@ -245,128 +582,33 @@ CliOptions parse_cli_options(std::span<const std::string> args) {
                 arg.resize(eq);
             }
         }
-        auto value = [&]() -> std::string {
-            if (inline_value) return *inline_value;
-            if (i + 1 >= args.size()) throw UsageError("option " + arg + " needs a value");
-            return args[++i];
-        };
-        auto no_value = [&] {
+        const OptionEntry* entry = find_option(arg);
+        if (!entry) throw UsageError("unknown option " + arg);
+        given.push_back(entry);
+        std::string value;
+        if (entry->value_form.empty()) {
             if (inline_value) throw UsageError("option " + arg + " takes no value");
-        };
-        given.push_back(arg);
-
-        if (arg == "--pattern") input.pattern = value();
-        else if (arg == "--id") input.id_column = value();
-        else if (arg == "--value") input.value_column = value();
-        else if (arg == "--sample-column") {
-            std::string column = value();
-            if (column.empty()) input.sample_column.reset();
-            else input.sample_column = std::move(column);
-        } else if (arg == "--layout") {
-            const std::string name = value();
-            if (name == "list") {
-                options.list_layouts = true;
-            } else {
-                options.layout = find_table_layout(name);
-                if (!options.layout)
-                    throw UsageError("option --layout needs one of " + table_layout_names() + " (or list), not \"" +
-                                     name + "\"");
-            }
-        } else if (arg == "--separator") {
-            input.separators.use_column_separator = true;
-            input.separators.diff_separator = unescape_option_text(value());
-        } else if (arg == "--header-comma-replacer") {
-            input.separators.replace_header_commas = true;
-            input.separators.header_comma_replacer = unescape_option_text(value());
-        } else if (arg == "--keep-quant-errors") {
-            no_value();
-            input.keep_quant_errors = true;
-        } else if (arg == "--header-line") {
-            const std::string text = value();
-            std::size_t line = 0;
-            const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), line);
-            if (ec != std::errc() || ptr != text.data() + text.size() || line == 0)
-                throw UsageError("option --header-line needs a line number from 1, not \"" + text + "\"");
-            input.header_line = line;
-        } else if (arg == "--sample-names") {
-            const std::string text = value();
-            const auto naming = sample_naming_from_text(text);
-            if (!naming) throw UsageError("option --sample-names needs file, folder or path, not \"" + text + "\"");
-            input.sample_names = *naming;
-        } else if (arg == "--combine") {
-            const std::string text = value();
-            const auto combining = combining_from_text(text);
-            if (!combining)
-                throw UsageError("option --combine needs last, first, sum, mean, min or max, not \"" + text + "\"");
-            input.combine = *combining;
-        } else if (arg == "--identifiers-as-rows") {
-            no_value();
-            output.identifiers_as_rows = true;
-        } else if (arg == "--decimal-separator") {
-            input.decimal_separator = decimal_separator_value(value());
-        } else if (arg == "-o" || arg == "--output") {
-            std::string path = value();
-            if (path.empty()) throw UsageError("option " + arg + " needs a file name");
-            output.output = path;
-        } else if (arg == "--report") {
-            std::string path = value();
-            if (path.empty()) throw UsageError("option " + arg + " needs a file name");
-            output.report = path;
-        } else if (arg == "--delimiter") {
-            output.delimiter = unescape_option_text(value());
-            // Quoting in the CSV rests on a delimiter that no quote or line break can be mistaken for.
-            if (output.delimiter.empty() || output.delimiter.find_first_of("\r\n\"") != std::string::npos)
-                throw UsageError("option --delimiter needs a non-empty text without CR, LF or a double quote");
-        } else if (arg == "--threshold") filters.threshold = number_value(arg, value());
-        else if (arg == "--threshold-percent") filters.threshold_percent = number_within(arg, value(), 0, 100);
-        else if (arg == "--rep-threshold") filters.rep_threshold = number_value(arg, value());
-        else if (arg == "--rep-count") filters.rep_count = number_from(arg, value(), 0);
-        else if (arg == "--rep-percent") filters.rep_percent = number_within(arg, value(), 0, 100);
-        else if (arg == "--rep-feature") filters.rep_feature = pair_value(arg, value(), 1u << 20);
-        else if (arg == "--merge") {
-            no_value();
-            filters.merge = true;
-        } else if (arg == "--drop-prefix") {
-            const std::string prefix = value();
-            if (prefix.empty()) throw UsageError("option --drop-prefix needs a text");
-            add_dropped_prefix(filters.dropped_prefixes, prefix);
-        } else if (arg == "--trim-samples") filters.trim_samples = trim_value(arg, value());
-        else if (arg == "--trim-headers") filters.trim_headers = trim_value(arg, value());
-        else if (arg == "-q" || arg == "--quiet") {
-            no_value();
-            options.quiet = true;
-        } else if (arg == "-h" || arg == "--help") {
-            no_value();
-            options.help = true;
-        } else if (arg == "--version") {
-            no_value();
-            options.version = true;
+        } else if (inline_value) {
+            value = std::move(*inline_value);
         } else {
-            throw UsageError("unknown option " + arg);
+            if (i + 1 >= args.size()) throw UsageError("option " + arg + " needs a value");
+            value = args[++i];
         }
+        entry->read(reading, arg, value);
     }
     options.run.filters = filter_settings(filters);
     if (options.layout) {
         // The layout fills what no option gave, wherever it stood on the line.
-        InputSettings from_layout = input;
+        InputSettings from_layout = options.run.input;
         apply_table_layout(*options.layout, from_layout);
-        const auto named = [&](std::string_view flag) { return std::ranges::find(given, flag) != given.end(); };
-        if (!named("--pattern")) input.pattern = from_layout.pattern;
-        if (!named("--separator")) {
-            input.separators.use_column_separator = from_layout.separators.use_column_separator;
-            input.separators.diff_separator = from_layout.separators.diff_separator;
-        }
-        if (!named("--id")) input.id_column = from_layout.id_column;
-        if (!named("--value")) input.value_column = from_layout.value_column;
-        if (!named("--sample-column")) input.sample_column = from_layout.sample_column;
-        if (!named("--sample-names")) input.sample_names = from_layout.sample_names;
-        if (!named("--combine")) input.combine = from_layout.combine;
+        for (const OptionEntry& entry : kOptions)
+            if (entry.from_layout && std::ranges::find(given, &entry) == given.end())
+                entry.from_layout(options.run.input, from_layout);
     }
-    if (input.paths.empty() && !options.help && !options.version && !options.list_layouts)
+    if (options.run.input.paths.empty() && !options.help && !options.version && !options.list_layouts)
         throw UsageError("no input file or folder given");
     return options;
 }
-
 namespace {
 
 bool is_position(std::string_view column) {
@@ -415,56 +657,17 @@ std::size_t resolve_column(std::string_view flag, std::string_view column, const
 namespace tabulome::cli {
 
 std::vector<std::string> command_arguments(const RunSettings& settings) {
-    const RunSettings defaults;
-    const InputSettings& in = settings.input;
-    const FilterSettings& f = settings.filters;
-    const ExportSettings& out = settings.output;
     std::vector<std::string> args;
-    auto add = [&](std::string_view flag, std::string value) {
-        args.emplace_back(flag);
-        args.push_back(std::move(value));
-    };
-    if (in.pattern != defaults.input.pattern) add("--pattern", in.pattern);
-    if (in.id_column != defaults.input.id_column) add("--id", in.id_column);
-    if (in.value_column != defaults.input.value_column) add("--value", in.value_column);
-    if (in.sample_column) add("--sample-column", *in.sample_column);
-    if (in.separators.use_column_separator) add("--separator", escape_option_text(in.separators.diff_separator));
-    if (in.separators.replace_header_commas)
-        add("--header-comma-replacer", escape_option_text(in.separators.header_comma_replacer));
-    if (in.header_line != defaults.input.header_line) add("--header-line", std::to_string(in.header_line));
-    if (in.keep_quant_errors) args.emplace_back("--keep-quant-errors");
-    if (in.decimal_separator != defaults.input.decimal_separator) add("--decimal-separator", in.decimal_separator);
-    if (in.sample_names != defaults.input.sample_names)
-        add("--sample-names", std::string(sample_naming_text(in.sample_names)));
-    if (in.combine != defaults.input.combine) add("--combine", std::string(combining_text(in.combine)));
-
-    if (f.threshold) {
-        add("--threshold", setting_number_text(f.threshold->threshold));
-        if (f.threshold->percentage != ThresholdSettings{}.percentage)
-            add("--threshold-percent", setting_number_text(f.threshold->percentage));
+    for (const OptionEntry* entry : command_order()) {
+        if (!entry->write) continue;
+        OptionWriting writing{args, entry->long_name};
+        entry->write(settings, writing);
     }
-    if (f.replicate) {
-        const ReplicateRequirement& r = f.replicate->requirement;
-        add("--rep-threshold", setting_number_text(r.threshold));
-        if (r.absolute) add("--rep-count", setting_number_text(r.count));
-        else if (r.percentage != ReplicateRequirement{}.percentage)
-            add("--rep-percent", setting_number_text(r.percentage));
-        if (const auto& feature = f.replicate->feature)
-            add("--rep-feature", pair_text(feature->start, feature->length));
-    }
-    if (f.merge) args.emplace_back("--merge");
-    for (const std::string& prefix : f.dropped_prefixes) add("--drop-prefix", prefix);
-    if (const auto& t = f.sample_trimming) add("--trim-samples", pair_text(t->front, t->back));
-    if (const auto& t = f.header_trimming) add("--trim-headers", pair_text(t->front, t->back));
-
-    if (out.output) add("--output", *out.output);
-    if (out.delimiter != defaults.output.delimiter) add("--delimiter", escape_option_text(out.delimiter));
-    if (out.identifiers_as_rows) args.emplace_back("--identifiers-as-rows");
-    if (out.report) add("--report", *out.report);
+    const std::vector<std::string>& paths = settings.input.paths;
     // A path that looks like an option is read as a path after "--".
-    if (std::any_of(in.paths.begin(), in.paths.end(), [](const std::string& p) { return p.starts_with('-'); }))
+    if (std::any_of(paths.begin(), paths.end(), [](const std::string& p) { return p.starts_with('-'); }))
         args.emplace_back("--");
-    args.insert(args.end(), in.paths.begin(), in.paths.end());
+    args.insert(args.end(), paths.begin(), paths.end());
     return args;
 }
 
