@@ -14,6 +14,7 @@
 #include "cli/terminal_text.h"
 #include "parquet_writer.h"
 #include "run/command_line.h"
+#include "run/option_table.h"
 #include "run/table_layouts.h"
 #include "test_support.h"
 
@@ -595,13 +596,13 @@ TEST(CliOptions, EveryOptionIsListedAndComesBackAsGiven) {
     RunSettings untouched;
     untouched.input.paths = {"dir"};
     const std::string usage = cli::usage_text();
-    for (const cli::CliOptionName& option : cli::cli_option_names()) {
+    for (const cli::OptionEntry& option : cli::option_table()) {
         const std::string long_name(option.long_name);
         std::string synopsis =
             option.short_name.empty() ? long_name : std::string(option.short_name) + ", " + long_name;
         if (!option.value_form.empty()) synopsis += " " + std::string(option.value_form);
         EXPECT_NE(usage.find("\n  " + synopsis + "  "), std::string::npos) << synopsis;
-        if (!option.written) continue;
+        if (!option.write) continue;
         const auto example = examples.find(option.long_name);
         if (example == examples.end()) {
             ADD_FAILURE() << "no example for " << long_name;

@@ -32,20 +32,9 @@ struct CliOptions {
     bool version = false;
 };
 
-// The usage text (--help): each option's line comes from the table of
-// options in command_line.cpp, where every option is declared once.
+// The usage text (--help): a line or more for each option of the table in
+// option_table.h, between the paragraphs that name none.
 std::string usage_text();
-
-// An option of the table, as the usage text names it.
-struct CliOptionName {
-    std::string_view short_name;  // "-o", or empty
-    std::string_view long_name;   // "--output"
-    std::string_view value_form;  // "FILE"; empty for a switch
-    bool written = false;         // command_arguments() writes it: it is a setting of the run
-};
-
-// Every option, in the order the usage text lists them.
-std::vector<CliOptionName> cli_option_names();
 
 // Throws UsageError.
 CliOptions parse_cli_options(std::span<const std::string> args);
