@@ -7,12 +7,14 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "cli/terminal_text.h"
 #include "parquet_writer.h"
 #include "run/command_line.h"
+#include "run/option_table.h"
 #include "run/table_layouts.h"
 #include "test_support.h"
 
@@ -557,6 +559,103 @@ TEST(CliOptions, EverySettingComesBackFromItsCommandArguments) {
     }
     EXPECT_EQ(cli::command_arguments(cases[0]), std::vector<std::string>{"study"});
     EXPECT_EQ(cli::command_arguments(cases[3]), (std::vector<std::string>{"--threshold", "10", "s"}));
+}
+
+// Every option of the table is listed in the usage text, and each one that is
+// a setting of the run is written back under its long name as it was given
+// and reads back as the same settings; its short name reads as the long one.
+TEST(CliOptions, EveryOptionIsListedAndComesBackAsGiven) {
+    // A value that is written back as given, after the options it needs.
+    const std::map<std::string_view, std::vector<std::string>> examples = {
+        {"--pattern", {"*.tsv"}},
+        {"--id", {"Gene"}},
+        {"--value", {"#2"}},
+        {"--sample-column", {"Run"}},
+        {"--separator", {"\\t"}},
+        {"--header-comma-replacer", {"_"}},
+        {"--header-line", {"2"}},
+        {"--sample-names", {"folder"}},
+        {"--combine", {"sum"}},
+        {"--keep-quant-errors", {}},
+        {"--decimal-separator", {"."}},
+        {"--threshold", {"12.5"}},
+        {"--threshold-percent", {"--threshold", "5", "30"}},
+        {"--rep-threshold", {"3"}},
+        {"--rep-count", {"--rep-threshold", "3", "2"}},
+        {"--rep-percent", {"--rep-threshold", "3", "50"}},
+        {"--rep-feature", {"--rep-threshold", "3", "2:3"}},
+        {"--merge", {}},
+        {"--drop-prefix", {"REV__"}},
+        {"--trim-samples", {"1:2"}},
+        {"--trim-headers", {"0:4"}},
+        {"--output", {"out.xlsx"}},
+        {"--delimiter", {"\\t"}},
+        {"--identifiers-as-rows", {}},
+        {"--report", {"page.html"}},
+    };
+    RunSettings untouched;
+    untouched.input.paths = {"dir"};
+    const std::string usage = cli::usage_text();
+    for (const cli::OptionEntry& option : cli::option_table()) {
+        const std::string long_name(option.long_name);
+        std::string synopsis =
+            option.short_name.empty() ? long_name : std::string(option.short_name) + ", " + long_name;
+        if (!option.value_form.empty()) synopsis += " " + std::string(option.value_form);
+        EXPECT_NE(usage.find("\n  " + synopsis + "  "), std::string::npos) << synopsis;
+        if (!option.write) continue;
+        const auto example = examples.find(option.long_name);
+        if (example == examples.end()) {
+            ADD_FAILURE() << "no example for " << long_name;
+            continue;
+        }
+        // The options it needs, then the option and its value.
+        std::vector<std::string> given(example->second.begin(), example->second.end());
+        const std::vector<std::string> own(given.end() - (option.value_form.empty() ? 0 : 1), given.end());
+        given.insert(given.end() - own.size(), long_name);
+        given.push_back("dir");
+        const RunSettings settings = cli::parse_cli_options(given).run;
+        EXPECT_NE(settings, untouched) << long_name << " changes nothing";
+        const std::vector<std::string> written = cli::command_arguments(settings);
+        std::vector<std::string> expected = {long_name};
+        expected.insert(expected.end(), own.begin(), own.end());
+        EXPECT_NE(std::ranges::search(written, expected).begin(), written.end())
+            << long_name << ": " << cli::shell_command(written);
+        EXPECT_EQ(cli::parse_cli_options(written).run, settings) << cli::shell_command(written);
+        if (!option.short_name.empty()) {
+            std::ranges::replace(given, long_name, std::string(option.short_name));
+            EXPECT_EQ(cli::parse_cli_options(given).run, settings) << option.short_name;
+        }
+    }
+}
+
+// The options are written in one order, which commands copied before share.
+TEST(CliOptions, TheCommandListsTheOptionsInItsOrder) {
+    RunSettings every;
+    every.input = {.paths = {"-odd.csv"},
+                   .pattern = "*.tsv",
+                   .id_column = "Gene",
+                   .value_column = "#2",
+                   .sample_column = "Run",
+                   .header_line = 2,
+                   .separators = {true, "\t", true, "_"},
+                   .keep_quant_errors = true,
+                   .decimal_separator = ".",
+                   .sample_names = SampleNaming::folder,
+                   .combine = Combining::sum};
+    every.filters.threshold = ThresholdSettings{5, 30};
+    every.filters.replicate = ReplicateSettings{{3, true, 2, 66}, FeatureSelection{2, 3}};
+    every.filters.merge = true;
+    every.filters.dropped_prefixes = {"REV__", "CON__"};
+    every.filters.sample_trimming = TrimCounts{1, 2};
+    every.filters.header_trimming = TrimCounts{0, 4};
+    every.output = {"out.xlsx", "page.html", ",", true};
+    EXPECT_EQ(cli::shell_command(cli::command_arguments(every)),
+              "tabulome-cli --pattern '*.tsv' --id Gene --value '#2' --sample-column Run --separator '\\t' "
+              "--header-comma-replacer _ --header-line 2 --keep-quant-errors --decimal-separator . "
+              "--sample-names folder --combine sum --threshold 5 --threshold-percent 30 --rep-threshold 3 "
+              "--rep-count 2 --rep-feature 2:3 --merge --drop-prefix REV__ --drop-prefix CON__ --trim-samples 1:2 "
+              "--trim-headers 0:4 --output out.xlsx --delimiter , --identifiers-as-rows --report page.html -- "
+              "-odd.csv");
 }
 
 // Each --drop-prefix adds its text once, and the window's prefixes are

@@ -221,8 +221,13 @@ TEST_F(WideStudyCli, EveryMemoryLimitEndsWithAStatusAndAnOutOfMemoryNamesItsStep
                               shell_word(root);
         const CommandRun run = run_command("LC_ALL=C sh -c " + shell_word(command));
         const std::string at = std::to_string(kilobytes) + " KB: " + run.out;
-        if (run.status == 127) {  // the loader could not map the libraries; the program never ran
-            EXPECT_NE(run.out.find("error while loading shared libraries"), std::string::npos) << at;
+        // The loader could not map the libraries, or the first thread's TLS
+        // next to them (which of the two depends on the binary's layout): the
+        // program never ran.
+        if (run.status == 127) {
+            EXPECT_TRUE(run.out.find("error while loading shared libraries") != std::string::npos ||
+                        run.out.find("cannot allocate TLS data structures for initial thread") != std::string::npos)
+                << at;
             continue;
         }
         // Just above that, the C++ runtime cannot even allocate the exception

@@ -32,6 +32,8 @@ struct CliOptions {
     bool version = false;
 };
 
+// The usage text (--help): a line or more for each option of the table in
+// option_table.h, between the paragraphs that name none.
 std::string usage_text();
 
 // Throws UsageError.
