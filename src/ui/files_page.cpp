@@ -154,34 +154,37 @@ SeparatorOptions FilesPage::separator_options() const {
     return options;
 }
 
-InputSettings FilesPage::input_settings(const ConversionRequest& request) const {
+InputSettings FilesPage::settings_from_controls(const ColumnChoice& choice, int samples) const {
     InputSettings input;
+    const std::vector<std::string> files = selected_files();
     // The folder searched again finds the same tables in the same order
     // when all were converted; otherwise each is named.
-    if (converts_whole_folder(request)) {
+    if (converts_whole_folder(files)) {
         input.paths = {listed_folder_};
         input.pattern = ui_->PLGS_searchString->text().toStdString();
     } else {
-        input.paths = request.files;
+        input.paths = files;
     }
-    // A clicked name is found by its name in every table, as on the command line.
-    const auto column = [&](std::size_t position, const std::optional<std::string>& name) {
-        return name && !cli::column_by_name(*name).has_value() ? "#" + std::to_string(position) : name.value_or("");
+    // A clicked name is found by its name in every table, as on the command
+    // line; a name that reads as "#N" is kept as its position.
+    const auto column = [&](std::size_t position) {
+        std::string name = column_list_->item(static_cast<int>(position))->text().toStdString();
+        return cli::column_by_name(name) ? name : "#" + std::to_string(position);
     };
-    input.id_column = column(request.identifier_position, request.identifier_name);
-    input.value_column = column(request.value_position, request.value_name);
-    if (request.sample_position) input.sample_column = column(*request.sample_position, request.sample_name);
-    input.header_line = request.header_line;
-    input.separators = request.separators;
+    input.id_column = column(choice.identifier_position);
+    input.value_column = column(choice.value_position);
+    if (samples >= 0) input.sample_column = column(static_cast<std::size_t>(samples));
+    input.header_line = header_line();
+    input.separators = separator_options();
     input.keep_quant_errors = !ui_->delete_quant_error->isChecked();
     input.decimal_separator = decimal_separator();
     input.sample_names = sample_naming();
-    input.combine = request.combining;
+    input.combine = combining_from_text(ui_->combine_repeats->currentText().toStdString()).value_or(Combining::last);
     return input;
 }
 
-bool FilesPage::converts_whole_folder(const ConversionRequest& request) const {
-    return !listed_folder_.empty() && static_cast<int>(request.files.size()) == ui_->PLGS_files->count();
+bool FilesPage::converts_whole_folder(const std::vector<std::string>& files) const {
+    return !listed_folder_.empty() && static_cast<int>(files.size()) == ui_->PLGS_files->count();
 }
 
 SampleNaming FilesPage::sample_naming() const {
@@ -502,6 +505,7 @@ void FilesPage::start_conversion() {
     model.reset_filter_controls();
     converting_ = true;
 
+    InputSettings input = settings_from_controls(choice, samples);
     ConversionRequest request;
     request.files = selected_files();
     request.column_count = static_cast<std::size_t>(column_list_->count());
@@ -515,20 +519,19 @@ void FilesPage::start_conversion() {
     request.identifier_name = clicked(choice.identifier_position);
     request.value_name = clicked(choice.value_position);
     if (samples >= 0) request.sample_name = clicked(static_cast<std::size_t>(samples));
-    request.separators = separator_options();
+    request.separators = input.separators;
     // Named as the batch tool names them: below the folder searched when the
     // whole folder is converted, else by the paths as given.
-    if (samples < 0 && sample_naming() != SampleNaming::file) {
-        const std::string searched = converts_whole_folder(request) ? listed_folder_ : std::string();
+    if (samples < 0 && input.sample_names != SampleNaming::file) {
+        const std::string searched = converts_whole_folder(request.files) ? listed_folder_ : std::string();
         for (const std::string& file : request.files)
-            request.sample_names.push_back(sample_name_for(file, searched, sample_naming()));
+            request.sample_names.push_back(sample_name_for(file, searched, input.sample_names));
     }
-    request.combining =
-        combining_from_text(ui_->combine_repeats->currentText().toStdString()).value_or(Combining::last);
-    request.decimal_separator = decimal_separator();
+    request.combining = input.combine;
+    request.decimal_separator = input.decimal_separator;
     request.hints = {.sample_names = "\"sample names\": folder (Expert Options)",
                      .combine = "\"repeated IDs\" (Expert Options)"};
-    request.header_line = header_line();
+    request.header_line = input.header_line;
     ui_->ProgressBar_converting->setRange(0, static_cast<int>(request.files.size()));
     ui_->ProgressBar_converting->setValue(0);
 
@@ -538,11 +541,11 @@ void FilesPage::start_conversion() {
             matrix = convert_files(request, context().observer, &buffer_);
         } catch (const FileError& error) {
             // A table lacking a column the chosen program's layout names says so.
-            throw with_layout_named(error, layout_, input_settings(request));
+            throw with_layout_named(error, layout_, input);
         }
         context().observer.show_warnings();
         ui_->delete_quant_error->setEnabled(false);
-        if (ui_->delete_quant_error->isChecked())
+        if (!input.keep_quant_errors)
             delete_quantification_errors(matrix, kMatrixDecimalSeparator, !ui_->no_quant_error_mess->isChecked(),
                                          context().observer);
         context().observer.show_warnings();  // the samples removed for another reason
@@ -558,7 +561,6 @@ void FilesPage::start_conversion() {
         update_start_button();
         return;
     }
-    InputSettings input = input_settings(request);
     host.take_conversion(std::move(matrix), std::move(request.files),
                          std::move(input));  // ends the converting state on the way
     ui_->Image_Start_converting->setVisible(false);

@@ -63,10 +63,12 @@ private:
     void choose_layout(int index);
     // The chosen layout's columns, selected in the header just listed.
     void select_layout_columns(const std::vector<std::string>& names);
-    // The conversion about to start, as the batch tool would run it.
-    InputSettings input_settings(const ConversionRequest& request) const;
-    // Whether the conversion takes every table the folder search listed.
-    bool converts_whole_folder(const ConversionRequest& request) const;
+    // The conversion about to start, as the batch tool would run it: the
+    // controls read once, with the chosen columns and the samples' column
+    // (-1: a table per sample).
+    InputSettings settings_from_controls(const ColumnChoice& choice, int samples) const;
+    // Whether the conversion takes every table (of `files`) the folder search listed.
+    bool converts_whole_folder(const std::vector<std::string>& files) const;
     SampleNaming sample_naming() const;
     // The folder searched last (kept across runs), or the home folder.
     QString standard_folder() const;
