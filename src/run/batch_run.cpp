@@ -86,23 +86,10 @@ RunTables find_run_tables(const InputSettings& input, ProgressObserver& observer
     return tables;
 }
 
-OutputMatrix run_tables(const RunSettings& settings, const RunTables& tables, ProgressObserver& observer,
-                        RunReport* report, const RunHooks& hooks) {
+ConversionRequest conversion_request(const InputSettings& input, const RunTables& tables,
+                                     const std::vector<std::string>& names, const std::string& header_file,
+                                     const ProgramLayout* layout) {
     const std::vector<std::string>& files = tables.files;
-    const InputSettings& input = settings.input;
-    const auto step = [&](const char* name) {
-        if (hooks.step) hooks.step(name);
-    };
-    if (report) report->take_tables(files.size());
-
-    step("reading the first table's header");
-    // The columns are chosen from the first header, as in the window: that of
-    // the first table, or of the first one after it when it is empty.
-    const FirstHeader header = read_first_header(files, input.separators, input.header_line);
-    if (header.file == files.size()) throw std::runtime_error(all_tables_empty_message(files.front()));
-    if (header.file > 0) observer.warning(empty_first_table_message(files.front(), files[header.file]));
-    const std::string& header_file = files[header.file];
-    const std::vector<std::string>& names = header.names;
     if (names.size() < 2)
         throw UsageError(header_file +
                          ": only one column found in the header; choose the right column separator (--separator)");
@@ -111,8 +98,8 @@ OutputMatrix run_tables(const RunSettings& settings, const RunTables& tables, Pr
         try {
             return resolve_column(flag, column, names, header_file);
         } catch (const UsageError& error) {
-            if (hooks.layout && table_layout_expects(*hooks.layout, input, column))
-                throw UsageError(error.what() + table_layout_note(*hooks.layout));
+            if (layout && table_layout_expects(*layout, input, column))
+                throw UsageError(error.what() + table_layout_note(*layout));
             throw;
         }
     };
@@ -142,15 +129,37 @@ OutputMatrix run_tables(const RunSettings& settings, const RunTables& tables, Pr
             request.sample_names.push_back(sample_name_for(files[i], tables.folders[i], input.sample_names));
     request.combining = input.combine;
     request.decimal_separator = input.decimal_separator;
+    return request;
+}
+
+OutputMatrix convert_tables(const ConversionRequest& request, const InputSettings& input, const ProgramLayout* layout,
+                            ProgressObserver& observer, StringGrid* read_buffer) {
+    try {
+        return convert_files(request, observer, read_buffer);
+    } catch (const FileError& error) {
+        throw with_layout_named(error, layout, input);
+    }
+}
+
+OutputMatrix run_tables(const RunSettings& settings, const RunTables& tables, ProgressObserver& observer,
+                        RunReport* report, const RunHooks& hooks) {
+    const std::vector<std::string>& files = tables.files;
+    const InputSettings& input = settings.input;
+    const auto step = [&](const char* name) {
+        if (hooks.step) hooks.step(name);
+    };
+    if (report) report->take_tables(files.size());
+
+    step("reading the first table's header");
+    // The columns are chosen from the first header, as in the window: that of
+    // the first table, or of the first one after it when it is empty.
+    const FirstHeader header = read_first_header(files, input.separators, input.header_line);
+    if (header.file == files.size()) throw std::runtime_error(all_tables_empty_message(files.front()));
+    if (header.file > 0) observer.warning(empty_first_table_message(files.front(), files[header.file]));
+    const ConversionRequest request = conversion_request(input, tables, header.names, files[header.file], hooks.layout);
 
     step("converting the tables");
-    OutputMatrix matrix = [&] {
-        try {
-            return convert_files(request, observer);
-        } catch (const FileError& error) {
-            throw with_layout_named(error, hooks.layout, input);
-        }
-    }();
+    OutputMatrix matrix = convert_tables(request, input, hooks.layout, observer);
     step("gathering the report's summary");
     if (hooks.converted) hooks.converted();
     if (report) report->take_converted(matrix);

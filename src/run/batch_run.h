@@ -2,14 +2,18 @@
 // The road from result tables to the final matrix as the batch tool runs it:
 // the tables found, the columns chosen in the first header, the conversion,
 // the removal of failed quantifications, the filters and the trimming. The
-// window runs the same road to save the report of its settings.
+// window runs the same road to save the report of its settings, and makes
+// its own conversion's request and matrix here too (conversion_request,
+// convert_tables).
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "core/conversion.h"
 #include "core/output_matrix.h"
 #include "core/progress.h"
+#include "core/string_grid.h"
 #include "run/run_report.h"
 #include "run/run_settings.h"
 #include "run/table_layouts.h"
@@ -38,6 +42,20 @@ struct RunTables {
 // file as named. Throws FileError for a path that does not exist or is no
 // regular file.
 RunTables find_run_tables(const InputSettings& input, ProgressObserver& observer);
+
+// The request that converts `tables` as `input` says, its columns chosen in
+// `names`, the first header (that of `header_file`). Throws UsageError, naming
+// the option, for a header of one column or a column choice that does not
+// fit it; with the note of `layout` (may be null) when the column is one it
+// chose. A front end sets what is its own after (hints, threads, limits).
+ConversionRequest conversion_request(const InputSettings& input, const RunTables& tables,
+                                     const std::vector<std::string>& names, const std::string& header_file,
+                                     const ProgramLayout* layout);
+
+// convert_files() on the request; a table lacking a column that `layout`
+// chose and `input` still uses is told with the layout's name.
+OutputMatrix convert_tables(const ConversionRequest& request, const InputSettings& input, const ProgramLayout* layout,
+                            ProgressObserver& observer, StringGrid* read_buffer = nullptr);
 
 // Runs the road on the tables (not none) and returns the final matrix; the
 // report, when given, gathers its figures on the way and is prepared from

@@ -18,6 +18,7 @@
 #include "core/quantification_errors.h"
 #include "core/text_decoding.h"
 #include "filters/working_model.h"
+#include "run/batch_run.h"
 #include "run/command_line.h"
 #include "ui/guide_frame.h"
 #include "ui/user_dialogs.h"
@@ -370,6 +371,7 @@ void FilesPage::list_selected_header() {
     try {
         FirstHeader header = read_first_header(candidates, separator_options(), header_line());
         names = std::move(header.names);
+        listed_header_file_ = header.file < candidates.size() ? candidates[header.file] : candidates.front();
         // Told once for each table it happens with, not on each listing again.
         const std::string empty = header.file > 0 ? candidates.front() : std::string();
         if (!empty.empty() && empty != told_empty_) {
@@ -506,43 +508,25 @@ void FilesPage::start_conversion() {
     converting_ = true;
 
     InputSettings input = settings_from_controls(choice, samples);
-    ConversionRequest request;
-    request.files = selected_files();
-    request.column_count = static_cast<std::size_t>(column_list_->count());
-    request.identifier_position = choice.identifier_position;
-    request.value_position = choice.value_position;
-    if (samples >= 0) request.sample_position = static_cast<std::size_t>(samples);
-    // The clicked names are found in each table's own header.
-    const auto clicked = [&](std::size_t row) {
-        return ui_->CSV_Spalten->item(static_cast<int>(row))->text().toStdString();
-    };
-    request.identifier_name = clicked(choice.identifier_position);
-    request.value_name = clicked(choice.value_position);
-    if (samples >= 0) request.sample_name = clicked(static_cast<std::size_t>(samples));
-    request.separators = input.separators;
+    cli::RunTables tables;
+    tables.files = selected_files();
     // Named as the batch tool names them: below the folder searched when the
     // whole folder is converted, else by the paths as given.
-    if (samples < 0 && input.sample_names != SampleNaming::file) {
-        const std::string searched = converts_whole_folder(request.files) ? listed_folder_ : std::string();
-        for (const std::string& file : request.files)
-            request.sample_names.push_back(sample_name_for(file, searched, input.sample_names));
-    }
-    request.combining = input.combine;
-    request.decimal_separator = input.decimal_separator;
-    request.hints = {.sample_names = "\"sample names\": folder (Expert Options)",
-                     .combine = "\"repeated IDs\" (Expert Options)"};
-    request.header_line = input.header_line;
-    ui_->ProgressBar_converting->setRange(0, static_cast<int>(request.files.size()));
+    tables.folders.assign(tables.files.size(), converts_whole_folder(tables.files) ? listed_folder_ : std::string());
+    ui_->ProgressBar_converting->setRange(0, static_cast<int>(tables.files.size()));
     ui_->ProgressBar_converting->setValue(0);
 
     OutputMatrix matrix;
     try {
-        try {
-            matrix = convert_files(request, context().observer, &buffer_);
-        } catch (const FileError& error) {
-            // A table lacking a column the chosen program's layout names says so.
-            throw with_layout_named(error, layout_, input);
-        }
+        // The columns listed are the first header; its names include the
+        // debug mode's lines, which widen the read buffer as they always did.
+        std::vector<std::string> names;
+        for (int i = 0; i < column_list_->count(); ++i) names.push_back(column_list_->item(i)->text().toStdString());
+        ConversionRequest request = cli::conversion_request(input, tables, names, listed_header_file_, layout_);
+        request.hints = {.sample_names = "\"sample names\": folder (Expert Options)",
+                         .combine = "\"repeated IDs\" (Expert Options)"};
+        // A table lacking a column the chosen program's layout names says so.
+        matrix = cli::convert_tables(request, input, layout_, context().observer, &buffer_);
         context().observer.show_warnings();
         ui_->delete_quant_error->setEnabled(false);
         if (!input.keep_quant_errors)
@@ -561,7 +545,7 @@ void FilesPage::start_conversion() {
         update_start_button();
         return;
     }
-    host.take_conversion(std::move(matrix), std::move(request.files),
+    host.take_conversion(std::move(matrix), std::move(tables.files),
                          std::move(input));  // ends the converting state on the way
     ui_->Image_Start_converting->setVisible(false);
     ui_->delete_quant_error->setEnabled(true);
