@@ -37,9 +37,6 @@ public:
     void end_converting() { converting_ = false; }
     void show_conversion_status(const QString& text);
     void show_conversion_progress(int position, int maximum);
-    // The separator chosen under Expert Options, which the next conversion's
-    // matrix is read with.
-    std::string decimal_separator() const;
     // The last table's lines as read, for the debug grid.
     const StringGrid& read_buffer() const { return buffer_; }
     // Searches the folder (its path as the file system's bytes) as the
@@ -55,8 +52,11 @@ signals:
 private:
     QStringList tab_order() const override;
     void connect_controls() override;
+    // Controls a conversion reads once, as it starts (settings_from_controls);
+    // the header's listing reads the first two as well.
     SeparatorOptions separator_options() const;
     std::size_t header_line() const;
+    std::string decimal_separator() const;  // the separator chosen under Expert Options
     // The selected files' paths, as the file system's bytes.
     std::vector<std::string> selected_files() const;
     // "tables from": the program's layout fills the controls it names.
