@@ -16,6 +16,7 @@
 #include "core/record_splitting.h"
 #include "core/sample_naming.h"
 #include "filters/filter_pipeline.h"
+#include "run/column_choice.h"
 #include "run/command_line.h"
 
 namespace tabulome::cli {

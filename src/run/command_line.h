@@ -52,15 +52,4 @@ std::string shell_command(const std::vector<std::string>& arguments);
 // it stands.
 std::string unescape_option_text(std::string_view text);
 
-// The name of a column given as a name, read as the headers' names are; none
-// for the "#N" form, which keeps its position in every table.
-std::optional<std::string> column_by_name(std::string_view column);
-
-// The position of a column given as a header name (exact, else under the
-// a-to-z folding) or as "#N" (0-based). Throws UsageError naming the flag and
-// listing the header's names.
-
-std::size_t resolve_column(std::string_view flag, std::string_view column, const std::vector<std::string>& names,
-                           std::string_view file);
-
 }  // namespace tabulome::cli

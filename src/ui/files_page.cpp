@@ -19,7 +19,7 @@
 #include "core/text_decoding.h"
 #include "filters/working_model.h"
 #include "run/batch_run.h"
-#include "run/command_line.h"
+#include "run/column_choice.h"
 #include "ui/guide_frame.h"
 #include "ui/user_dialogs.h"
 #include "ui/widget_helpers.h"

@@ -1,0 +1,24 @@
+#pragma once
+// The columns a run chooses, each given as a header name or as "#N": how
+// each table finds it, and its position in the first header. Both front ends
+// choose their columns this way.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tabulome::cli {
+
+// The name of a column given as a name, read as the headers' names are; none
+// for the "#N" form, which keeps its position in every table.
+std::optional<std::string> column_by_name(std::string_view column);
+
+// The position of a column given as a header name (exact, else under the
+// a-to-z folding) or as "#N" (0-based). Throws UsageError naming the flag and
+// listing the header's names.
+std::size_t resolve_column(std::string_view flag, std::string_view column, const std::vector<std::string>& names,
+                           std::string_view file);
+
+}  // namespace tabulome::cli
