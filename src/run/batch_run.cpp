@@ -142,6 +142,7 @@ OutputMatrix run_tables(const RunSettings& settings, const RunTables& tables, Pr
             request.sample_names.push_back(sample_name_for(files[i], tables.folders[i], input.sample_names));
     request.combining = input.combine;
     request.decimal_separator = input.decimal_separator;
+    request.hints = {.sample_names = "--sample-names folder", .combine = "--combine"};
 
     step("converting the tables");
     OutputMatrix matrix = [&] {
