@@ -228,6 +228,7 @@ std::string check_conversion(std::string_view input) {
         InputReader reader(input);
         const unsigned flags = reader.option(8);
         ConversionRequest request;
+        request.hints.combine = "--combine";  // the choice the model's warnings name
         request.identifier_position = flags & 1 ? 1 : 0;
         request.value_position = flags & 1 ? 0 : 1;
         if (flags & 2) {

@@ -47,6 +47,7 @@ protected:
         ConversionRequest request;
         for (std::size_t i = 0; i < contents.size(); ++i)
             request.files.push_back(folder.write(prefix + std::to_string(i + 1) + ".csv", contents[i]));
+        request.hints = testing::batch_tool_hints();
         return request;
     }
 
@@ -388,6 +389,7 @@ TEST_F(Conversion, EveryNumberOfReadersGivesTheSameMatrix) {
     for (std::size_t i = 0; i < contents.size(); ++i)
         request.files.push_back(folder.write("f" + std::to_string(i + 1) + ".csv", contents[i]));
     request.column_count = 2;
+    request.hints = testing::batch_tool_hints();
     for (const std::size_t readers : kReaderCounts) {
         SCOPED_TRACE(readers);
         request.reading_threads = readers;
@@ -600,6 +602,19 @@ TEST_F(Conversion, RepeatedIdentifiersAreKeptOrCombinedAsAsked) {
     }
 }
 
+TEST_F(Conversion, ARequestWithoutHintsWarnsWithoutNamingAChoice) {
+    // The core knows no front end's words: the warning ends where the hint would follow.
+    ConversionRequest request;
+    request.files = {folder.write("f1.csv", "n,v\nP1,1\nP1,2\n")};
+    request.column_count = 2;
+    request.value_position = 1;
+    const auto m = convert_files(request, observer);
+    EXPECT_EQ(row_text(m, 1), "f1.csv|1|2");
+    EXPECT_EQ(observer.messages,
+              (std::vector<std::string>{request.files[0] + ": 1 identifier occurs in several records, the first "
+                                                           "\"P1\"; the last value was kept"}));
+}
+
 TEST_F(SampleColumn, RepeatedRecordsCombineAlikeWholeOrInPieces) {
     // Records (s{i%3}, P{i%5}, i): s0's P0 holds 0, 15, ..., 585 (40 records,
     // 15 * (0 + ... + 39) = 11700), and 0.5 more from the second table.
@@ -613,6 +628,7 @@ TEST_F(SampleColumn, RepeatedRecordsCombineAlikeWholeOrInPieces) {
         std::vector<std::vector<std::string>> told;
         for (const std::uint64_t piece_bytes : {std::uint64_t{0}, std::uint64_t{64}}) {
             ConversionRequest request = testing::run_protein_amount(request_for(tables, "t").files);
+            request.hints = testing::batch_tool_hints();
             request.piece_bytes = piece_bytes;
             request.reading_threads = 2;
             request.combining = combining;
@@ -663,6 +679,7 @@ TEST_F(SampleColumn, ACellFirstWrittenAfterItsRowsFirstRepeatIsFoundAgain) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(combining_text(c.combining)));
         ConversionRequest request = testing::run_protein_amount(request_for({table}, "t").files);
+        request.hints = testing::batch_tool_hints();
         request.combining = c.combining;
         observer.messages.clear();
         const OutputMatrix m = convert_files(request, observer);

@@ -315,6 +315,7 @@ TEST_F(ParquetConversion, DoubleValuesGiveTheirTextsAndCountsWithNullsAndPlainPa
     };
     ConversionRequest request = testing::run_protein_amount({folder.write(
         "report.parquet", testing::parquet_file({{"run", 6, 1, 0}, {"protein", 6, 1, 0}, {"amount", 5, 1}}, groups))});
+    request.hints = testing::batch_tool_hints();
     class Warnings : public ProgressObserver {
     public:
         void warning(std::string_view text) override { texts.emplace_back(text); }

@@ -60,6 +60,9 @@ TEST(SampleNaming, SharedNamesAreListedOnceEachTheFirstFew) {
     EXPECT_EQ(shared_sample_names_message({"a", "a", "b", "b", "c", "c", "d", "d"}, "H"),
               "4 sample names are shared by several tables: \"a\" (2 tables), \"b\" (2 tables), \"c\" (2 tables), "
               "…; to tell them apart, try H");
+    // A front end that names no way gets the list alone.
+    EXPECT_EQ(shared_sample_names_message({"a", "a"}, ""),
+              "1 sample name is shared by several tables: \"a\" (2 tables)");
 }
 
 }  // namespace

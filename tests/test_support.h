@@ -59,6 +59,11 @@ inline std::string row_text(const StringGrid& grid, std::size_t row) {
     return text;
 }
 
+// The choices the conversion's warnings name, as the batch tool sets them:
+// a test that reads those warnings whole sets them on its request, as each
+// front end does.
+inline ChoiceHints batch_tool_hints() { return {.sample_names = "--sample-names folder", .combine = "--combine"}; }
+
 // A conversion of long tables whose records are (run, protein, amount): the
 // samples in column #0, the identifiers in #1, the values in #2.
 inline ConversionRequest run_protein_amount(std::vector<std::string> files) {

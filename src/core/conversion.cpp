@@ -731,7 +731,9 @@ std::string repeated_identifiers_message(const std::string& path, std::size_t co
                        (count == 1 ? " identifier occurs" : " identifiers occur") + " in several records" +
                        (sample ? " of a sample" : "") + ", the first \"" + std::string(first) + "\"";
     if (sample) text += " in \"" + std::string(*sample) + "\"";
-    return text + "; the last value was kept; " + std::string(hint) + " chooses";
+    text += "; the last value was kept";
+    if (!hint.empty()) text += "; " + std::string(hint) + " chooses";
+    return text;
 }
 
 std::string combined_out_of_range_message(std::size_t count, std::string_view first, std::string_view sample) {

@@ -19,11 +19,12 @@ namespace tabulome {
 
 inline constexpr std::size_t kReadingThreadsByMachine = static_cast<std::size_t>(-1);
 
-// How the conversion's warnings name the choice that settles them: the batch
-// tool's options, or the window's controls.
+// How the conversion's warnings name the choice that settles them, in the
+// words of the front end that asks (its options, or its controls); empty:
+// the warning names no choice.
 struct ChoiceHints {
-    std::string sample_names = "--sample-names folder";
-    std::string combine = "--combine";
+    std::string sample_names;
+    std::string combine;
 };
 
 struct ConversionRequest {
@@ -97,7 +98,8 @@ std::string empty_identifiers_message(const std::string& path, std::size_t count
 
 // The warning for a table whose records name identifiers again within a
 // sample, the last value kept: how many identifiers, the first of them, and
-// for a table of many samples the sample.
+// for a table of many samples the sample; then the choice `hint` names,
+// where it names one.
 std::string repeated_identifiers_message(const std::string& path, std::size_t count, std::string_view first,
                                          const std::optional<std::string_view>& sample, std::string_view hint);
 // The warning for combined cells whose result lies beyond a double's range;

@@ -82,7 +82,7 @@ std::string shared_sample_names_message(const std::vector<std::string>& names, s
         text += "\"" + std::string(shared[i]) + "\" (" + std::to_string(tables[shared[i]]) + " tables)";
     }
     if (shared.size() > kSharedNamesListed) text += ", …";
-    text += "; to tell them apart, try " + std::string(hint);
+    if (!hint.empty()) text += "; to tell them apart, try " + std::string(hint);
     return text;
 }
 

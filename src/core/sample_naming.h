@@ -24,7 +24,7 @@ std::string sample_name_for(std::string_view path, std::string_view searched_fol
 
 // The warning for tables that share a sample name, naming the first few of
 // those names; empty when every name is distinct. `hint` says how to tell the
-// tables apart ("--sample-names folder").
+// tables apart ("--sample-names folder"); empty: the warning names no way.
 std::string shared_sample_names_message(const std::vector<std::string>& names, std::string_view hint);
 
 }  // namespace tabulome

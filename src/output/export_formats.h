@@ -1,9 +1,9 @@
 #pragma once
 // The formats the matrix is exported in, one entry each: its name, file
 // ending, limits and writer. The batch tool picks the entry by the output's
-// ending, the window by the entry's radio button, whose save dialog and
-// messages come from the entry too; neither knows a format by name, so a new
-// format is an entry here (and its writer) plus its radio button.
+// ending, the window by the entry's radio button, which it builds from the
+// entry as it does the save dialog and the messages; neither knows a format
+// by name, so a new format is an entry here and its writer.
 
 #include <cstddef>
 #include <span>
@@ -28,8 +28,13 @@ struct ExportOptions {
 };
 
 struct ExportFormat {
-    std::string_view ending{};         // without the dot, lower case: "xlsx"
-    std::string_view control_name{};   // the window's radio button
+    std::string_view ending{};        // without the dot, lower case: "xlsx"
+    std::string_view control_name{};  // the window's radio button
+    std::string_view caption{};       // its text
+    // Its width in the window's "as" box; the CSV one leaves room for the
+    // delimiter field beside it.
+    int button_width = 0;
+    bool window_default = false;       // checked when the window opens
     std::string_view dialog_title{};   // the save dialog's title
     std::string_view dialog_suffix{};  // what the save dialog appends to a name without ending
     std::string_view saving_status{};  // the window's status line while writing

@@ -130,6 +130,9 @@ ConversionRequest conversion_request(const InputSettings& input, const RunTables
             request.sample_names.push_back(sample_name_for(files[i], tables.folders[i], input.sample_names));
     request.combining = input.combine;
     request.decimal_separator = input.decimal_separator;
+    // How the batch tool's messages name the choices that settle them; the
+    // window sets its own.
+    request.hints = {.sample_names = "--sample-names folder", .combine = "--combine"};
     return request;
 }
 

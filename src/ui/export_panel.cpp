@@ -22,15 +22,45 @@
 
 namespace tabulome::ui {
 
+namespace {
+
+// The "as" box: a radio button per format, one under the other, and below
+// them the checkbox that turns the matrix.
+constexpr int kFormatLeft = 8;
+constexpr int kFirstFormatTop = 12;
+constexpr int kFormatStep = 14;
+constexpr int kFormatHeight = 16;
+constexpr int kBoxBottomMargin = 2;
+
+}  // namespace
+
 ExportPanel::ExportPanel(QWidget* parent) : Panel(parent), ui_(std::make_unique<Ui::ExportPanel>()) {
     set_up_form(*ui_);
+    add_format_buttons();
+    ui_->CSV_delimiter->setText(from_utf8(ExportSettings{}.delimiter));
 }
 
 ExportPanel::~ExportPanel() = default;
 
+void ExportPanel::add_format_buttons() {
+    int top = kFirstFormatTop;
+    for (const ExportFormat& format : export_formats()) {
+        auto* button = new QRadioButton(from_utf8(format.caption), ui_->SaveAs);
+        button->setObjectName(from_utf8(format.control_name));
+        button->setGeometry(kFormatLeft, top, format.button_width, kFormatHeight);
+        button->setChecked(format.window_default);
+        top += kFormatStep;
+    }
+    ui_->identifiers_as_rows->move(kFormatLeft, top);
+    ui_->SaveAs->resize(ui_->SaveAs->width(), top + kFormatHeight + kBoxBottomMargin);
+}
+
 QStringList ExportPanel::tab_order() const {
-    return {"Export_button",     "Copy_command",        "save_as_csv",   "save_as_excel",
-            "save_as_excel2007", "identifiers_as_rows", "CSV_delimiter", "tab_button"};
+    QStringList order = {"Export_button", "Copy_command"};
+    for (const ExportFormat& format : export_formats()) order << from_utf8(format.control_name);
+    return order << "identifiers_as_rows"
+                 << "CSV_delimiter"
+                 << "tab_button";
 }
 
 void ExportPanel::connect_controls() {

@@ -2,7 +2,8 @@
 // "Export Preview": the matrix as the preview shows it, in the format of the
 // radio button checked (an entry of export_formats.h: CSV or an Excel
 // workbook of either format), never onto one of the tables it was converted
-// from. Its layout is export_panel.ui.
+// from. Its layout is export_panel.ui, but for the formats' radio buttons,
+// which it builds from the list of formats.
 
 #include <QString>
 #include <functional>
@@ -57,6 +58,9 @@ public:
     void cancel_export() { cancelled_ = true; }
 
 private:
+    // A radio button per entry of export_formats(), in the "as" box that
+    // grows with them.
+    void add_format_buttons();
     QStringList tab_order() const override;
     void connect_controls() override;
     // "Export Preview": asks for a file and writes the matrix in the format

@@ -68,6 +68,16 @@ FilesPage::FilesPage(QWidget* parent) : Panel(parent), ui_(std::make_unique<Ui::
     column_list_ = ui_->CSV_Spalten;
     identifier_tag_ = ui_->Label1;
     column_list_guide_ = ui_->Image_CSV_Spalten1;
+    // The controls start at the run's defaults.
+    const InputSettings defaults;
+    ui_->PLGS_searchString->setText(from_utf8(defaults.pattern));
+    ui_->diff_separator->setText(from_utf8(defaults.separators.diff_separator));
+    ui_->Header_comma_replacer->setText(from_utf8(defaults.separators.header_comma_replacer));
+    ui_->Decimal_separator->setCurrentText(from_utf8(defaults.decimal_separator));
+    ui_->Header_line->setValue(static_cast<int>(defaults.header_line));
+    ui_->delete_quant_error->setChecked(!defaults.keep_quant_errors);
+    ui_->sample_names->setCurrentText(from_utf8(sample_naming_text(defaults.sample_names)));
+    ui_->combine_repeats->setCurrentText(from_utf8(combining_text(defaults.combine)));
 }
 
 FilesPage::~FilesPage() = default;
@@ -86,7 +96,6 @@ void FilesPage::connect_controls() {
                        .value(QString::fromLatin1(kLastFolderKey))
                        .toString();
     show_standard_folder();
-    ui_->Decimal_separator->setCurrentText(from_utf8(kDefaultDecimalSeparator));
     ui_->tables_from->addItem(QStringLiteral("any program"));
     for (const ProgramLayout& layout : table_layouts()) {
         ui_->tables_from->addItem(from_utf8(layout.name));

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include "filters/filter_settings.h"
 #include "filters/header_prefix_filter.h"
 #include "filters/working_model.h"
 #include "ui/guide_frame.h"
@@ -27,6 +28,17 @@ FilterPanel::FilterPanel(QWidget* parent) : Panel(parent), ui_(std::make_unique<
     // The layout's object names stay for the tests; the code uses names
     // that say what the controls are.
     feature_example_label_ = ui_->Label9;
+    // The fields start at the run's defaults.
+    const ThresholdSettings threshold;
+    ui_->threshold->setText(from_utf8(setting_number_text(threshold.threshold)));
+    ui_->th_percentage->setText(from_utf8(setting_number_text(threshold.percentage)));
+    const ReplicateSettings replicate;
+    const ReplicateRequirement& requirement = replicate.requirement;
+    ui_->repThresholdEdit->setText(from_utf8(setting_number_text(requirement.threshold)));
+    ui_->replicate_numberOFreps->setText(from_utf8(setting_number_text(requirement.count)));
+    ui_->replicate_percOFreps->setText(from_utf8(setting_number_text(requirement.percentage)));
+    (requirement.absolute ? ui_->rep_thresh_UseAbsolut : ui_->rep_thresh_UsePercent)->setChecked(true);
+    ui_->repl_auto_selection->setChecked(!replicate.feature);
 }
 
 FilterPanel::~FilterPanel() = default;

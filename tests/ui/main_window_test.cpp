@@ -264,6 +264,52 @@ private slots:
         QCOMPARE(control<QPushButton>("HelpBtn1")->toolTipDuration(), 500 * 10);  // "Show help." has 10 characters
     }
 
+    void the_controls_start_as_the_design_shows_them() {
+        // The texts a user sees before touching anything, as the design has
+        // them: set at start from the run's defaults and the list of formats.
+        const std::pair<const char*, const char*> texts[] = {
+            {"PLGS_searchString", "*final_protein.csv"},
+            {"diff_separator", ";"},
+            {"Header_comma_replacer", "."},
+            {"threshold", "10"},
+            {"th_percentage", "20"},
+            {"repThresholdEdit", "10"},
+            {"replicate_numberOFreps", "2"},
+            {"replicate_percOFreps", "66"},
+            {"CSV_delimiter", ";"},
+        };
+        for (const auto& [name, text] : texts) QVERIFY2(control<QLineEdit>(name)->text() == QLatin1String(text), name);
+        QCOMPARE(control<QComboBox>("Decimal_separator")->currentText(), QStringLiteral(","));
+        QCOMPARE(control<QComboBox>("sample_names")->currentText(), QStringLiteral("file"));
+        QCOMPARE(control<QComboBox>("combine_repeats")->currentText(), QStringLiteral("last"));
+        QCOMPARE(control<QSpinBox>("Header_line")->value(), 1);
+        QVERIFY(control<QCheckBox>("delete_quant_error")->isChecked());
+        QVERIFY(control<QCheckBox>("repl_auto_selection")->isChecked());
+        QVERIFY(control<QRadioButton>("rep_thresh_UsePercent")->isChecked());
+        QVERIFY(!control<QRadioButton>("rep_thresh_UseAbsolut")->isChecked());
+        // The formats' buttons, one under the other in the "as" box, Excel checked.
+        const struct {
+            const char* name;
+            const char* caption;
+            QRect place;
+            bool checked;
+        } formats[] = {
+            {"save_as_csv", "CSV", {8, 12, 50, 16}, false},
+            {"save_as_excel", "Excel", {8, 26, 125, 16}, true},
+            {"save_as_excel2007", "Excel (2007 or higher)", {8, 40, 128, 16}, false},
+        };
+        for (const auto& f : formats) {
+            auto* button = control<QRadioButton>(f.name);
+            QCOMPARE(button->parentWidget(), control<QGroupBox>("SaveAs"));
+            QCOMPARE(button->text(), QString::fromUtf8(f.caption));
+            QCOMPARE(button->geometry(), f.place);
+            QCOMPARE(button->isChecked(), f.checked);
+            // Greyed with the box, never on its own; the box's tooltip tells of them all.
+            QVERIFY2(!button->testAttribute(Qt::WA_ForceDisabled) && button->toolTip().isEmpty(), f.name);
+        }
+        QCOMPARE(control<QGroupBox>("SaveAs")->geometry(), QRect(91, 7, 137, 72));
+    }
+
     void a_folder_given_at_start_is_searched_as_if_chosen() {
         window->open_folder(QFile::encodeName(study->path()).toStdString());
         QVERIFY(dialogs->folder_requests.empty());  // no chooser was needed
