@@ -496,22 +496,22 @@ TEST(CliOptions, RangeEdgesAreAccepted) {
                                            "--decimal-separator",
                                            "\u066B",
                                            "dir"};
-    const cli::CliOptions options = cli::parse_cli_options(args);
+    const run::CliOptions options = run::parse_cli_options(args);
     EXPECT_EQ(options.run.filters.threshold->threshold, static_cast<long double>(-1e300));
     EXPECT_EQ(options.run.filters.threshold->percentage, 100);
     EXPECT_EQ(options.run.filters.replicate->requirement.count, 0);
     EXPECT_TRUE(options.run.filters.replicate->requirement.absolute);
     EXPECT_EQ(options.run.input.decimal_separator, "\u066B");  // the Arabic decimal separator: one character, two bytes
     const std::vector<std::string> lowest = {"--threshold", "1", "--threshold-percent", "0", "dir"};
-    EXPECT_EQ(cli::parse_cli_options(lowest).run.filters.threshold->percentage, 0);
+    EXPECT_EQ(run::parse_cli_options(lowest).run.filters.threshold->percentage, 0);
 }
 
 TEST(CliOptions, EscapesAndDefaults) {
-    EXPECT_EQ(cli::unescape_option_text("\\t"), "\t");
-    EXPECT_EQ(cli::unescape_option_text("a\\\\tb"), "a\\tb");
-    EXPECT_EQ(cli::unescape_option_text("\\n"), "\\n");
+    EXPECT_EQ(run::unescape_option_text("\\t"), "\t");
+    EXPECT_EQ(run::unescape_option_text("a\\\\tb"), "a\\tb");
+    EXPECT_EQ(run::unescape_option_text("\\n"), "\\n");
     const std::vector<std::string> args = {"--separator=\\t", "--header-comma-replacer", "", "dir"};
-    const cli::CliOptions options = cli::parse_cli_options(args);
+    const run::CliOptions options = run::parse_cli_options(args);
     EXPECT_TRUE(options.run.input.separators.use_column_separator);
     EXPECT_EQ(options.run.input.separators.diff_separator, "\t");
     EXPECT_TRUE(options.run.input.separators.replace_header_commas);
@@ -554,11 +554,11 @@ TEST(CliOptions, EverySettingComesBackFromItsCommandArguments) {
     cases[2].input.sample_names = SampleNaming::folder;
     cases[2].input.combine = Combining::first;
     for (const RunSettings& settings : cases) {
-        const std::vector<std::string> args = cli::command_arguments(settings);
-        EXPECT_EQ(cli::parse_cli_options(args).run, settings) << cli::shell_command(args);
+        const std::vector<std::string> args = run::command_arguments(settings);
+        EXPECT_EQ(run::parse_cli_options(args).run, settings) << run::shell_command(args);
     }
-    EXPECT_EQ(cli::command_arguments(cases[0]), std::vector<std::string>{"study"});
-    EXPECT_EQ(cli::command_arguments(cases[3]), (std::vector<std::string>{"--threshold", "10", "s"}));
+    EXPECT_EQ(run::command_arguments(cases[0]), std::vector<std::string>{"study"});
+    EXPECT_EQ(run::command_arguments(cases[3]), (std::vector<std::string>{"--threshold", "10", "s"}));
 }
 
 // Every option of the table is listed in the usage text, and each one that is
@@ -595,8 +595,8 @@ TEST(CliOptions, EveryOptionIsListedAndComesBackAsGiven) {
     };
     RunSettings untouched;
     untouched.input.paths = {"dir"};
-    const std::string usage = cli::usage_text();
-    for (const cli::OptionEntry& option : cli::option_table()) {
+    const std::string usage = run::usage_text();
+    for (const run::OptionEntry& option : run::option_table()) {
         const std::string long_name(option.long_name);
         std::string synopsis =
             option.short_name.empty() ? long_name : std::string(option.short_name) + ", " + long_name;
@@ -613,17 +613,17 @@ TEST(CliOptions, EveryOptionIsListedAndComesBackAsGiven) {
         const std::vector<std::string> own(given.end() - (option.value_form.empty() ? 0 : 1), given.end());
         given.insert(given.end() - own.size(), long_name);
         given.push_back("dir");
-        const RunSettings settings = cli::parse_cli_options(given).run;
+        const RunSettings settings = run::parse_cli_options(given).run;
         EXPECT_NE(settings, untouched) << long_name << " changes nothing";
-        const std::vector<std::string> written = cli::command_arguments(settings);
+        const std::vector<std::string> written = run::command_arguments(settings);
         std::vector<std::string> expected = {long_name};
         expected.insert(expected.end(), own.begin(), own.end());
         EXPECT_NE(std::ranges::search(written, expected).begin(), written.end())
-            << long_name << ": " << cli::shell_command(written);
-        EXPECT_EQ(cli::parse_cli_options(written).run, settings) << cli::shell_command(written);
+            << long_name << ": " << run::shell_command(written);
+        EXPECT_EQ(run::parse_cli_options(written).run, settings) << run::shell_command(written);
         if (!option.short_name.empty()) {
             std::ranges::replace(given, long_name, std::string(option.short_name));
-            EXPECT_EQ(cli::parse_cli_options(given).run, settings) << option.short_name;
+            EXPECT_EQ(run::parse_cli_options(given).run, settings) << option.short_name;
         }
     }
 }
@@ -649,7 +649,7 @@ TEST(CliOptions, TheCommandListsTheOptionsInItsOrder) {
     every.filters.sample_trimming = TrimCounts{1, 2};
     every.filters.header_trimming = TrimCounts{0, 4};
     every.output = {"out.xlsx", "page.html", ",", true};
-    EXPECT_EQ(cli::shell_command(cli::command_arguments(every)),
+    EXPECT_EQ(run::shell_command(run::command_arguments(every)),
               "tabulome-cli --pattern '*.tsv' --id Gene --value '#2' --sample-column Run --separator '\\t' "
               "--header-comma-replacer _ --header-line 2 --keep-quant-errors --decimal-separator . "
               "--sample-names folder --combine sum --threshold 5 --threshold-percent 30 --rep-threshold 3 "
@@ -663,18 +663,18 @@ TEST(CliOptions, TheCommandListsTheOptionsInItsOrder) {
 TEST(CliOptions, DropPrefixesKeepTheirOrderAndCountOnce) {
     const std::vector<std::string> args = {"--drop-prefix", "REV__", "--drop-prefix", "CON__", "--drop-prefix",
                                            "REV__",         "dir"};
-    const RunSettings parsed = cli::parse_cli_options(args).run;
+    const RunSettings parsed = run::parse_cli_options(args).run;
     EXPECT_EQ(parsed.filters.dropped_prefixes, (std::vector<std::string>{"REV__", "CON__"}));
-    EXPECT_EQ(cli::command_arguments(parsed),
+    EXPECT_EQ(run::command_arguments(parsed),
               (std::vector<std::string>{"--drop-prefix", "REV__", "--drop-prefix", "CON__", "dir"}));
 
     RunSettings window;
     window.input.paths = {"study"};
     window.filters.dropped_prefixes = {"CON__", "REV__", "DECOY_"};
-    const std::vector<std::string> written = cli::command_arguments(window);
-    EXPECT_EQ(cli::shell_command(written),
+    const std::vector<std::string> written = run::command_arguments(window);
+    EXPECT_EQ(run::shell_command(written),
               "tabulome-cli --drop-prefix CON__ --drop-prefix REV__ --drop-prefix DECOY_ study");
-    EXPECT_EQ(cli::parse_cli_options(written).run, window);
+    EXPECT_EQ(run::parse_cli_options(written).run, window);
 }
 
 TEST(CliOptions, TheShellCommandQuotesWhatAShellWouldRead) {
@@ -687,7 +687,7 @@ TEST(CliOptions, TheShellCommandQuotesWhatAShellWouldRead) {
         {{"my folder", "a'b", "$HOME", "*.csv"}, "tabulome-cli 'my folder' 'a'\\''b' '$HOME' '*.csv'"},
         {{"line\nbreak"}, "tabulome-cli 'line\nbreak'"},
     };
-    for (const auto& c : cases) EXPECT_EQ(cli::shell_command(c.args), c.command);
+    for (const auto& c : cases) EXPECT_EQ(run::shell_command(c.args), c.command);
 }
 
 TEST_F(Cli, EachTablesOwnHeaderPlacesTheColumnsChosenByName) {
@@ -892,7 +892,7 @@ TEST(TableLayouts, EachLayoutReadsItsProgramsTables) {
 TEST(TableLayouts, AnyOptionGivenBesideTheLayoutWins) {
     const auto input = [](std::vector<std::string> args) {
         args.push_back("dir");
-        return cli::parse_cli_options(args).run.input;
+        return run::parse_cli_options(args).run.input;
     };
     const InputSettings plain = input({"--layout", "quant-sf"});
     EXPECT_EQ(plain.pattern, "quant.sf*");
@@ -923,8 +923,8 @@ TEST(TableLayouts, AnyOptionGivenBesideTheLayoutWins) {
     EXPECT_EQ(input({"--layout", "instrument"}), input({}));
     for (const ProgramLayout& layout : table_layouts()) {
         const std::vector<std::string> args = {"--layout", std::string(layout.name), "d"};
-        const cli::CliOptions options = cli::parse_cli_options(args);
-        EXPECT_EQ(cli::parse_cli_options(cli::command_arguments(options.run)).run, options.run) << layout.name;
+        const run::CliOptions options = run::parse_cli_options(args);
+        EXPECT_EQ(run::parse_cli_options(run::command_arguments(options.run)).run, options.run) << layout.name;
     }
 }
 

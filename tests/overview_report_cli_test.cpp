@@ -170,7 +170,7 @@ TEST_F(ReportCli, ABadReportFileIsRefusedOrFailsLeavingNoPage) {
                                        "40:2", "--report", old_page, root});
     EXPECT_EQ(failed.status, 2) << failed.out;
     EXPECT_EQ(testing::read_bytes(old_page), "old page");
-    EXPECT_NE(cli::usage_text().find("--report FILE"), std::string::npos);
+    EXPECT_NE(run::usage_text().find("--report FILE"), std::string::npos);
 }
 
 // Three samples of 300 identifiers: wider than an .xls sheet holds.

@@ -27,6 +27,9 @@
 namespace tabulome::cli {
 namespace {
 
+// The run as both front ends describe it.
+using namespace tabulome::run;
+
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
@@ -132,6 +135,7 @@ int run(const CliOptions& options) {
 
 int main(int argc, char** argv) {
     using namespace tabulome::cli;
+    using namespace tabulome::run;
     // Before any thread starts: every later thread inherits the blocked signals.
     catch_interruptions(print_error);
     // For the tests of interruptions: named temporary files, as on a file

@@ -19,7 +19,7 @@
 #include "run/column_choice.h"
 #include "run/command_line.h"
 
-namespace tabulome::cli {
+namespace tabulome::run {
 
 namespace {
 
@@ -184,9 +184,9 @@ OutputMatrix run_tables(const RunSettings& settings, const RunTables& tables, Pr
     return matrix;
 }
 
-}  // namespace tabulome::cli
+}  // namespace tabulome::run
 
-namespace tabulome::cli {
+namespace tabulome::run {
 
 void write_run_report(const RunSettings& settings,
                       const std::function<void(std::size_t position, std::size_t maximum)>& progress) {
@@ -203,4 +203,4 @@ void write_run_report(const RunSettings& settings,
     file.commit();
 }
 
-}  // namespace tabulome::cli
+}  // namespace tabulome::run

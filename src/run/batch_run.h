@@ -18,7 +18,7 @@
 #include "run/run_settings.h"
 #include "run/table_layouts.h"
 
-namespace tabulome::cli {
+namespace tabulome::run {
 
 // What a front end hears of the road besides the observer's reports.
 struct RunHooks {
@@ -73,4 +73,4 @@ OutputMatrix run_tables(const RunSettings& settings, const RunTables& tables, Pr
 void write_run_report(const RunSettings& settings,
                       const std::function<void(std::size_t position, std::size_t maximum)>& progress = {});
 
-}  // namespace tabulome::cli
+}  // namespace tabulome::run

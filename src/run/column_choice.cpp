@@ -6,7 +6,7 @@
 #include "core/record_splitting.h"
 #include "run/command_line.h"
 
-namespace tabulome::cli {
+namespace tabulome::run {
 
 namespace {
 
@@ -54,4 +54,4 @@ std::size_t resolve_column(std::string_view flag, std::string_view column, const
                      std::string(file) + "; its columns are: " + listing());
 }
 
-}  // namespace tabulome::cli
+}  // namespace tabulome::run

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tabulome::cli {
+namespace tabulome::run {
 
 // The name of a column given as a name, read as the headers' names are; none
 // for the "#N" form, which keeps its position in every table.
@@ -21,4 +21,4 @@ std::optional<std::string> column_by_name(std::string_view column);
 std::size_t resolve_column(std::string_view flag, std::string_view column, const std::vector<std::string>& names,
                            std::string_view file);
 
-}  // namespace tabulome::cli
+}  // namespace tabulome::run

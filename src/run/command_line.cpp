@@ -4,7 +4,7 @@
 
 #include "run/option_table.h"
 
-namespace tabulome::cli {
+namespace tabulome::run {
 
 namespace {
 
@@ -201,4 +201,4 @@ std::string shell_command(const std::vector<std::string>& arguments) {
     return command;
 }
 
-}  // namespace tabulome::cli
+}  // namespace tabulome::run

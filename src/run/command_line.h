@@ -14,7 +14,7 @@
 #include "run/run_settings.h"
 #include "run/table_layouts.h"
 
-namespace tabulome::cli {
+namespace tabulome::run {
 
 // A wrong command line; main() prints it with the usage hint and exits with 2.
 class UsageError : public std::runtime_error {
@@ -52,4 +52,4 @@ std::string shell_command(const std::vector<std::string>& arguments);
 // it stands.
 std::string unescape_option_text(std::string_view text);
 
-}  // namespace tabulome::cli
+}  // namespace tabulome::run

@@ -9,7 +9,7 @@
 #include "core/utf8_characters.h"
 #include "filters/header_prefix_filter.h"
 
-namespace tabulome::cli {
+namespace tabulome::run {
 
 namespace {
 
@@ -384,4 +384,4 @@ constexpr OptionEntry kOptions[] = {
 
 std::span<const OptionEntry> option_table() { return kOptions; }
 
-}  // namespace tabulome::cli
+}  // namespace tabulome::run

@@ -19,7 +19,7 @@
 
 #include "run/command_line.h"
 
-namespace tabulome::cli {
+namespace tabulome::run {
 
 // A number option: its value, and its text for messages that quote it.
 struct NumberOption {
@@ -84,4 +84,4 @@ struct OptionEntry {
 // Every option, in the order the usage text lists them.
 std::span<const OptionEntry> option_table();
 
-}  // namespace tabulome::cli
+}  // namespace tabulome::run

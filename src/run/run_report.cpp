@@ -11,7 +11,7 @@
 #include "output/overview_report.h"
 #include "run/command_line.h"
 
-namespace tabulome::cli {
+namespace tabulome::run {
 
 namespace {
 
@@ -124,4 +124,4 @@ void RunReport::write(AtomicFile& file) const {
     naming_memory_step("writing the report " + file.target(), [&] { write_overview_report(file, page_); });
 }
 
-}  // namespace tabulome::cli
+}  // namespace tabulome::run

@@ -15,7 +15,7 @@
 #include "output/atomic_file.h"
 #include "run/run_settings.h"
 
-namespace tabulome::cli {
+namespace tabulome::run {
 
 class RunReport {
 public:
@@ -57,4 +57,4 @@ private:
 // default field values.
 OverviewSettings overview_settings(const FilterSettings& filters);
 
-}  // namespace tabulome::cli
+}  // namespace tabulome::run

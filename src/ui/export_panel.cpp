@@ -150,7 +150,7 @@ void ExportPanel::copy_command() {
         context().dialogs.message(window(), from_utf8(kNoCommandMessage));
         return;
     }
-    QGuiApplication::clipboard()->setText(from_utf8(cli::shell_command(cli::command_arguments(*settings))));
+    QGuiApplication::clipboard()->setText(from_utf8(run::shell_command(run::command_arguments(*settings))));
     context().host.set_status(QStringLiteral("Command copied to the clipboard."));
 }
 

@@ -179,7 +179,7 @@ InputSettings FilesPage::settings_from_controls(const ColumnChoice& choice, int 
     // line; a name that reads as "#N" is kept as its position.
     const auto column = [&](std::size_t position) {
         std::string name = column_list_->item(static_cast<int>(position))->text().toStdString();
-        return cli::column_by_name(name) ? name : "#" + std::to_string(position);
+        return run::column_by_name(name) ? name : "#" + std::to_string(position);
     };
     input.id_column = column(choice.identifier_position);
     input.value_column = column(choice.value_position);
@@ -517,7 +517,7 @@ void FilesPage::start_conversion() {
     converting_ = true;
 
     InputSettings input = settings_from_controls(choice, samples);
-    cli::RunTables tables;
+    run::RunTables tables;
     tables.files = selected_files();
     // Named as the batch tool names them: below the folder searched when the
     // whole folder is converted, else by the paths as given.
@@ -531,11 +531,11 @@ void FilesPage::start_conversion() {
         // debug mode's lines, which widen the read buffer as they always did.
         std::vector<std::string> names;
         for (int i = 0; i < column_list_->count(); ++i) names.push_back(column_list_->item(i)->text().toStdString());
-        ConversionRequest request = cli::conversion_request(input, tables, names, listed_header_file_, layout_);
+        ConversionRequest request = run::conversion_request(input, tables, names, listed_header_file_, layout_);
         request.hints = {.sample_names = "\"sample names\": folder (Expert Options)",
                          .combine = "\"repeated IDs\" (Expert Options)"};
         // A table lacking a column the chosen program's layout names says so.
-        matrix = cli::convert_tables(request, input, layout_, context().observer, &buffer_);
+        matrix = run::convert_tables(request, input, layout_, context().observer, &buffer_);
         context().observer.show_warnings();
         ui_->delete_quant_error->setEnabled(false);
         if (!input.keep_quant_errors)

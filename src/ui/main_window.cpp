@@ -196,7 +196,7 @@ void MainWindow::write_report(const std::string& path) {
         }
     };
     try {
-        cli::write_run_report(*settings, progress);
+        run::write_run_report(*settings, progress);
     } catch (...) {
         restore_buttons();
         set_status(QStringLiteral("status: idle"));
