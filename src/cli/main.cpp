@@ -20,7 +20,7 @@
 #include "output/atomic_file.h"
 #include "output/csv_export.h"
 #include "output/export_formats.h"
-#include "run/batch_run.h"
+#include "run/run_road.h"
 #include "run/command_line.h"
 #include "run/run_report.h"
 
@@ -95,7 +95,6 @@ int run(const CliOptions& options) {
                              },
                          .layout = options.layout};
     const OutputMatrix matrix = run_tables(options.run, tables, observer, report ? &*report : nullptr, hooks);
-    const std::string_view separator = kMatrixDecimalSeparator;
 
     g_step = "writing the matrix";
     // The matrix and the page go to temporary files first and are put in
@@ -113,11 +112,7 @@ int run(const CliOptions& options) {
         // window does; the warning says so first.
         const std::string warning = column_cut_warning(format, matrix.column_count(), out.identifiers_as_rows);
         if (!warning.empty()) observer.information(warning);
-        format.write(matrix, *matrix_file,
-                     {.delimiter = out.delimiter,
-                      .decimal_separator = separator,
-                      .identifiers_as_rows = out.identifiers_as_rows},
-                     {});
+        write_matrix(matrix, format, out, *matrix_file);
     } else {
         FdWriter stdout_writer(STDOUT_FILENO, "standard output");
         write_csv(matrix, out.delimiter, stdout_writer, {}, out.identifiers_as_rows);

@@ -68,7 +68,6 @@ public:
     std::vector<std::string>& deletion_states() { return deletion_states_; }
     const std::vector<std::string>& deletion_states() const { return deletion_states_; }
     const std::string& decimal_separator() const { return decimal_separator_; }
-    void set_decimal_separator(std::string separator) { decimal_separator_ = std::move(separator); }
     // What the fields' texts are read with: the user's own decimal separator,
     // whatever the values' is. Unset: the values'.
     void set_field_separator(std::string separator) { field_separator_ = std::move(separator); }

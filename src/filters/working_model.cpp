@@ -68,12 +68,6 @@ void WorkingModel::reset_filter_controls() {
     replicates_.forget_groups();
 }
 
-void WorkingModel::take_conversion(OutputMatrix matrix, std::string decimal_separator) {
-    const StateChange change(*this);
-    filters_.set_decimal_separator(std::move(decimal_separator));
-    take_conversion(std::move(matrix));
-}
-
 void WorkingModel::take_conversion(OutputMatrix matrix) {
     const StateChange change(*this);
     matrix_ = std::move(matrix);

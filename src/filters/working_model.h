@@ -72,10 +72,6 @@ public:
     // Takes the converted matrix: backup, untrimmed names, mark arrays, the
     // feature field and the untrimmed sample names shown.
     void take_conversion(OutputMatrix matrix);
-    // The same, its cells (and the numeric fields) read from now on with
-    // another decimal separator: the matrix taken before was read with the
-    // old one, and a change in between would mix the two.
-    void take_conversion(OutputMatrix matrix, std::string decimal_separator);
     // The numeric fields are read with this separator (the user's), the
     // cells with the conversion's.
     void set_field_separator(std::string separator) { filters_.set_field_separator(std::move(separator)); }

@@ -15,6 +15,7 @@
 #include "output/excel_export.h"
 #include "output/export_formats.h"
 #include "run/command_line.h"
+#include "run/run_road.h"
 #include "ui/guide_frame.h"
 #include "ui/user_dialogs.h"
 #include "ui/widget_helpers.h"
@@ -132,15 +133,21 @@ std::string ExportPanel::command_output() const {
     return folder.empty() ? name : folder + "/" + name;
 }
 
+ExportSettings ExportPanel::export_settings() const {
+    ExportSettings settings;
+    settings.delimiter = ui_->CSV_delimiter->text().toStdString();
+    settings.identifiers_as_rows = ui_->identifiers_as_rows->isChecked();
+    return settings;
+}
+
 std::optional<RunSettings> ExportPanel::run_settings() const {
     const std::optional<FilterSettings> filters = context().model.run_filter_settings();
     if (!filters) return std::nullopt;
     RunSettings settings;
     settings.input = input_;
     settings.filters = *filters;
+    settings.output = export_settings();
     settings.output.output = command_output();
-    settings.output.delimiter = ui_->CSV_delimiter->text().toStdString();
-    settings.output.identifiers_as_rows = ui_->identifiers_as_rows->isChecked();
     return settings;
 }
 
@@ -197,7 +204,8 @@ bool ExportPanel::write_output(const std::string& output, int rows,
 
 void ExportPanel::export_branch(const ExportFormat& format) {
     WorkingModel& model = context().model;
-    const bool turned = ui_->identifiers_as_rows->isChecked();
+    const ExportSettings settings = export_settings();
+    const bool turned = settings.identifiers_as_rows;
     // Only the file holds fewer columns: the format writes its first ones
     // and the matrix in the window stays whole, whatever comes after OK.
     const std::string warning = column_cut_warning(format, model.matrix().column_count(), turned);
@@ -221,13 +229,10 @@ void ExportPanel::export_branch(const ExportFormat& format) {
     host.set_status(from_utf8(format.saving_status));
     const int rows = static_cast<int>(turned ? model.matrix().column_count() : model.matrix().row_count());
     host.show_operation_progress(0, rows);
-    const std::string delimiter = ui_->CSV_delimiter->text().toStdString();
-    const ExportOptions options{
-        .delimiter = delimiter, .decimal_separator = model.decimal_separator(), .identifiers_as_rows = turned};
     bool written = false;
     try {
         written = write_output(output, rows, [&](AtomicFile& file, const RowProgress& progress) {
-            format.write(model.matrix(), file, options, progress);
+            run::write_matrix(model.matrix(), format, settings, file, progress);
         });
     } catch (const std::exception& error) {
         if (format.workbook) host.restore_buttons();

@@ -53,6 +53,8 @@ public:
     // with the settings as they stand; none when the filters were applied in
     // steps that one run cannot repeat (kNoCommandMessage says which).
     std::optional<RunSettings> run_settings() const;
+    // The controls' delimiter and turning, read when a step starts.
+    ExportSettings export_settings() const;
     // The window closes: an export being written stops without replacing
     // its file and leaves no temporary file.
     void cancel_export() { cancelled_ = true; }

@@ -15,7 +15,7 @@
 #include "core/cell_number.h"
 #include "core/locale_number.h"
 #include "filters/working_model.h"
-#include "run/batch_run.h"
+#include "run/run_road.h"
 #include "ui/column_counts.h"
 #include "ui/design_properties.h"
 #include "ui/export_panel.h"
@@ -411,7 +411,7 @@ void MainWindow::take_conversion(OutputMatrix matrix, std::vector<std::string> f
     show_column_count(matrix.column_count());
     show_page(kPageHeight);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    model_->take_conversion(std::move(matrix), std::string(kMatrixDecimalSeparator));
+    model_->take_conversion(std::move(matrix));
     // Read for the filters now, within the conversion's wait, so that the
     // first filter switched on answers at once.
     model_->digest();

@@ -1,4 +1,4 @@
-#include "run/batch_run.h"
+#include "run/run_road.h"
 
 #include <filesystem>
 #include <iterator>
@@ -145,6 +145,24 @@ OutputMatrix convert_tables(const ConversionRequest& request, const InputSetting
     }
 }
 
+void remove_failed_quantifications(OutputMatrix& matrix, const InputSettings& input, ProgressObserver& observer,
+                                   bool tell, std::vector<RemovedSample>* removed) {
+    if (input.keep_quant_errors) return;
+    naming_memory_step("removing failed quantifications from " + matrix_size_text(matrix), [&] {
+        delete_quantification_errors(matrix, kMatrixDecimalSeparator, tell, observer, removed);
+    });
+}
+
+void write_matrix(const OutputMatrix& matrix, const ExportFormat& format, const ExportSettings& settings,
+                  AtomicFile& file, const RowProgress& progress) {
+    // The matrix writes its numbers with a comma, whatever the tables wrote.
+    format.write(matrix, file,
+                 {.delimiter = settings.delimiter,
+                  .decimal_separator = kMatrixDecimalSeparator,
+                  .identifiers_as_rows = settings.identifiers_as_rows},
+                 progress);
+}
+
 OutputMatrix run_tables(const RunSettings& settings, const RunTables& tables, ProgressObserver& observer,
                         RunReport* report, const RunHooks& hooks) {
     const std::vector<std::string>& files = tables.files;
@@ -170,10 +188,7 @@ OutputMatrix run_tables(const RunSettings& settings, const RunTables& tables, Pr
     // The tables' decimal separator was for reading them: the matrix writes
     // its numbers alike, whatever the tables wrote.
     const std::string_view separator = kMatrixDecimalSeparator;
-    if (!input.keep_quant_errors)
-        naming_memory_step("removing failed quantifications from " + matrix_size_text(matrix), [&] {
-            delete_quantification_errors(matrix, separator, true, observer, report ? &report->removed() : nullptr);
-        });
+    remove_failed_quantifications(matrix, input, observer, true, report ? &report->removed() : nullptr);
     if (report) report->take_samples(matrix);
     if (settings.filters.any())
         matrix = naming_memory_step("filtering " + matrix_size_text(matrix), [&] {

@@ -1,10 +1,12 @@
 #pragma once
-// The road from result tables to the final matrix as the batch tool runs it:
-// the tables found, the columns chosen in the first header, the conversion,
-// the removal of failed quantifications, the filters and the trimming. The
-// window runs the same road to save the report of its settings, and makes
-// its own conversion's request and matrix here too (conversion_request,
-// convert_tables).
+// The road from result tables to a written matrix, step by step, as both
+// front ends walk it: the tables found, the columns chosen in the first
+// header, the request and the conversion, the removal of failed
+// quantifications, the filters and the trimming, the file written. The batch
+// tool takes every step at once (run_tables); the window takes the first
+// ones when Start is clicked, filters and trims on its model through the
+// filter list, and writes through write_matrix. Its "Save report…" runs the
+// whole road as the batch tool does.
 
 #include <functional>
 #include <string>
@@ -13,7 +15,10 @@
 #include "core/conversion.h"
 #include "core/output_matrix.h"
 #include "core/progress.h"
+#include "core/quantification_errors.h"
 #include "core/string_grid.h"
+#include "output/atomic_file.h"
+#include "output/export_formats.h"
 #include "run/run_report.h"
 #include "run/run_settings.h"
 #include "run/table_layouts.h"
@@ -56,6 +61,19 @@ ConversionRequest conversion_request(const InputSettings& input, const RunTables
 // chose and `input` still uses is told with the layout's name.
 OutputMatrix convert_tables(const ConversionRequest& request, const InputSettings& input, const ProgramLayout* layout,
                             ProgressObserver& observer, StringGrid* read_buffer = nullptr);
+
+// Empties and removes the samples whose quantification failed (see
+// delete_quantification_errors), unless `input` keeps them; `tell`: each
+// sample emptied is told. `removed`, when given, receives the removed rows.
+// A matrix the memory cannot hold the step for throws MemoryLimitError.
+void remove_failed_quantifications(OutputMatrix& matrix, const InputSettings& input, ProgressObserver& observer,
+                                   bool tell = true, std::vector<RemovedSample>* removed = nullptr);
+
+// Writes the matrix in `format` into `file`, as `settings` say (delimiter,
+// turned); the caller commits the file, and has shown the format's
+// column_cut_warning first where it has one.
+void write_matrix(const OutputMatrix& matrix, const ExportFormat& format, const ExportSettings& settings,
+                  AtomicFile& file, const RowProgress& progress = {});
 
 // Runs the road on the tables (not none) and returns the final matrix; the
 // report, when given, gathers its figures on the way and is prepared from
