@@ -20,9 +20,9 @@
 #include "output/atomic_file.h"
 #include "output/csv_export.h"
 #include "output/export_formats.h"
-#include "run/run_road.h"
 #include "run/command_line.h"
 #include "run/run_report.h"
+#include "run/run_road.h"
 
 namespace tabulome::cli {
 namespace {

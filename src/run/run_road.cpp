@@ -148,9 +148,8 @@ OutputMatrix convert_tables(const ConversionRequest& request, const InputSetting
 void remove_failed_quantifications(OutputMatrix& matrix, const InputSettings& input, ProgressObserver& observer,
                                    bool tell, std::vector<RemovedSample>* removed) {
     if (input.keep_quant_errors) return;
-    naming_memory_step("removing failed quantifications from " + matrix_size_text(matrix), [&] {
-        delete_quantification_errors(matrix, kMatrixDecimalSeparator, tell, observer, removed);
-    });
+    naming_memory_step("removing failed quantifications from " + matrix_size_text(matrix),
+                       [&] { delete_quantification_errors(matrix, kMatrixDecimalSeparator, tell, observer, removed); });
 }
 
 void write_matrix(const OutputMatrix& matrix, const ExportFormat& format, const ExportSettings& settings,

@@ -18,8 +18,8 @@
 #include "core/quantification_errors.h"
 #include "core/text_decoding.h"
 #include "filters/working_model.h"
-#include "run/run_road.h"
 #include "run/column_choice.h"
+#include "run/run_road.h"
 #include "ui/guide_frame.h"
 #include "ui/user_dialogs.h"
 #include "ui/widget_helpers.h"
@@ -538,8 +538,7 @@ void FilesPage::start_conversion() {
         matrix = run::convert_tables(request, input, layout_, context().observer, &buffer_);
         context().observer.show_warnings();
         ui_->delete_quant_error->setEnabled(false);
-        run::remove_failed_quantifications(matrix, input, context().observer,
-                                           !ui_->no_quant_error_mess->isChecked());
+        run::remove_failed_quantifications(matrix, input, context().observer, !ui_->no_quant_error_mess->isChecked());
         context().observer.show_warnings();  // the samples removed for another reason
     } catch (const std::exception& error) {
         // The previous matrix stays; the window is usable again.
