@@ -530,8 +530,10 @@ TEST(CliOptions, EverySettingComesBackFromItsCommandArguments) {
     every.input = {.paths = {"a dir", "-odd.csv", "x'y.csv"},
                    .pattern = "*.tsv",
                    .id_column = "Protein ID",
+                   .more_id_columns = {"Charge", "#4"},
                    .value_column = "#3",
                    .sample_column = "Run",
+                   .sample_columns = {"LFQ intensity *", "*.mzML"},
                    .header_line = 3,
                    .separators = {true, "\t", true, ""},
                    .keep_quant_errors = true,
@@ -571,6 +573,7 @@ TEST(CliOptions, EveryOptionIsListedAndComesBackAsGiven) {
         {"--id", {"Gene"}},
         {"--value", {"#2"}},
         {"--sample-column", {"Run"}},
+        {"--sample-columns", {"LFQ intensity *"}},
         {"--separator", {"\\t"}},
         {"--header-comma-replacer", {"_"}},
         {"--header-line", {"2"}},
@@ -634,8 +637,10 @@ TEST(CliOptions, TheCommandListsTheOptionsInItsOrder) {
     every.input = {.paths = {"-odd.csv"},
                    .pattern = "*.tsv",
                    .id_column = "Gene",
+                   .more_id_columns = {"Charge"},
                    .value_column = "#2",
                    .sample_column = "Run",
+                   .sample_columns = {},
                    .header_line = 2,
                    .separators = {true, "\t", true, "_"},
                    .keep_quant_errors = true,
@@ -650,7 +655,7 @@ TEST(CliOptions, TheCommandListsTheOptionsInItsOrder) {
     every.filters.header_trimming = TrimCounts{0, 4};
     every.output = {"out.xlsx", "page.html", ",", true};
     EXPECT_EQ(run::shell_command(run::command_arguments(every)),
-              "tabulome-cli --pattern '*.tsv' --id Gene --value '#2' --sample-column Run --separator '\\t' "
+              "tabulome-cli --pattern '*.tsv' --id Gene --id Charge --value '#2' --sample-column Run --separator '\\t' "
               "--header-comma-replacer _ --header-line 2 --keep-quant-errors --decimal-separator . "
               "--sample-names folder --combine sum --threshold 5 --threshold-percent 30 --rep-threshold 3 "
               "--rep-count 2 --rep-feature 2:3 --merge --drop-prefix REV__ --drop-prefix CON__ --trim-samples 1:2 "

@@ -296,6 +296,9 @@ TableLayout layout_of(const ConversionRequest& request) {
     layout.sample_name = request.sample_name;
     layout.header_line = std::max<std::size_t>(request.header_line, 1);
     layout.decimal_separator = request.decimal_separator;
+    layout.more_identifiers = request.more_identifiers;
+    layout.sample_patterns = request.sample_patterns;
+    layout.whole_path_sample_names = request.whole_path_sample_names;
     return layout;
 }
 
@@ -306,7 +309,8 @@ class ColumnWarnings {
 public:
     explicit ColumnWarnings(const ConversionRequest& request) {
         if (!request.identifier_name) positions_.push_back(request.identifier_position);
-        if (!request.value_name) positions_.push_back(request.value_position);
+        // A wide table reads no value column.
+        if (!request.value_name && request.sample_patterns.empty()) positions_.push_back(request.value_position);
         if (request.sample_position && !request.sample_name) positions_.push_back(*request.sample_position);
     }
 
@@ -591,7 +595,8 @@ private:
 };
 
 // Tables that hold many samples: each record names its sample, and each
-// distinct sample text is a row, in the order of first appearance. The
+// distinct sample text is a row, in the order of first appearance; or wide
+// tables, whose sample columns are a row each, in table and column order. The
 // cells are filled as the tables are read, never the tables held: the guard
 // weighs the matrix as it grows, samples × identifiers met so far and the
 // texts kept.
@@ -613,6 +618,10 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
     std::uint32_t last_row = 0;
     std::vector<std::string> samples;
     std::uint64_t sample_bytes = 0;  // the samples' names and their index
+    // A wide table's rows, by its sample columns; that of the table `wide_table`.
+    const bool wide = !request.sample_patterns.empty();
+    std::vector<std::uint32_t> wide_rows;
+    std::size_t wide_table = static_cast<std::size_t>(-1);
     // Weighed after every piece: the limit is found once.
     const std::uint64_t limit = request.memory_limit ? request.memory_limit : process_memory_limit();
     IdentifierIndex index;
@@ -632,9 +641,30 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
             ParsedTable& table = *part;
             const std::size_t t = table.file_index;
             warnings.take(table, request.files[t]);
+            if (wide) {
+                // A wide table's columns are its samples, each a row of its own
+                // from the table's first piece on, whether it holds values or not.
+                if (t != wide_table) {
+                    wide_table = t;
+                    wide_rows.clear();
+                    for (const std::string& name : table.wide_samples) {
+                        if (samples.size() + 1 >= kEndOfRow) throw std::length_error("more than 4 billion samples");
+                        samples.push_back(name);
+                        sample_bytes += name.size() + 64;
+                        rows.add_row();
+                        wide_rows.push_back(static_cast<std::uint32_t>(samples.size()));
+                    }
+                }
+                for (std::size_t i = 0; i < table.records.size(); ++i) {
+                    if (i % 4096 == 0) observer.keep_alive();
+                    const ParsedTable::Record& record = table.records[i];
+                    const std::uint32_t column = columns.column(table, record, index);
+                    rows.place(wide_rows[table.sample_of[i]] - 1, column, table.value(record), t, index.size());
+                }
+            }
             // Records that share a field (a Parquet dictionary entry) share its sample.
             ParsedTable::Field last_field{kEndOfRow, 0};
-            for (std::size_t i = 0; i < table.records.size(); ++i) {
+            for (std::size_t i = 0; i < (wide ? 0 : table.records.size()); ++i) {
                 const ParsedTable::Field field = table.samples[i];
                 const bool same_field = field.offset == last_field.offset && field.length == last_field.length;
                 const std::string_view sample = table.sample(i);
@@ -681,6 +711,11 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
         }
     }  // the readers and their tables are gone before the matrix is built
     if (samples.empty()) throw NoSamplesError();
+    // Wide tables' columns are rows each: a name met twice is two rows.
+    if (wide)
+        if (const std::string shared = shared_sample_names_message(samples, request.hints.sample_names);
+            !shared.empty())
+            observer.warning(shared);
     give_back_free_heap();
 
     matrix.set_row_count(samples.size() + 1);
@@ -747,7 +782,7 @@ std::string records_without_sample_message(const std::string& path, std::size_t 
 }
 
 OutputMatrix convert_files(const ConversionRequest& request, ProgressObserver& observer, StringGrid* read_buffer) {
-    if (request.sample_position) {
+    if (holds_many_samples(request)) {
         // Long tables are read in pieces on every reader; a piece that holds
         // what only a whole table handles starts the conversion again.
         if (request.piece_bytes > 0) {

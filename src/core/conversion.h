@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/chosen_columns.h"
 #include "core/output_matrix.h"
 #include "core/progress.h"
 #include "core/record_splitting.h"
@@ -42,6 +43,9 @@ struct ConversionRequest {
     std::size_t identifier_position = 0;
     std::size_t value_position = 1;
     std::optional<std::string> identifier_name{}, value_name{}, sample_name{};
+    // Further identifier columns: a record's identifier is its fields in
+    // these columns, the first one's first, joined by "/".
+    std::vector<ChosenColumn> more_identifiers{};
     // The header is this line of each table (from 1); the lines above it are
     // skipped, and a table with fewer lines has no records.
     std::size_t header_line = 1;
@@ -55,6 +59,14 @@ struct ConversionRequest {
     // (never the value column). Each distinct sample text is then a row, in
     // the order samples first appear over the tables and their records.
     std::optional<std::size_t> sample_position;
+    // Wide tables: each record gives a value in every column of its own
+    // table's header that matches one of these patterns (find_sample_columns,
+    // leaving out the identifier columns and those of `conditions`), and each
+    // such column is a row, in table order, then column order. The value
+    // column is then not read. Empty: the tables are not wide.
+    std::vector<std::string> sample_patterns{};
+    // A sample column named by a path keeps the whole path as its name.
+    bool whole_path_sample_names = false;
     // Such tables larger than twice this are read in pieces of about this
     // many bytes on every reader, never held whole; 0 reads them whole.
     std::uint64_t piece_bytes = std::uint64_t{1} << 20;
@@ -73,6 +85,12 @@ struct ConversionRequest {
     std::string decimal_separator = ",";
     ChoiceHints hints{};
 };
+
+// Whether the request reads tables of many samples: a sample column, or
+// sample columns (wide tables).
+inline bool holds_many_samples(const ConversionRequest& request) {
+    return request.sample_position || !request.sample_patterns.empty();
+}
 
 // The conversion found no record with a sample (tables holding many samples).
 class NoSamplesError : public std::runtime_error {

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/chosen_columns.h"
 #include "core/identifier_index.h"
 #include "core/input_format.h"
 #include "core/large_block_allocator.h"
@@ -58,6 +59,11 @@ struct ParsedTable {
         std::uint32_t offset, length;
     };
     std::vector<Field> samples;
+    // Only of a wide table: the names of its sample columns in column order
+    // (on every piece of it), and for each record the index of its column
+    // there. An empty cell gives no record.
+    std::vector<std::string> wide_samples;
+    std::vector<std::uint32_t> sample_of;
     std::size_t reader = 0;      // which reader's numbers `key` holds
     std::size_t file_index = 0;  // the table's index among the files
     bool last_part = true;       // the table ends here (a long one may come in pieces)
@@ -131,6 +137,12 @@ struct TableLayout {
     std::uint64_t kept_lines_bytes = std::uint64_t{256} << 20;
     // A decimal mark the values may have besides the point and the comma.
     std::string decimal_separator = ",";
+    // Further identifier columns, their fields joined to the first's by "/".
+    std::vector<ChosenColumn> more_identifiers{};
+    // Wide tables: the patterns of the sample columns (find_sample_columns);
+    // the value column is then not read. Empty: not wide.
+    std::vector<std::string> sample_patterns{};
+    bool whole_path_sample_names = false;
 };
 
 // A piece of a table held something only reading the whole table handles (a

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,5 +21,10 @@ std::optional<std::string> column_by_name(std::string_view column);
 // listing the header's names.
 std::size_t resolve_column(std::string_view flag, std::string_view column, const std::vector<std::string>& names,
                            std::string_view file);
+
+// Throws UsageError, listing the header's names, when no column of `names`
+// but the `chosen` ones matches one of the sample columns' patterns.
+void check_sample_columns(std::span<const std::string> patterns, const std::vector<std::string>& names,
+                          std::span<const std::size_t> chosen, std::string_view file);
 
 }  // namespace tabulome::run

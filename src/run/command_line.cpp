@@ -141,6 +141,7 @@ CliOptions parse_cli_options(std::span<const std::string> args) {
         }
         const OptionEntry* entry = find_option(arg);
         if (!entry) throw UsageError("unknown option " + arg);
+        reading.again = std::ranges::find(given, entry) != given.end();
         given.push_back(entry);
         std::string value;
         if (entry->value_form.empty()) {

@@ -128,12 +128,26 @@ constexpr OptionEntry kOptions[] = {
      },
      .from_layout = [](InputSettings& in, const InputSettings& layout) { in.pattern = layout.pattern; }},
     {.long_name = "--id", .value_form = "COLUMN",
-     .help = "identifier column: a name from the first file's header, or #N (0-based)",
-     .read = [](OptionReading& r, const std::string&, const std::string& v) { r.input().id_column = v; },
-     .write = [](const RunSettings& s, OptionWriting& w) {
-         if (s.input.id_column != default_run().input.id_column) w.add(s.input.id_column);
+     .help = "identifier column: a name from the first file's header, or #N (0-based);\n"
+             "given again, each record's fields of all of them joined by \"/\"",
+     .read = [](OptionReading& r, const std::string&, const std::string& v) {
+         if (r.again) {
+             r.input().more_id_columns.push_back(v);
+         } else {
+             r.input().id_column = v;
+             r.input().more_id_columns.clear();
+         }
      },
-     .from_layout = [](InputSettings& in, const InputSettings& layout) { in.id_column = layout.id_column; }},
+     .write = [](const RunSettings& s, OptionWriting& w) {
+         // The first --id given replaces the default, so it is written whenever more follow.
+         if (s.input.id_column != default_run().input.id_column || !s.input.more_id_columns.empty())
+             w.add(s.input.id_column);
+         for (const std::string& column : s.input.more_id_columns) w.add(column);
+     },
+     .from_layout = [](InputSettings& in, const InputSettings& layout) {
+         in.id_column = layout.id_column;
+         in.more_id_columns = layout.more_id_columns;
+     }},
     {.long_name = "--value", .value_form = "COLUMN",
      .help = "value column, same forms\n"
              "(defaults: \"protein.name\" and \"protein.fmolOnColumn\")",
@@ -155,6 +169,19 @@ constexpr OptionEntry kOptions[] = {
          if (s.input.sample_column) w.add(*s.input.sample_column);
      },
      .from_layout = [](InputSettings& in, const InputSettings& layout) { in.sample_column = layout.sample_column; }},
+    {.long_name = "--sample-columns", .value_form = "GLOB",
+     .help = "wide tables: every header column matching GLOB (spaces and\n"
+             "underscores alike) is a sample, named by what its * matches\n"
+             "(a path: by its last part, unless --sample-names path); may be\n"
+             "given again; an empty GLOB: no sample columns",
+     .read = [](OptionReading& r, const std::string&, const std::string& pattern) {
+         if (!r.again) r.input().sample_columns.clear();
+         if (!pattern.empty()) r.input().sample_columns.push_back(pattern);
+     },
+     .write = [](const RunSettings& s, OptionWriting& w) {
+         for (const std::string& pattern : s.input.sample_columns) w.add(pattern);
+     },
+     .from_layout = [](InputSettings& in, const InputSettings& layout) { in.sample_columns = layout.sample_columns; }},
     {.long_name = "--separator", .value_form = "TEXT",
      .help = "the tables separate columns by TEXT instead of a comma (\\t: tab)",
      .read = [](OptionReading& r, const std::string&, const std::string& v) {

@@ -47,6 +47,9 @@ struct FilterOptions {
 struct OptionReading {
     CliOptions& options;
     FilterOptions& filters;
+    // The option being read was given before on this command line: a list
+    // option adds to its list rather than replacing the default or layout.
+    bool again = false;
     InputSettings& input() { return options.run.input; }
     ExportSettings& output() { return options.run.output; }
 };

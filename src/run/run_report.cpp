@@ -85,9 +85,17 @@ void RunReport::prepare(const OutputMatrix& matrix, std::string_view decimal_sep
 
     auto& p = summary.parameters;
     p.push_back({"File-name pattern (folders)", in.pattern});
-    p.push_back({"Identifier column", in.id_column});
-    p.push_back({"Value column", in.value_column});
-    p.push_back({"Sample column", in.sample_column.value_or("none: a table per sample")});
+    std::string identifier = in.id_column;
+    for (const std::string& column : in.more_id_columns) identifier += " / " + column;
+    p.push_back({"Identifier column", identifier});
+    p.push_back({"Value column", in.sample_columns.empty() ? in.value_column : "none: the sample columns'"});
+    if (in.sample_columns.empty()) {
+        p.push_back({"Sample column", in.sample_column.value_or("none: a table per sample")});
+    } else {
+        std::string patterns;
+        for (const std::string& pattern : in.sample_columns) patterns += (patterns.empty() ? "" : " | ") + pattern;
+        p.push_back({"Sample columns (wide tables)", patterns});
+    }
     p.push_back({"Decimal separator for reading the tables", in.decimal_separator});
     p.push_back({"Samples with values below 0", in.keep_quant_errors ? "kept" : "removed"});
     for (const FilterEntry& filter : filter_list()) {

@@ -108,9 +108,28 @@ ConversionRequest conversion_request(const InputSettings& input, const RunTables
     request.files = files;
     request.column_count = names.size();
     request.identifier_position = resolve("--id", input.id_column);
-    request.value_position = resolve("--value", input.value_column);
-    if (request.identifier_position == request.value_position)
-        throw UsageError("--id and --value name the same column #" + std::to_string(request.value_position));
+    for (const std::string& column : input.more_id_columns)
+        request.more_identifiers.push_back({resolve("--id", column), column_by_name(column)});
+    const bool wide = !input.sample_columns.empty();
+    if (wide && input.sample_column)
+        throw UsageError(
+            "--sample-column and --sample-columns cannot be used together: a table names its "
+            "samples in one column, or holds a column per sample");
+    // A wide table's values are in its sample columns: no value column is read.
+    if (!wide) {
+        request.value_position = resolve("--value", input.value_column);
+        if (request.identifier_position == request.value_position)
+            throw UsageError("--id and --value name the same column #" + std::to_string(request.value_position));
+        for (const ChosenColumn& column : request.more_identifiers)
+            if (column.position == request.value_position)
+                throw UsageError("--id and --value name the same column #" + std::to_string(request.value_position));
+    } else {
+        request.sample_patterns = input.sample_columns;
+        request.whole_path_sample_names = input.sample_names == SampleNaming::path;
+        std::vector<std::size_t> identifiers{request.identifier_position};
+        for (const ChosenColumn& column : request.more_identifiers) identifiers.push_back(column.position);
+        check_sample_columns(input.sample_columns, names, identifiers, header_file);
+    }
     if (input.sample_column) {
         // The identifier column may name the samples too; the value column
         // may not, as its decimal separator is rewritten.
@@ -122,10 +141,10 @@ ConversionRequest conversion_request(const InputSettings& input, const RunTables
     request.separators = input.separators;
     // Each table's own header decides where a column chosen by name is.
     request.identifier_name = column_by_name(input.id_column);
-    request.value_name = column_by_name(input.value_column);
+    if (!wide) request.value_name = column_by_name(input.value_column);
     if (input.sample_column) request.sample_name = column_by_name(*input.sample_column);
     request.header_line = input.header_line;
-    if (!input.sample_column && input.sample_names != SampleNaming::file)
+    if (!input.sample_column && !wide && input.sample_names != SampleNaming::file)
         for (std::size_t i = 0; i < files.size(); ++i)
             request.sample_names.push_back(sample_name_for(files[i], tables.folders[i], input.sample_names));
     request.combining = input.combine;

@@ -25,9 +25,15 @@ struct InputSettings {
     std::string pattern = "*final_protein.csv";
     // Columns by header name, or "#N" (0-based) for a position.
     std::string id_column = "protein.name";
+    // Further identifier columns: the identifier is all of their fields, the
+    // first column's first, joined by "/".
+    std::vector<std::string> more_id_columns;
     std::string value_column = "protein.fmolOnColumn";
     std::optional<std::string> sample_column;  // none: a table per sample
-    std::size_t header_line = 1;               // the lines above it are skipped
+    // Wide tables: the patterns of the header names that are samples, a
+    // value in each per record; the value column is then not read.
+    std::vector<std::string> sample_columns;
+    std::size_t header_line = 1;  // the lines above it are skipped
     SeparatorOptions separators;
     bool keep_quant_errors = false;  // samples with values below 0 stay
     std::string decimal_separator = std::string(kDefaultDecimalSeparator);
