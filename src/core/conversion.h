@@ -12,7 +12,7 @@
 
 #include "core/output_matrix.h"
 #include "core/progress.h"
-#include "core/record_splitting.h"
+#include "core/text/record_splitting.h"
 #include "core/value_combining.h"
 
 namespace tabulome {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "core/record_splitting.h"
+#include "core/text/record_splitting.h"
 #include "run/command_line.h"
 
 namespace tabulome::run {

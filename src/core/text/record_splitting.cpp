@@ -1,4 +1,4 @@
-#include "core/record_splitting.h"
+#include "core/text/record_splitting.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,7 +8,7 @@
 #include "core/file_error.h"
 #include "core/identifier_rule.h"
 #include "core/parquet/parquet_table.h"
-#include "core/text_file.h"
+#include "core/text/text_file.h"
 
 namespace tabulome {
 
