@@ -13,7 +13,7 @@
 
 #include "core/conversion.h"
 #include "core/input_file_search.h"
-#include "core/record_splitting.h"
+#include "core/text/record_splitting.h"
 #include "filters/working_model.h"
 
 using namespace tabulome;

@@ -18,7 +18,7 @@
 
 #include "core/conversion.h"
 #include "core/input_file_search.h"
-#include "core/record_splitting.h"
+#include "core/text/record_splitting.h"
 #include "filters/study_overview.h"
 #include "filters/working_model.h"
 

@@ -19,7 +19,7 @@
 
 #include "core/conversion.h"
 #include "core/file_error.h"
-#include "core/text_file.h"
+#include "core/text/text_file.h"
 #include "fuzz_checks.h"
 #include "fuzz_support.h"
 #include "input_models.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "core/input_format.h"
+#include "core/text/input_format.h"
 
 namespace tabulome::fuzz {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/record_splitting.h"
+#include "core/text/record_splitting.h"
 
 namespace tabulome::fuzz {
 

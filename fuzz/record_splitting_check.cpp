@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/record_splitting.h"
+#include "core/text/record_splitting.h"
 #include "fuzz_checks.h"
 #include "fuzz_support.h"
 #include "input_models.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/file_error.h"
-#include "core/record_splitting.h"
 #include "core/table_reader.h"
-#include "core/text_decoding.h"
-#include "core/text_file.h"
+#include "core/text/record_splitting.h"
+#include "core/text/text_decoding.h"
+#include "core/text/text_file.h"
 #include "fuzz_checks.h"
 #include "fuzz_support.h"
 #include "input_models.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/text_decoding.h"
+#include "core/text/text_decoding.h"
 #include "excel_readback.h"
 #include "output/csv_export.h"
 #include "output/excel_export.h"

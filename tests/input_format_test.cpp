@@ -8,7 +8,7 @@
 
 #include "core/conversion.h"
 #include "core/file_error.h"
-#include "core/text_file.h"
+#include "core/text/text_file.h"
 #include "packing.h"
 #include "test_support.h"
 

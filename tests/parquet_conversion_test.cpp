@@ -19,8 +19,8 @@
 
 #include "core/conversion.h"
 #include "core/file_error.h"
-#include "core/record_splitting.h"
 #include "core/table_reader.h"
+#include "core/text/record_splitting.h"
 #include "parquet_writer.h"
 #include "test_support.h"
 

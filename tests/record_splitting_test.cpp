@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/file_error.h"
-#include "core/record_splitting.h"
+#include "core/text/record_splitting.h"
 #include "input_models.h"
 #include "test_support.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/table_reader.h"
-#include "core/text_decoding.h"
-#include "core/text_file.h"
+#include "core/text/text_decoding.h"
+#include "core/text/text_file.h"
 #include "test_support.h"
 
 namespace tabulome {

@@ -20,7 +20,7 @@
 #include "core/memory_limit.h"
 #include "core/sample_naming.h"
 #include "core/table_reader.h"
-#include "core/text_file.h"
+#include "core/text/text_file.h"
 
 namespace tabulome {
 

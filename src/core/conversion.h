@@ -13,7 +13,7 @@
 #include "core/chosen_columns.h"
 #include "core/output_matrix.h"
 #include "core/progress.h"
-#include "core/record_splitting.h"
+#include "core/text/record_splitting.h"
 #include "core/value_combining.h"
 
 namespace tabulome {

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "core/identifier_rule.h"
-#include "core/text_decoding.h"
+#include "core/text/text_decoding.h"
 
 namespace tabulome {
 

@@ -1,9 +1,9 @@
 #pragma once
 // How the table readers place a record's fields, shared by the text tables'
-// reader (table_reader.cpp) and the Parquet one (parquet/parquet_records.cpp):
-// the chosen columns found by name, the message when one is missing, a value
-// put into the matrix's form, and the 32-bit offsets they all use. Internal to
-// the core's readers.
+// reader (text/text_records.cpp) and the Parquet one
+// (parquet/parquet_records.cpp): the chosen columns found by name, the message
+// when one is missing, a value put into the matrix's form, and the 32-bit
+// offsets they all use. Internal to the core's readers.
 
 #include <algorithm>
 #include <cstddef>
@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "core/cell_number.h"
-#include "core/record_splitting.h"
 #include "core/table_reader.h"
+#include "core/text/record_splitting.h"
 
 namespace tabulome {
 

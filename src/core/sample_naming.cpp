@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "core/input_file_search.h"
-#include "core/text_decoding.h"
+#include "core/text/text_decoding.h"
 
 namespace tabulome {
 

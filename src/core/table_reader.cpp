@@ -9,86 +9,19 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <span>
 #include <system_error>
 #include <utility>
 
 #include "core/cell_number.h"
 #include "core/file_error.h"
-#include "core/input_format.h"
 #include "core/memory_limit.h"
 #include "core/parquet/parquet_records.h"
-#include "core/record_fields.h"
-#include "core/text_decoding.h"
+#include "core/text/input_format.h"
+#include "core/text/text_records.h"
 
 namespace tabulome {
 
 namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-// A piece holds only UTF-8 text, as the whole table would read it unchanged;
-// anything else sends the caller back to whole tables. The byte-order mark
-// that starts a first piece is dropped, as reading the table whole drops it.
-// `begin`: the piece's place in the table's (unpacked) text.
-void check_piece(const std::string& path, TextBuffer& buffer, std::uint64_t begin, bool first) {
-    const std::string_view text = buffer.view();
-    const auto at = [&](std::size_t offset) { return " at byte " + std::to_string(begin + offset); };
-    if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
-        throw NeedsWholeTables(path, "a NUL byte" + at(nul));
-    if (const std::size_t eof = text.find('\x1A'); eof != std::string_view::npos)
-        throw NeedsWholeTables(path, "a Ctrl+Z byte" + at(eof));
-    if (const std::size_t bad = first_invalid_utf8(text); bad != std::string_view::npos)
-        throw NeedsWholeTables(path, "text that is not UTF-8" + at(bad));
-    if (first && text.starts_with(kByteOrderMark)) buffer.assign(text.substr(kByteOrderMark.size()));
-}
-
-// Reads bytes [begin, end) of a plain long table into `buffer`.
-void read_piece(const TableFile& file, std::uint64_t begin, std::uint64_t end, TextBuffer& buffer) {
-    buffer.resize(static_cast<std::size_t>(end - begin));
-    // The cuts were found on this very file: a piece cut short means it shrank.
-    if (file.read_at(begin, buffer.data(), buffer.size()) < buffer.size())
-        throw FileError::changed_while_read(file.path());
-    check_piece(file.path(), buffer, begin, begin == 0);
-}
-
-// Line `header_line` (from 1) of a table's first text, carriage returns and
-// a byte-order mark removed; nothing when the text ends before it.
-std::optional<std::string> line_of(std::string_view head, std::size_t header_line) {
-    if (head.starts_with(kByteOrderMark)) head.remove_prefix(kByteOrderMark.size());
-    std::size_t start = 0;
-    for (std::size_t l = 1;; ++l) {
-        const std::size_t lf = head.find('\n', start);
-        if (lf == std::string_view::npos) return std::nullopt;
-        if (l == header_line) {
-            std::string line(head.substr(start, lf - start));
-            std::erase(line, '\r');
-            return line;
-        }
-        start = lf + 1;
-    }
-}
-
-// Which part of a table parse_table reads: the whole table, a piece
-// [begin, end) of a plain one read through `file`, or a packed one's piece
-// already unpacked into the table's buffer. A piece's first line is the
-// header only where the table begins.
-struct PieceOfTable {
-    const TableFile* file = nullptr;
-    std::uint64_t begin = 0, end = 0;
-    bool unpacked = false;
-    bool first = true, last = true;
-    const std::string* header = nullptr;  // a packed table's header line, for a later piece
-};
-
-// The header line of a table read in pieces, for a piece after the first:
-// it lies in the table's first bytes, or the table is read whole.
-std::string header_line_of_pieces(const TableFile& file, std::uint64_t first_piece_end, std::size_t header_line) {
-    std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(first_piece_end, 64 << 10)), '\0');
-    head.resize(file.read_at(0, head.data(), head.size()));
-    if (auto line = line_of(head, header_line)) return *std::move(line);
-    throw NeedsWholeTables(file.path(), "a header line beyond its first " + std::to_string(head.size()) + " bytes");
-}
 
 // The counts for the table's warnings (ParsedTable::counts), here on the
 // reader rather than on the caller's thread. `whole`: the part is the whole
@@ -124,127 +57,6 @@ void count_fields(ParsedTable& table, bool whole) {
         }
     }
     table.counts = std::move(counts);
-}
-
-// With `parquet`, a whole table that is Parquet is left unread, *parquet set.
-void parse_table(const std::string& path, const TableLayout& layout, bool keep_lines, RecordSplitter& splitter,
-                 IdentifierIndex& keys, ParsedTable& table, std::size_t& copied_from, PieceOfTable part,
-                 std::uint64_t first_piece_end, bool* parquet = nullptr) {
-    table.records.clear();
-    table.samples.clear();
-    table.known_numbers.clear();
-    table.counts = {};
-    const ValueWriter value_writer{layout.decimal_separator, table.counts};
-    const bool with_samples = layout.sample_position != kNoSampleColumn;
-    table.line_count = 0;
-    const bool piece = part.file || part.unpacked;
-    if (part.file) {
-        read_piece(*part.file, part.begin, part.end, table.file);
-        table.first_non_utf8 = std::string::npos;
-    } else if (part.unpacked) {
-        check_piece(path, table.file, part.begin, part.first);
-        table.first_non_utf8 = std::string::npos;
-    } else {
-        table.first_non_utf8 = read_text_file(path, table.file, parquet);
-        if (parquet && *parquet) return;
-    }
-    // A packed table that came in one piece is read as whole.
-    table.cr_only_lines = (!piece || (part.first && part.last)) && lines_end_in_cr_only(table.file.view());
-    const bool has_header = !piece || part.first;
-    const std::size_t header_index = std::max<std::size_t>(layout.header_line, 1) - 1;
-    // A slot's table is used again: lines not kept must not stay from before.
-    table.lines = keep_lines ? StringGrid(layout.column_count, 1) : StringGrid();
-    table.lines_kept = keep_lines;
-    TableColumns columns{};
-    std::size_t needed = 0;
-    std::uint64_t passed_over = 0;
-    // Where this table's columns are, from its header's names.
-    const auto take_header = [&](std::string_view line) {
-        table.header = list_header_names(line, layout.separators);
-        columns = columns_of(layout, table.header);
-        needed = std::max(columns.identifier, columns.value) + 1;
-        if (with_samples) needed = std::max(needed, columns.sample + 1);
-        // The fields before the last one needed that no record keeps are
-        // only passed over.
-        passed_over = 0;
-        for (std::size_t p = 0; p < std::min<std::size_t>(needed, 64); ++p)
-            if (p != columns.identifier && p != columns.value && !(with_samples && p == columns.sample))
-                passed_over |= std::uint64_t{1} << p;
-    };
-    table.header.clear();
-    if (has_header) take_header({});  // a table without a header line has no records
-    else take_header(part.header ? *part.header : header_line_of_pieces(*part.file, first_piece_end, header_index + 1));
-
-    // Split in place, the fields of a record lie in the file's text and are
-    // pointed at; a line split at another separator is split in a copy, and
-    // offsets must fit 32 bits, so then the two fields are copied out.
-    char* const base = table.file.data();
-    const std::size_t base_size = table.file.size();
-    const bool copy_fields = layout.separators.use_column_separator || base_size >= kOffsetLimit;
-    copied_from = copy_fields ? 0 : base_size;
-    table.copied.assign(" ");  // the cell of an empty field, at offset copied_from
-    const auto inside = [&](std::string_view field) {
-        const auto p = reinterpret_cast<std::uintptr_t>(field.data());
-        const auto b = reinterpret_cast<std::uintptr_t>(base);
-        return p >= b && p - b + field.size() <= base_size;
-    };
-    // Where a field's text is found, with an offset into the file's text or,
-    // from copied_from on, into the copies.
-    const auto locate = [&](std::string_view field, std::uint32_t& offset, std::uint32_t& length) {
-        length = to_u32(field.size());
-        if (field.empty()) {
-            offset = 0;
-        } else if (!copy_fields && inside(field)) {
-            offset = static_cast<std::uint32_t>(field.data() - base);
-        } else if (field == " ") {
-            offset = static_cast<std::uint32_t>(copied_from);
-        } else {
-            offset = to_u32(copied_from + table.copied.size());
-            table.copied.append(field);
-            to_u32(copied_from + table.copied.size());
-        }
-    };
-    // A value, where locate put it, in the matrix's form; a copy that
-    // shrinks is the last one made.
-    const auto locate_value = [&](std::string_view field, std::uint32_t& offset, std::uint32_t& length) {
-        locate(field, offset, length);
-        if (length == 0) return;
-        const bool copied = offset >= copied_from;
-        char* const text = copied ? table.copied.data() + (offset - copied_from) : base + offset;
-        const std::size_t written = value_writer(text, length);
-        if (written == length) return;
-        if (copied) table.copied.resize(table.copied.size() - (length - written));
-        length = static_cast<std::uint32_t>(written);
-    };
-
-    for_each_line(table.file.span(), [&](std::span<char> line) {
-        const std::size_t l = table.line_count++;
-        const bool header = has_header && l <= header_index;  // the header and the lines above it
-        if (has_header && l == header_index) take_header(std::string_view(line.data(), line.size()));
-        const auto cells = keep_lines ? splitter.split(line, std::max(layout.column_count, needed))
-                                      : splitter.split(line, header ? 0 : needed, header ? 0 : passed_over);
-        if (keep_lines) {
-            if (l >= table.lines.row_count()) table.lines.set_row_count(l + 1);
-            table.lines.fill_row(l, cells);
-        }
-        if (header) return;
-        if (!columns.missing.empty()) throw FileError(path, missing_column_message(columns.missing, table.header));
-
-        ParsedTable::Record record{};
-        if (with_samples) {
-            ParsedTable::Field sample{};
-            locate(cell_at(cells, columns.sample), sample.offset, sample.length);
-            table.samples.push_back(sample);
-        }
-        locate(cell_at(cells, columns.identifier), record.identifier_offset, record.identifier_length);
-        locate_value(cell_at(cells, columns.value), record.value_offset, record.value_length);
-        table.records.push_back(record);
-    });
-    // The identifiers are numbered once the table is split, so that their
-    // lookups can fetch memory ahead.
-    keys.find_or_add_each(
-        table.records.size(), [&](std::size_t i) { return table.identifier(table.records[i]); },
-        [&](std::size_t i, std::size_t number) { table.records[i].key = static_cast<std::uint32_t>(number); });
 }
 
 }  // namespace

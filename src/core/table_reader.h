@@ -8,7 +8,9 @@
 // held at once: a plain one at its cuts, a packed one (gzip, zstd) unpacked
 // piece after piece in turn. A Parquet table (whatever its name)
 // gives the same records from its chosen columns; as a table of many samples
-// each of its row groups is a piece of its own.
+// each of its row groups is a piece of its own. The records come from the
+// core's two wings: text/text_records for text, parquet/parquet_records for
+// Parquet; here are the threads and the hand-out in order.
 
 #include <condition_variable>
 #include <cstddef>
@@ -27,12 +29,12 @@
 
 #include "core/chosen_columns.h"
 #include "core/identifier_index.h"
-#include "core/input_format.h"
 #include "core/large_block_allocator.h"
 #include "core/parquet/parquet_table.h"
-#include "core/record_splitting.h"
 #include "core/string_grid.h"
-#include "core/text_file.h"
+#include "core/text/input_format.h"
+#include "core/text/record_splitting.h"
+#include "core/text/text_file.h"
 
 namespace tabulome {
 

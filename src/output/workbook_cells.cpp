@@ -6,7 +6,7 @@
 
 #include "core/cell_number.h"
 #include "core/file_error.h"
-#include "core/text_decoding.h"
+#include "core/text/text_decoding.h"
 
 namespace tabulome {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/text_decoding.h"
+#include "core/text/text_decoding.h"
 #include "output/atomic_file.h"
 #include "output/compound_file.h"
 #include "output/excel_export.h"

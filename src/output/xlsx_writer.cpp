@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/text_decoding.h"
+#include "core/text/text_decoding.h"
 #include "output/atomic_file.h"
 #include "output/excel_export.h"
 #include "output/workbook_cells.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include "core/record_splitting.h"
 #include "core/sample_columns.h"
+#include "core/text/record_splitting.h"
 #include "run/command_line.h"
 
 namespace tabulome::run {

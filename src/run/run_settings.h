@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/cell_number.h"
-#include "core/record_splitting.h"
 #include "core/sample_naming.h"
+#include "core/text/record_splitting.h"
 #include "core/value_combining.h"
 #include "filters/filter_pipeline.h"
 

@@ -1,6 +1,6 @@
 #include "run/table_layouts.h"
 
-#include "core/record_splitting.h"
+#include "core/text/record_splitting.h"
 
 namespace tabulome {
 

@@ -16,7 +16,7 @@
 #include "core/file_error.h"
 #include "core/input_file_search.h"
 #include "core/quantification_errors.h"
-#include "core/text_decoding.h"
+#include "core/text/text_decoding.h"
 #include "filters/working_model.h"
 #include "run/column_choice.h"
 #include "run/run_road.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/conversion.h"
-#include "core/record_splitting.h"
 #include "core/string_grid.h"
+#include "core/text/record_splitting.h"
 #include "run/run_settings.h"
 #include "run/table_layouts.h"
 #include "ui/panel.h"

@@ -15,7 +15,7 @@
 #include <cctype>
 
 #include "core/file_identity.h"
-#include "core/text_decoding.h"
+#include "core/text/text_decoding.h"
 
 namespace tabulome::ui {
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/text_file.h"
+#include "core/text/text_file.h"
 
 namespace tabulome {
 

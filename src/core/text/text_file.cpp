@@ -1,4 +1,4 @@
-#include "core/text_file.h"
+#include "core/text/text_file.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -10,10 +10,10 @@
 #include <cstring>
 #include <new>
 
-#include "core/input_format.h"
 #include "core/memory_limit.h"
 #include "core/parquet/parquet_table.h"
-#include "core/text_decoding.h"
+#include "core/text/input_format.h"
+#include "core/text/text_decoding.h"
 
 namespace tabulome {
 

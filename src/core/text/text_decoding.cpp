@@ -1,4 +1,4 @@
-#include "core/text_decoding.h"
+#include "core/text/text_decoding.h"
 
 #include <cstdint>
 #include <cstring>

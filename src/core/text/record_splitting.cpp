@@ -1,4 +1,4 @@
-#include "core/record_splitting.h"
+#include "core/text/record_splitting.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,7 +8,7 @@
 #include "core/file_error.h"
 #include "core/identifier_rule.h"
 #include "core/parquet/parquet_table.h"
-#include "core/text_file.h"
+#include "core/text/text_file.h"
 
 namespace tabulome {
 
@@ -94,168 +94,214 @@ std::size_t drop_padding(char* s, std::size_t start, std::size_t n) {
     return out;
 }
 
-}  // namespace
+// How an unquoted field ends (LineCursor::scan_unquoted_field).
+struct UnquotedEnd {
+    std::size_t padding;  // where the padding after the field starts; the line's end when it has none
+    bool spaces;          // the field holds spaces that are text
+    bool stray_quote;     // a double quote inside it while fields are trimmed
+};
 
-void split_record_in_place(std::span<char> line, std::vector<std::string_view>& fields, std::size_t max_fields,
-                           bool spaces_to_underscores, std::uint64_t passed_over) {
-    fields.clear();
-    if (max_fields == 0) return;
-    char* const s = line.data();
-    std::size_t n = line.size();
-    const unsigned last_blank = spaces_to_underscores ? 31 : 32;
+// One line as split_record_in_place splits it: its bytes, its end (which moves
+// back when the rest of the line has its padding dropped), where reading
+// stands and the rule in force. Each step is named for what it reads; all are
+// inlined, as they run on every field of every table.
+struct LineCursor {
+    char* const s;
+    std::size_t n;
+    const bool spaces_to_underscores;
+    const unsigned last_blank;
     // With spaces as text, the spaces that pad a field are dropped. Fields are
     // trimmed as they are split while every double quote so far opened or
     // closed a quoted field; from a quote inside an unquoted field on, the
     // rest of the line has its padding dropped first (rare).
-    bool trim = spaces_to_underscores;
+    bool trim;
     std::size_t i = 0;
-    auto skip_blanks = [&] {
+
+    [[gnu::always_inline]] void skip_blanks() {
         while (i < n && is_blank(s[i], last_blank)) ++i;
-    };
-    auto skip_spaces = [&] {
+    }
+    [[gnu::always_inline]] void skip_spaces() {
         while (i < n && s[i] == ' ') ++i;
-    };
+    }
     // The gap between fields: blanks, and a run of spaces that ends the line
     // or stands before a comma.
-    auto skip_gap = [&] {
+    [[gnu::always_inline]] void skip_gap() {
         skip_blanks();
         if (!trim || i >= n || s[i] != ' ') return;
         std::size_t q = i;
         while (q < n && s[q] == ' ') ++q;
         if (q == n || s[q] == ',') i = q;
-    };
+    }
 
-    if (trim) skip_spaces();
-    skip_gap();
-    while (i < n) {
-        std::size_t start = i;
-        std::size_t end;
-        const std::size_t position = fields.size();
-        if (s[i] != '"') {
-            // An unquoted field: to a blank, a comma, the end, or a run of
-            // spaces that pads it. Eight bytes at a time to the next byte
-            // below '-', which holds every byte that can end the field (and a
-            // few rare ones that cannot, looked at one by one).
-            bool spaces = false;
-            bool stray_quote = false;
-            std::size_t padding = n;  // where the padding after the field starts
-            while (i < n) {
-                for (; i + 8 <= n; i += 8) {
-                    if (const std::uint64_t marked = bytes_below(load_word(s + i), kFieldEndBound)) {
-                        i += first_marked_byte(marked);
-                        break;
-                    }
-                }
-                while (i < n && static_cast<unsigned char>(s[i]) >= kFieldEndBound) ++i;
-                if (i == n) break;
-                const char ch = s[i];
-                if (ch == ',' || is_blank(ch, last_blank)) break;
-                if (ch == ' ') {
-                    // Spaces are text here: padding only when the run ends
-                    // the line or stands before a comma.
-                    std::size_t q = i;
-                    while (q < n && s[q] == ' ') ++q;
-                    if (trim && (q == n || s[q] == ',')) {
-                        padding = i;
-                        i = q;
-                        break;
-                    }
-                    spaces = true;
-                    i = q;
-                    continue;
-                }
-                if (ch == '"' && trim) {
-                    stray_quote = true;
+    // Reads an unquoted field to a blank, a comma, the end, or a run of spaces
+    // that pads it. Eight bytes at a time to the next byte below '-', which
+    // holds every byte that can end the field (and a few rare ones that
+    // cannot, looked at one by one).
+    [[gnu::always_inline]] UnquotedEnd scan_unquoted_field() {
+        UnquotedEnd found{n, false, false};
+        while (i < n) {
+            for (; i + 8 <= n; i += 8) {
+                if (const std::uint64_t marked = bytes_below(load_word(s + i), kFieldEndBound)) {
+                    i += first_marked_byte(marked);
                     break;
                 }
-                ++i;
             }
-            if (stray_quote) {
-                // The quotes no longer follow the fields: the rest of the
-                // line has its padding dropped as the rule says, then is split
-                // from this field on with nothing more to trim.
-                n = drop_padding(s, start, n);
-                trim = false;
-                i = start;
+            while (i < n && static_cast<unsigned char>(s[i]) >= kFieldEndBound) ++i;
+            if (i == n) break;
+            const char ch = s[i];
+            if (ch == ',' || is_blank(ch, last_blank)) break;
+            if (ch == ' ') {
+                // Spaces are text here: padding only when the run ends
+                // the line or stands before a comma.
+                std::size_t q = i;
+                while (q < n && s[q] == ' ') ++q;
+                if (trim && (q == n || s[q] == ',')) {
+                    found.padding = i;
+                    i = q;
+                    break;
+                }
+                found.spaces = true;
+                i = q;
                 continue;
             }
-            end = std::min(i, padding);
-            if (position < 64 && (passed_over >> position & 1)) {
-                end = start;  // only passed: its bytes are left as they are
-            } else if (spaces) {
-                for (std::size_t k = start; k < end; ++k)
-                    if (s[k] == ' ') s[k] = '_';
+            if (ch == '"' && trim) {
+                found.stray_quote = true;
+                break;
             }
-        } else if (position < 64 && (passed_over >> position & 1)) {
-            // The same steps as below, without writing: to the closing quote
-            // (a doubled quote is text).
             ++i;
-            while (i < n) {
-                const void* quote = std::memchr(s + i, '"', n - i);
-                if (!quote) {
-                    i = n;
-                    break;
-                }
-                i = static_cast<std::size_t>(static_cast<const char*>(quote) - s);
+        }
+        return found;
+    }
+
+    // The unquoted field that starts at `start`, its spaces as "_" where they
+    // are text; `end` is where it ends. False when a stray quote sent the
+    // line back to be split again from `start`.
+    [[gnu::always_inline]] bool take_unquoted_field(std::size_t start, bool passed, std::size_t& end) {
+        const UnquotedEnd found = scan_unquoted_field();
+        if (found.stray_quote) {
+            // The quotes no longer follow the fields: the rest of the
+            // line has its padding dropped as the rule says, then is split
+            // from this field on with nothing more to trim.
+            n = drop_padding(s, start, n);
+            trim = false;
+            i = start;
+            return false;
+        }
+        end = std::min(i, found.padding);
+        if (passed) {
+            end = start;  // only passed: its bytes are left as they are
+        } else if (found.spaces) {
+            for (std::size_t k = start; k < end; ++k)
+                if (s[k] == ' ') s[k] = '_';
+        }
+        return true;
+    }
+
+    // Reads past a quoted field that is only passed: the same steps as
+    // unquote_field, without writing, to the closing quote (a doubled quote is
+    // text).
+    [[gnu::always_inline]] void pass_quoted_field() {
+        ++i;
+        while (i < n) {
+            const void* quote = std::memchr(s + i, '"', n - i);
+            if (!quote) {
+                i = n;
+                break;
+            }
+            i = static_cast<std::size_t>(static_cast<const char*>(quote) - s);
+            if (i + 1 < n && s[i + 1] == '"') {
+                i += 2;
+                continue;
+            }
+            ++i;
+            break;
+        }
+    }
+
+    // Writes the quoted field that starts at the reading position without its
+    // quotes, from the opening quote on, and returns where its text ends. The
+    // text is never longer than what was read, so it never overtakes the
+    // reader.
+    [[gnu::always_inline]] std::size_t unquote_field() {
+        const char space_becomes = spaces_to_underscores ? '_' : ' ';
+        std::size_t out = i;
+        ++i;
+        for (; i + 8 <= n; i += 8, out += 8) {
+            std::uint64_t w = load_word(s + i);
+            if (spaces_to_underscores) w = underscore_spaces(w);
+            if (const std::uint64_t quotes = bytes_equal(w, '"')) {
+                // The bytes before the quote, and on to it byte by byte.
+                const std::size_t k = first_marked_byte(quotes);
+                std::memmove(s + out, &w, k);
+                i += k;
+                out += k;
+                break;
+            }
+            std::memcpy(s + out, &w, 8);
+        }
+        while (i < n) {
+            if (s[i] == '"') {
                 if (i + 1 < n && s[i + 1] == '"') {
+                    s[out++] = '"';
                     i += 2;
                     continue;
                 }
                 ++i;
                 break;
             }
-            end = start;
-        } else {
-            // The unquoted text is written from the opening quote on; it is
-            // never longer than what was read, so it never overtakes the reader.
-            const char space_becomes = spaces_to_underscores ? '_' : ' ';
-            std::size_t out = i;
-            ++i;
-            for (; i + 8 <= n; i += 8, out += 8) {
-                std::uint64_t w = load_word(s + i);
-                if (spaces_to_underscores) w = underscore_spaces(w);
-                if (const std::uint64_t quotes = bytes_equal(w, '"')) {
-                    // The bytes before the quote, and on to it byte by byte.
-                    const std::size_t k = first_marked_byte(quotes);
-                    std::memmove(s + out, &w, k);
-                    i += k;
-                    out += k;
-                    break;
-                }
-                std::memcpy(s + out, &w, 8);
-            }
-            while (i < n) {
-                if (s[i] == '"') {
-                    if (i + 1 < n && s[i + 1] == '"') {
-                        s[out++] = '"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                const char ch = s[i++];
-                s[out++] = ch == ' ' ? space_becomes : ch;
-            }
-            end = out;
+            const char ch = s[i++];
+            s[out++] = ch == ' ' ? space_becomes : ch;
         }
-        fields.emplace_back(s + start, end - start);
-        if (fields.size() == max_fields) return;
+        return out;
+    }
+
+    // Moves past the gap and the comma after a field, to the next field.
+    // True when the line ends right after that comma: its last field is empty.
+    [[gnu::always_inline]] bool step_to_next_field() {
         // Most fields end at a comma with the next one right after it: no
         // gap to look at.
         if (i + 1 < n && s[i] == ',' && static_cast<unsigned char>(s[i + 1]) >= kFieldEndBound) {
             ++i;
-            continue;
+            return false;
         }
         skip_gap();
-        if (i < n && s[i] == ',') {
-            ++i;
-            if (trim) skip_spaces();
-            if (i == n) {
-                fields.emplace_back();
-                return;
-            }
-            skip_gap();
+        if (i >= n || s[i] != ',') return false;
+        ++i;
+        if (trim) skip_spaces();
+        if (i == n) return true;
+        skip_gap();
+        return false;
+    }
+};
+
+}  // namespace
+
+void split_record_in_place(std::span<char> line, std::vector<std::string_view>& fields, std::size_t max_fields,
+                           bool spaces_to_underscores, std::uint64_t passed_over) {
+    fields.clear();
+    if (max_fields == 0) return;
+    LineCursor c{line.data(), line.size(), spaces_to_underscores, spaces_to_underscores ? 31u : 32u,
+                 spaces_to_underscores};
+    if (c.trim) c.skip_spaces();
+    c.skip_gap();
+    while (c.i < c.n) {
+        const std::size_t start = c.i;
+        const std::size_t position = fields.size();
+        const bool passed = position < 64 && (passed_over >> position & 1);
+        std::size_t end;
+        if (c.s[start] != '"') {
+            if (!c.take_unquoted_field(start, passed, end)) continue;
+        } else if (passed) {
+            c.pass_quoted_field();
+            end = start;
+        } else {
+            end = c.unquote_field();
+        }
+        fields.emplace_back(c.s + start, end - start);
+        if (fields.size() == max_fields) return;
+        if (c.step_to_next_field()) {
+            fields.emplace_back();
+            return;
         }
     }
 }

@@ -1,4 +1,4 @@
-#include "core/input_format.h"
+#include "core/text/input_format.h"
 
 #include <zlib.h>
 #include <zstd.h>
@@ -7,8 +7,8 @@
 
 #include "core/file_error.h"
 #include "core/memory_limit.h"
-#include "core/text_decoding.h"
-#include "core/text_file.h"
+#include "core/text/text_decoding.h"
+#include "core/text/text_file.h"
 
 namespace tabulome {
 
