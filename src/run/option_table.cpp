@@ -121,12 +121,18 @@ constexpr OptionEntry kOptions[] = {
                               "\"");
      }},
     {.long_name = "--pattern", .value_form = "GLOB",
-     .help = "file-name pattern for folders (default \"*final_protein.csv\")",
-     .read = [](OptionReading& r, const std::string&, const std::string& v) { r.input().pattern = v; },
-     .write = [](const RunSettings& s, OptionWriting& w) {
-         if (s.input.pattern != default_run().input.pattern) w.add(s.input.pattern);
+     .help = "file-name pattern for folders (default \"*final_protein.csv\"); may be\n"
+             "given again: a file matching any of them is taken",
+     .read = [](OptionReading& r, const std::string&, const std::string& v) {
+         if (!r.pattern_given) r.input().patterns.clear();
+         r.pattern_given = true;
+         r.input().patterns.push_back(v);
      },
-     .from_layout = [](InputSettings& in, const InputSettings& layout) { in.pattern = layout.pattern; }},
+     .write = [](const RunSettings& s, OptionWriting& w) {
+         if (s.input.patterns == default_run().input.patterns) return;
+         for (const std::string& pattern : s.input.patterns) w.add(pattern);
+     },
+     .from_layout = [](InputSettings& in, const InputSettings& layout) { in.patterns = layout.patterns; }},
     {.long_name = "--id", .value_form = "COLUMN",
      .help = "identifier column: a name from the first file's header, or #N (0-based)",
      .read = [](OptionReading& r, const std::string&, const std::string& v) { r.input().id_column = v; },

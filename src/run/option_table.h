@@ -47,6 +47,7 @@ struct FilterOptions {
 struct OptionReading {
     CliOptions& options;
     FilterOptions& filters;
+    bool pattern_given = false;  // the first --pattern replaces the default, later ones add
     InputSettings& input() { return options.run.input; }
     ExportSettings& output() { return options.run.output; }
 };

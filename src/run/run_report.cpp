@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/cell_number.h"
+#include "core/input_file_search.h"
 #include "core/memory_limit.h"
 #include "filters/column_digest.h"
 #include "filters/filter_list.h"
@@ -84,7 +85,7 @@ void RunReport::prepare(const OutputMatrix& matrix, std::string_view decimal_sep
     }
 
     auto& p = summary.parameters;
-    p.push_back({"File-name pattern (folders)", in.pattern});
+    p.push_back({"File-name pattern (folders)", file_patterns_text(in.patterns)});
     p.push_back({"Identifier column", in.id_column});
     p.push_back({"Value column", in.value_column});
     p.push_back({"Sample column", in.sample_column.value_or("none: a table per sample")});

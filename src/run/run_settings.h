@@ -19,10 +19,10 @@
 namespace tabulome {
 
 struct InputSettings {
-    // Folders searched for `pattern`, or tables named one by one; their order
-    // is the order of the samples.
+    // Folders searched for files matching any of `patterns`, or tables named
+    // one by one; their order is the order of the samples.
     std::vector<std::string> paths;
-    std::string pattern = "*final_protein.csv";
+    std::vector<std::string> patterns = {"*final_protein.csv"};
     // Columns by header name, or "#N" (0-based) for a position.
     std::string id_column = "protein.name";
     std::string value_column = "protein.fmolOnColumn";
