@@ -151,6 +151,13 @@ TEST_F(Cli, FailuresAndUsageErrorsHaveTheirExitStatus) {
         {{"--id", "#9", root}, 2, "past the last column"},
         {{"--id", "#1", "--value", "protein.name", root}, 2, "same column"},
         {{"--separator", ";", "--header-comma-replacer", ".", root}, 2, "only one column found"},
+        {{"--where", "protein.fmolOnColumn > 1,5", root},
+         2,
+         "option --where: \"protein.fmolOnColumn > 1,5\": > compares numbers, and \"1,5\" is no number written "
+         "with a period"},
+        {{"--where", "protein.name", root}, 2, "option --where: \"protein.name\" has no operator"},
+        // Refused rather than ignored while the conversion does not apply them.
+        {{"--where", "protein.name != ALB", root}, 2, "--where is not supported yet"},
     };
     for (const auto& c : cases) {
         const CliRun run = run_cli(c.args, scratch);
@@ -542,7 +549,8 @@ TEST(CliOptions, EverySettingComesBackFromItsCommandArguments) {
                    .keep_quant_errors = true,
                    .decimal_separator = ".",
                    .sample_names = SampleNaming::path,
-                   .combine = Combining::mean};
+                   .combine = Combining::mean,
+                   .conditions = {"Score >= 2.5", "Potential contaminant != +", "Gene ="}};
     // Numbers are read as the nearest double.
     every.filters.threshold = ThresholdSettings{0.1, 12.5L};
     every.filters.replicate = ReplicateSettings{{-3, true, 2.5L, 66}, FeatureSelection{4, 2}};
@@ -583,6 +591,7 @@ TEST(CliOptions, EveryOptionIsListedAndComesBackAsGiven) {
         {"--combine", {"sum"}},
         {"--keep-quant-errors", {}},
         {"--decimal-separator", {"."}},
+        {"--where", {"--where", "Score >= 2.5", "Potential contaminant != +"}},  // a second one adds
         {"--threshold", {"12.5"}},
         {"--threshold-percent", {"--threshold", "5", "30"}},
         {"--rep-threshold", {"3"}},
@@ -646,7 +655,8 @@ TEST(CliOptions, TheCommandListsTheOptionsInItsOrder) {
                    .keep_quant_errors = true,
                    .decimal_separator = ".",
                    .sample_names = SampleNaming::folder,
-                   .combine = Combining::sum};
+                   .combine = Combining::sum,
+                   .conditions = {"Score >= 2"}};
     every.filters.threshold = ThresholdSettings{5, 30};
     every.filters.replicate = ReplicateSettings{{3, true, 2, 66}, FeatureSelection{2, 3}};
     every.filters.merge = true;
@@ -657,7 +667,8 @@ TEST(CliOptions, TheCommandListsTheOptionsInItsOrder) {
     EXPECT_EQ(run::shell_command(run::command_arguments(every)),
               "tabulome-cli --pattern '*.tsv' --id Gene --value '#2' --sample-column Run --separator '\\t' "
               "--header-comma-replacer _ --header-line 2 --keep-quant-errors --decimal-separator . "
-              "--sample-names folder --combine sum --threshold 5 --threshold-percent 30 --rep-threshold 3 "
+              "--sample-names folder --combine sum --where 'Score >= 2' --threshold 5 --threshold-percent 30 "
+              "--rep-threshold 3 "
               "--rep-count 2 --rep-feature 2:3 --merge --drop-prefix REV__ --drop-prefix CON__ --trim-samples 1:2 "
               "--trim-headers 0:4 --output out.xlsx --delimiter , --identifiers-as-rows --report page.html -- "
               "-odd.csv");

@@ -95,6 +95,8 @@ std::string no_tables_message(const InputSettings& input) {
 ConversionRequest conversion_request(const InputSettings& input, const RunTables& tables,
                                      const std::vector<std::string>& names, const std::string& header_file,
                                      const ProgramLayout* layout) {
+    // Until the conversion applies the record conditions, a run given some stops rather than ignore them.
+    if (!input.conditions.empty()) throw UsageError("--where is not supported yet");
     const std::vector<std::string>& files = tables.files;
     if (names.size() < 2)
         throw UsageError(header_file +

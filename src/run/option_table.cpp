@@ -3,9 +3,11 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include "core/cell_number.h"
 #include "core/name_trimming.h"
+#include "core/record_condition.h"
 #include "core/utf8_characters.h"
 #include "filters/header_prefix_filter.h"
 
@@ -241,6 +243,21 @@ constexpr OptionEntry kOptions[] = {
      },
      .write = [](const RunSettings& s, OptionWriting& w) {
          if (s.input.decimal_separator != default_run().input.decimal_separator) w.add(s.input.decimal_separator);
+     }},
+    {.long_name = "--where", .value_form = "CONDITION",
+     .help = "keep only the records where CONDITION, 'COLUMN OP VALUE', holds: COLUMN\n"
+             "as for --id, OP one of = != (the text) < <= > >= (numbers, VALUE\n"
+             "written with a period); may be given again: all must hold",
+     .read = [](OptionReading& r, const std::string& flag, const std::string& text) {
+         try {
+             parse_record_condition(text);
+         } catch (const std::invalid_argument& error) {
+             throw UsageError("option " + flag + ": " + error.what());
+         }
+         r.input().conditions.push_back(text);
+     },
+     .write = [](const RunSettings& s, OptionWriting& w) {
+         for (const std::string& condition : s.input.conditions) w.add(condition);
      }},
 
     {.paragraph = "\nFilters, marked on the converted matrix and applied together; then trimming:\n",

@@ -21,6 +21,13 @@ std::string trimming_text(const std::optional<TrimCounts>& counts) {
     return std::to_string(counts->front) + " characters at the front, " + std::to_string(counts->back) + " at the back";
 }
 
+std::string conditions_text(const std::vector<std::string>& conditions) {
+    if (conditions.empty()) return "every record (no condition)";
+    std::string text;
+    for (const std::string& condition : conditions) text += (text.empty() ? "" : " and ") + condition;
+    return text;
+}
+
 std::size_t identifiers_of(std::size_t columns) {
     return columns > kFirstIdentifierColumn ? columns - kFirstIdentifierColumn : 0;
 }
@@ -90,6 +97,7 @@ void RunReport::prepare(const OutputMatrix& matrix, std::string_view decimal_sep
     p.push_back({"Value column", in.value_column});
     p.push_back({"Sample column", in.sample_column.value_or("none: a table per sample")});
     p.push_back({"Decimal separator for reading the tables", in.decimal_separator});
+    p.push_back({"Records kept where", conditions_text(in.conditions)});
     p.push_back({"Samples with values below 0", in.keep_quant_errors ? "kept" : "removed"});
     for (const FilterEntry& filter : filter_list()) {
         std::vector<SettingLine> rows;

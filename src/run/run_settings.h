@@ -33,6 +33,9 @@ struct InputSettings {
     std::string decimal_separator = std::string(kDefaultDecimalSeparator);
     SampleNaming sample_names = SampleNaming::file;  // for tables that each hold one sample
     Combining combine = Combining::last;             // records of a sample naming one identifier again
+    // "COLUMN OP VALUE" texts as given (record_condition.h): a record is kept
+    // only where all hold.
+    std::vector<std::string> conditions;
     bool operator==(const InputSettings&) const = default;
 };
 
