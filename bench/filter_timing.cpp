@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     }
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
     ConversionRequest request;
-    request.files = search_input_files(argv[1], "*final_protein.csv");
+    request.files = search_input_files(argv[1], {"*final_protein.csv"});
     const auto names = read_header_names(request.files.front(), request.separators);
     request.column_count = names.size();
     request.identifier_position =

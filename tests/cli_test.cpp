@@ -134,7 +134,12 @@ TEST_F(Cli, FailuresAndUsageErrorsHaveTheirExitStatus) {
         int status;
         std::string message;
     } cases[] = {
-        {{root, "--pattern", "*.xyz"}, 1, "No files found."},
+        // What the folder holds instead: its files before those of its subfolders.
+        {{root, "--pattern", "*.xyz", "--pattern", "x*"},
+         1,
+         "tabulome-cli: No files found. The folder \"" + root +
+             "\" holds no file named \"*.xyz\" or \"x*\"; its tables include: notes.txt, c1/a_final_protein.csv, "
+             "c2/b_final_protein.csv, c2/empty_final_protein.csv (--pattern chooses the file names).\n"},
         {{root + "/nothing-here"}, 1, "no such file or folder"},
         {{"-o", root + "/missing/out.csv", root}, 1, "does not exist"},
         {{}, 2, "no input file or folder given"},
@@ -146,6 +151,13 @@ TEST_F(Cli, FailuresAndUsageErrorsHaveTheirExitStatus) {
         {{"--id", "#9", root}, 2, "past the last column"},
         {{"--id", "#1", "--value", "protein.name", root}, 2, "same column"},
         {{"--separator", ";", "--header-comma-replacer", ".", root}, 2, "only one column found"},
+        {{"--where", "protein.fmolOnColumn > 1,5", root},
+         2,
+         "option --where: \"protein.fmolOnColumn > 1,5\": > compares numbers, and \"1,5\" is no number written "
+         "with a period"},
+        {{"--where", "protein.name", root}, 2, "option --where: \"protein.name\" has no operator"},
+        // Refused rather than ignored while the conversion does not apply them.
+        {{"--where", "protein.name != ALB", root}, 2, "--where is not supported yet"},
     };
     for (const auto& c : cases) {
         const CliRun run = run_cli(c.args, scratch);
@@ -516,7 +528,7 @@ TEST(CliOptions, EscapesAndDefaults) {
     EXPECT_EQ(options.run.input.separators.diff_separator, "\t");
     EXPECT_TRUE(options.run.input.separators.replace_header_commas);
     EXPECT_EQ(options.run.input.separators.header_comma_replacer, "");
-    EXPECT_EQ(options.run.input.pattern, "*final_protein.csv");
+    EXPECT_EQ(options.run.input.patterns, std::vector<std::string>{"*final_protein.csv"});
     EXPECT_EQ(options.run.output.delimiter, ";");
     EXPECT_FALSE(options.run.output.output.has_value());
 }
@@ -528,7 +540,7 @@ TEST(CliOptions, EverySettingComesBackFromItsCommandArguments) {
     cases[0].input.paths = {"study"};  // all defaults: no option at all
     RunSettings& every = cases[1];
     every.input = {.paths = {"a dir", "-odd.csv", "x'y.csv"},
-                   .pattern = "*.tsv",
+                   .patterns = {"*.tsv", "*.txt.gz"},
                    .id_column = "Protein ID",
                    .more_id_columns = {"Charge", "#4"},
                    .value_column = "#3",
@@ -539,7 +551,8 @@ TEST(CliOptions, EverySettingComesBackFromItsCommandArguments) {
                    .keep_quant_errors = true,
                    .decimal_separator = ".",
                    .sample_names = SampleNaming::path,
-                   .combine = Combining::mean};
+                   .combine = Combining::mean,
+                   .conditions = {"Score >= 2.5", "Potential contaminant != +", "Gene ="}};
     // Numbers are read as the nearest double.
     every.filters.threshold = ThresholdSettings{0.1, 12.5L};
     every.filters.replicate = ReplicateSettings{{-3, true, 2.5L, 66}, FeatureSelection{4, 2}};
@@ -569,7 +582,7 @@ TEST(CliOptions, EverySettingComesBackFromItsCommandArguments) {
 TEST(CliOptions, EveryOptionIsListedAndComesBackAsGiven) {
     // A value that is written back as given, after the options it needs.
     const std::map<std::string_view, std::vector<std::string>> examples = {
-        {"--pattern", {"*.tsv"}},
+        {"--pattern", {"--pattern", "*.tsv", "*.txt"}},  // a second one adds
         {"--id", {"Gene"}},
         {"--value", {"#2"}},
         {"--sample-column", {"Run"}},
@@ -581,6 +594,7 @@ TEST(CliOptions, EveryOptionIsListedAndComesBackAsGiven) {
         {"--combine", {"sum"}},
         {"--keep-quant-errors", {}},
         {"--decimal-separator", {"."}},
+        {"--where", {"--where", "Score >= 2.5", "Potential contaminant != +"}},  // a second one adds
         {"--threshold", {"12.5"}},
         {"--threshold-percent", {"--threshold", "5", "30"}},
         {"--rep-threshold", {"3"}},
@@ -635,7 +649,7 @@ TEST(CliOptions, EveryOptionIsListedAndComesBackAsGiven) {
 TEST(CliOptions, TheCommandListsTheOptionsInItsOrder) {
     RunSettings every;
     every.input = {.paths = {"-odd.csv"},
-                   .pattern = "*.tsv",
+                   .patterns = {"*.tsv"},
                    .id_column = "Gene",
                    .more_id_columns = {"Charge"},
                    .value_column = "#2",
@@ -646,7 +660,8 @@ TEST(CliOptions, TheCommandListsTheOptionsInItsOrder) {
                    .keep_quant_errors = true,
                    .decimal_separator = ".",
                    .sample_names = SampleNaming::folder,
-                   .combine = Combining::sum};
+                   .combine = Combining::sum,
+                   .conditions = {"Score >= 2"}};
     every.filters.threshold = ThresholdSettings{5, 30};
     every.filters.replicate = ReplicateSettings{{3, true, 2, 66}, FeatureSelection{2, 3}};
     every.filters.merge = true;
@@ -657,7 +672,8 @@ TEST(CliOptions, TheCommandListsTheOptionsInItsOrder) {
     EXPECT_EQ(run::shell_command(run::command_arguments(every)),
               "tabulome-cli --pattern '*.tsv' --id Gene --id Charge --value '#2' --sample-column Run --separator '\\t' "
               "--header-comma-replacer _ --header-line 2 --keep-quant-errors --decimal-separator . "
-              "--sample-names folder --combine sum --threshold 5 --threshold-percent 30 --rep-threshold 3 "
+              "--sample-names folder --combine sum --where 'Score >= 2' --threshold 5 --threshold-percent 30 "
+              "--rep-threshold 3 "
               "--rep-count 2 --rep-feature 2:3 --merge --drop-prefix REV__ --drop-prefix CON__ --trim-samples 1:2 "
               "--trim-headers 0:4 --output out.xlsx --delimiter , --identifiers-as-rows --report page.html -- "
               "-odd.csv");
@@ -679,6 +695,29 @@ TEST(CliOptions, DropPrefixesKeepTheirOrderAndCountOnce) {
     const std::vector<std::string> written = run::command_arguments(window);
     EXPECT_EQ(run::shell_command(written),
               "tabulome-cli --drop-prefix CON__ --drop-prefix REV__ --drop-prefix DECOY_ study");
+    EXPECT_EQ(run::parse_cli_options(written).run, window);
+}
+
+// The first --pattern replaces the default and each later one adds; a
+// layout gives its patterns unless one is given; the command writes each.
+TEST(CliOptions, PatternsAddUpOnceTheFirstReplacesTheDefault) {
+    using Patterns = std::vector<std::string>;
+    const auto patterns = [](std::vector<std::string> args) {
+        args.push_back("dir");
+        return run::parse_cli_options(args).run.input.patterns;
+    };
+    EXPECT_EQ(patterns({}), Patterns{"*final_protein.csv"});
+    EXPECT_EQ(patterns({"--pattern", "*.tsv"}), Patterns{"*.tsv"});
+    EXPECT_EQ(patterns({"--pattern", "*.tsv", "--pattern=*.txt"}), (Patterns{"*.tsv", "*.txt"}));
+    EXPECT_EQ(patterns({"--pattern", "*.tsv", "--layout", "quant-sf", "--pattern", "*.txt"}),
+              (Patterns{"*.tsv", "*.txt"}));
+    EXPECT_EQ(patterns({"--layout", "quant-sf"}), Patterns{"quant.sf*"});
+
+    RunSettings window;
+    window.input.paths = {"study"};
+    window.input.patterns = {"*final_protein.csv", "run 1.tsv"};
+    const std::vector<std::string> written = run::command_arguments(window);
+    EXPECT_EQ(run::shell_command(written), "tabulome-cli --pattern '*final_protein.csv' --pattern 'run 1.tsv' study");
     EXPECT_EQ(run::parse_cli_options(written).run, window);
 }
 
@@ -900,7 +939,7 @@ TEST(TableLayouts, AnyOptionGivenBesideTheLayoutWins) {
         return run::parse_cli_options(args).run.input;
     };
     const InputSettings plain = input({"--layout", "quant-sf"});
-    EXPECT_EQ(plain.pattern, "quant.sf*");
+    EXPECT_EQ(plain.patterns, std::vector<std::string>{"quant.sf*"});
     EXPECT_EQ(plain.separators.diff_separator, "\t");
     EXPECT_TRUE(plain.separators.use_column_separator);
     EXPECT_EQ(plain.id_column, "Name");
@@ -920,7 +959,7 @@ TEST(TableLayouts, AnyOptionGivenBesideTheLayoutWins) {
     EXPECT_FALSE(changed.sample_column.has_value());
     EXPECT_EQ(changed.separators.diff_separator, ";");
     EXPECT_EQ(changed.sample_names, SampleNaming::path);
-    EXPECT_EQ(changed.pattern, "*.txt");
+    EXPECT_EQ(changed.patterns, std::vector<std::string>{"*.txt"});
     EXPECT_EQ(changed.id_column, "Proteins");
     EXPECT_EQ(changed.value_column, "Intensity");
     // The instrument's layout is the defaults; the written command of a
@@ -950,6 +989,23 @@ TEST(TableLayouts, TheListAndAnUnknownNameAreAnswered) {
                                "long-report, msstats, quant-sf, rsem-genes (or list), not \"diann\""),
               std::string::npos)
         << unknown.err;
+}
+
+TEST(TableLayouts, ALayoutOfSeveralPatternsListsAndSetsEach) {
+    const ProgramLayout wide{.name = "wide",
+                             .description = "a wide matrix, one column per sample",
+                             .patterns = {"*.pg_matrix.tsv", "*_matrix.txt"},
+                             .separator = "\t",
+                             .id_column = "Protein.Group",
+                             .value_column = "#2",
+                             .sample_column = ""};
+    EXPECT_EQ(table_layout_listing(std::span(&wide, 1)),
+              "wide: a wide matrix, one column per sample\n"
+              "    --pattern '*.pg_matrix.tsv' --pattern '*_matrix.txt' --separator '\\t' --id 'Protein.Group' "
+              "--value '#2' --sample-names file --combine last\n");
+    InputSettings input;
+    apply_table_layout(wide, input);
+    EXPECT_EQ(input.patterns, (std::vector<std::string>{"*.pg_matrix.tsv", "*_matrix.txt"}));
 }
 
 TEST(TableLayouts, AColumnTheLayoutExpectsAndATableLacksNamesTheLayout) {

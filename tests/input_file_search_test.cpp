@@ -72,10 +72,10 @@ TEST(InputFileSearch, FilesBeforeSubfoldersDepthFirst) {
         a + "/C10/c_final_protein.csv",
         a + "/p_final_protein.csv/inner_final_protein.csv",
     };
-    EXPECT_EQ(search_input_files(a, "*final_protein.csv"), expected);
-    EXPECT_EQ(search_input_files(a + "/", "*final_protein.csv"), expected);  // no doubled slash
-    EXPECT_TRUE(search_input_files("", "*").empty());
-    EXPECT_TRUE(search_input_files(a, "nothing*").empty());
+    EXPECT_EQ(search_input_files(a, {"*final_protein.csv"}), expected);
+    EXPECT_EQ(search_input_files(a + "/", {"*final_protein.csv"}), expected);  // no doubled slash
+    EXPECT_TRUE(search_input_files("", {"*"}).empty());
+    EXPECT_TRUE(search_input_files(a, {"nothing*"}).empty());
 }
 
 TEST(InputFileSearch, PatternWithoutWildcardsFindsThatNameEverywhere) {
@@ -83,9 +83,90 @@ TEST(InputFileSearch, PatternWithoutWildcardsFindsThatNameEverywhere) {
     root.write("run.csv", "");
     root.write("d/RUN.CSV", "");
     root.write("d/run.csv.old", "");
-    const auto found = search_input_files(root.path().string(), "run.csv");
+    const auto found = search_input_files(root.path().string(), {"run.csv"});
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(sample_name_of(found[1]), "RUN.CSV");
+}
+
+// A file matching several patterns is found once, and the files keep the
+// order of the tree, not that of the patterns.
+TEST(InputFileSearch, AnyOfSeveralPatternsFindsEachFileOnceInTheTreesOrder) {
+    testing::TempFolder root;
+    root.write("b.tsv", "");
+    root.write("a_final_protein.csv", "");
+    root.write("notes.pdf", "");
+    root.write("sub/d.tsv", "");
+    root.write("sub/c_final_protein.csv", "");
+    const std::string r = root.path().string();
+    EXPECT_EQ(search_input_files(r, {"*.tsv", "*final_protein.csv", "b*"}),
+              (std::vector<std::string>{r + "/a_final_protein.csv", r + "/b.tsv", r + "/sub/c_final_protein.csv",
+                                        r + "/sub/d.tsv"}));
+    EXPECT_TRUE(search_input_files(r, {}).empty());
+}
+
+// The search field's form: " | " between the patterns.
+TEST(FilePatterns, SplitAtBarsTrimmedAndJoinedAgain) {
+    const struct {
+        const char* text;
+        std::vector<std::string> patterns;
+    } cases[] = {
+        {"*.csv", {"*.csv"}},
+        {"*final_protein.csv | *.tsv", {"*final_protein.csv", "*.tsv"}},
+        {"  run 1.csv|*.tsv  ", {"run 1.csv", "*.tsv"}},  // spaces within a pattern stay
+        {"a || b |", {"a", "b"}},
+        {" | ", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(file_patterns_from_text(c.text), c.patterns) << c.text;
+    EXPECT_EQ(file_patterns_text({"*final_protein.csv", "run 1.csv"}), "*final_protein.csv | run 1.csv");
+    EXPECT_EQ(file_patterns_text({}), "");
+}
+
+TEST(FilePatterns, TableNamesAreKnownByTheirEnding) {
+    const struct {
+        const char* name;
+        bool table;
+    } cases[] = {
+        {"a.csv", true},           {"B.TSV", true},       {"x.tab", true},
+        {"notes.txt", true},       {"r.parquet", true},   {"quant.sf", true},
+        {"s.genes.results", true}, {"a.csv.gz", true},    {"a.tsv.ZST", true},
+        {"quant.sf.gz", true},     {"a.gz", false},       {"a.csv.gz.gz", false},
+        {"a.csv.bak", false},      {"report.pdf", false}, {"csv", false},
+        {"a.xlsx", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(looks_like_table_name(c.name), c.table) << c.name;
+}
+
+TEST(NoFilesFound, NamesTheFoldersThePatternsAndUpToFiveTables) {
+    testing::TempFolder root;
+    // Seven tables and two other files; the first five in the search's order are named.
+    root.write("many/b.CSV", "");
+    root.write("many/a.tsv", "");
+    root.write("many/notes.pdf", "");
+    root.write("many/z/c.txt.gz", "");
+    root.write("many/z/f.sf", "");
+    root.write("many/z/e.tab", "");
+    root.write("many/z/d.parquet", "");
+    root.write("many/y/g.csv", "");
+    root.write("many/y/readme", "");
+    root.write("none/report.pdf", "");
+    root.write("two/t.csv", "");
+    root.write("other/u.tsv", "");
+    const std::string r = root.path().string();
+    EXPECT_EQ(no_files_found_message({r + "/many"}, {"*final_protein.csv", "*.xyz"}, "--pattern"),
+              "No files found. The folder \"" + r +
+                  "/many\" holds no file named \"*final_protein.csv\" or \"*.xyz\"; its 7 tables include: a.tsv, "
+                  "b.CSV, y/g.csv, z/c.txt.gz, z/d.parquet (--pattern chooses the file names).");
+    EXPECT_EQ(
+        no_files_found_message({r + "/none/"}, {"*final_protein.csv"}, "--pattern"),
+        "No files found. The folder \"" + r + "/none/\" holds no file named \"*final_protein.csv\", nor any table.");
+    // Below several folders the tables are named with their folder.
+    EXPECT_EQ(no_files_found_message({r + "/two", r + "/other"}, {"a*", "b*", "c*"}, "--pattern"),
+              "No files found. The folders \"" + r + "/two\" and \"" + r +
+                  "/other\" hold no file named \"a*\", \"b*\" or \"c*\"; their tables include: " + r + "/two/t.csv, " +
+                  r + "/other/u.tsv (--pattern chooses the file names).");
+    EXPECT_EQ(no_files_found_message({r + "/two"}, {}, "\"search for:\""),
+              "No files found. No file-name pattern was given (\"search for:\" chooses the file names).");
 }
 
 TEST(InputFileSearch, LinksToFoldersAreFollowedAndEachFolderSearchedOnce) {
@@ -99,7 +180,7 @@ TEST(InputFileSearch, LinksToFoldersAreFollowedAndEachFolderSearchedOnce) {
     fs::create_directory_symlink(elsewhere.path() / "runs", data / "more");  // out of the tree
     fs::create_directory_symlink(elsewhere.path() / "runs", data / "same");  // the same folder again
     const std::string d = data.string();
-    EXPECT_EQ(search_input_files(root.path().string(), "*final_protein.csv"),
+    EXPECT_EQ(search_input_files(root.path().string(), {"*final_protein.csv"}),
               (std::vector<std::string>{d + "/a_final_protein.csv", d + "/b_final_protein.csv",
                                         d + "/more/x_final_protein.csv"}));
 }
@@ -152,7 +233,7 @@ TEST(InputFileSearch, FoldersThatCannotBeReadAreNamedOnce) {
     const std::string result = as_unprivileged_user(top.string(), [&] {
         std::vector<std::string> warnings;
         std::string text;
-        for (const std::string& file : search_input_files(".", "*final_protein.csv", &warnings))
+        for (const std::string& file : search_input_files(".", {"*final_protein.csv"}, &warnings))
             text += "found " + file + "\n";
         for (const std::string& warning : warnings) text += warning + "\n";
         return text;
@@ -164,7 +245,7 @@ TEST(InputFileSearch, FoldersThatCannotBeReadAreNamedOnce) {
               "./closed: not searched: Permission denied\n"
               "./listable: not searched: Permission denied\n");
     std::vector<std::string> warnings;
-    EXPECT_TRUE(search_input_files((top / "missing").string(), "*", &warnings).empty());
+    EXPECT_TRUE(search_input_files((top / "missing").string(), {"*"}, &warnings).empty());
     EXPECT_EQ(warnings,
               std::vector<std::string>{(top / "missing").string() + ": not searched: No such file or directory"});
 }
@@ -177,7 +258,7 @@ TEST(InputFileSearch, SpecialFilesAreLeftOutAndNamed) {
     ASSERT_EQ(::mkfifo((root.path() / "other.fifo").c_str(), 0600), 0);  // not matching: not named
     fs::create_symlink("/dev/null", root.path() / "y_final_protein.csv");
     std::vector<std::string> warnings;
-    const auto found = search_input_files(root.path().string(), "*final_protein.csv", &warnings);
+    const auto found = search_input_files(root.path().string(), {"*final_protein.csv"}, &warnings);
     EXPECT_EQ(found, std::vector<std::string>{(root.path() / "a_final_protein.csv").string()});
     EXPECT_EQ(warnings, (std::vector<std::string>{
                             fifo + ": not a regular file, skipped",
@@ -199,7 +280,7 @@ TEST(InputFileSearch, AVeryDeepTreeIsSearchedWithoutRecursion) {
         if (depth == 100) ::close(::openat(level, "deep_final_protein.csv", O_CREAT | O_WRONLY, 0600));
     }
     ::close(level);
-    const auto found = search_input_files(root.path().string(), "*final_protein.csv");
+    const auto found = search_input_files(root.path().string(), {"*final_protein.csv"});
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(sample_name_of(found[0]), "deep_final_protein.csv");
     // Taking the tree down needs the same care.

@@ -140,6 +140,16 @@ TEST_F(ReportCli, TheParametersNameTheDroppedPrefixesAfterTheMergingOrNone) {
     }
 }
 
+TEST_F(ReportCli, TheParametersNameEveryPatternAndTheRecordsKept) {
+    const CommandRun run = run_cli({"-q", "--pattern", "s_1*", "--pattern", "*2r1_final_protein.csv", "-o",
+                                    (scratch.path() / "m.csv").string(), "--report", report, root});
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::string page = testing::read_bytes(report);
+    EXPECT_NE(page.find("<td>File-name pattern (folders)</td><td>s_1* | *2r1_final_protein.csv</td>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<td>Records kept where</td><td>every record (no condition)</td>"), std::string::npos);
+}
+
 TEST_F(ReportCli, ABadReportFileIsRefusedOrFailsLeavingNoPage) {
     const std::string table = root + "/s_1r1_final_protein.csv";
     const std::string output = (scratch.path() / "m.csv").string();

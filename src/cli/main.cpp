@@ -77,7 +77,7 @@ int run(const CliOptions& options) {
     const RunTables tables = find_run_tables(input, observer);
     const std::vector<std::string>& files = tables.files;
     if (files.empty()) {
-        print_error("No files found.");
+        print_error(no_tables_message(input));
         return kExitFailure;
     }
     for (const std::optional<std::string>& target : {out.output, out.report})

@@ -3,9 +3,11 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include "core/cell_number.h"
 #include "core/name_trimming.h"
+#include "core/record_condition.h"
 #include "core/utf8_characters.h"
 #include "filters/header_prefix_filter.h"
 
@@ -121,12 +123,17 @@ constexpr OptionEntry kOptions[] = {
                               "\"");
      }},
     {.long_name = "--pattern", .value_form = "GLOB",
-     .help = "file-name pattern for folders (default \"*final_protein.csv\")",
-     .read = [](OptionReading& r, const std::string&, const std::string& v) { r.input().pattern = v; },
-     .write = [](const RunSettings& s, OptionWriting& w) {
-         if (s.input.pattern != default_run().input.pattern) w.add(s.input.pattern);
+     .help = "file-name pattern for folders (default \"*final_protein.csv\"); may be\n"
+             "given again: a file matching any of them is taken",
+     .read = [](OptionReading& r, const std::string&, const std::string& v) {
+         if (!r.again) r.input().patterns.clear();
+         r.input().patterns.push_back(v);
      },
-     .from_layout = [](InputSettings& in, const InputSettings& layout) { in.pattern = layout.pattern; }},
+     .write = [](const RunSettings& s, OptionWriting& w) {
+         if (s.input.patterns == default_run().input.patterns) return;
+         for (const std::string& pattern : s.input.patterns) w.add(pattern);
+     },
+     .from_layout = [](InputSettings& in, const InputSettings& layout) { in.patterns = layout.patterns; }},
     {.long_name = "--id", .value_form = "COLUMN",
      .help = "identifier column: a name from the first file's header, or #N (0-based);\n"
              "given again, each record's fields of all of them joined by \"/\"",
@@ -262,6 +269,21 @@ constexpr OptionEntry kOptions[] = {
      },
      .write = [](const RunSettings& s, OptionWriting& w) {
          if (s.input.decimal_separator != default_run().input.decimal_separator) w.add(s.input.decimal_separator);
+     }},
+    {.long_name = "--where", .value_form = "CONDITION",
+     .help = "keep only the records where CONDITION, 'COLUMN OP VALUE', holds: COLUMN\n"
+             "as for --id, OP one of = != (the text) < <= > >= (numbers, VALUE\n"
+             "written with a period); may be given again: all must hold",
+     .read = [](OptionReading& r, const std::string& flag, const std::string& text) {
+         try {
+             parse_record_condition(text);
+         } catch (const std::invalid_argument& error) {
+             throw UsageError("option " + flag + ": " + error.what());
+         }
+         r.input().conditions.push_back(text);
+     },
+     .write = [](const RunSettings& s, OptionWriting& w) {
+         for (const std::string& condition : s.input.conditions) w.add(condition);
      }},
 
     {.paragraph = "\nFilters, marked on the converted matrix and applied together; then trimming:\n",

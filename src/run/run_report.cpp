@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/cell_number.h"
+#include "core/input_file_search.h"
 #include "core/memory_limit.h"
 #include "filters/column_digest.h"
 #include "filters/filter_list.h"
@@ -18,6 +19,13 @@ namespace {
 std::string trimming_text(const std::optional<TrimCounts>& counts) {
     if (!counts) return "off";
     return std::to_string(counts->front) + " characters at the front, " + std::to_string(counts->back) + " at the back";
+}
+
+std::string conditions_text(const std::vector<std::string>& conditions) {
+    if (conditions.empty()) return "every record (no condition)";
+    std::string text;
+    for (const std::string& condition : conditions) text += (text.empty() ? "" : " and ") + condition;
+    return text;
 }
 
 std::size_t identifiers_of(std::size_t columns) {
@@ -84,7 +92,7 @@ void RunReport::prepare(const OutputMatrix& matrix, std::string_view decimal_sep
     }
 
     auto& p = summary.parameters;
-    p.push_back({"File-name pattern (folders)", in.pattern});
+    p.push_back({"File-name pattern (folders)", file_patterns_text(in.patterns)});
     std::string identifier = in.id_column;
     for (const std::string& column : in.more_id_columns) identifier += " / " + column;
     p.push_back({"Identifier column", identifier});
@@ -97,6 +105,7 @@ void RunReport::prepare(const OutputMatrix& matrix, std::string_view decimal_sep
         p.push_back({"Sample columns (wide tables)", patterns});
     }
     p.push_back({"Decimal separator for reading the tables", in.decimal_separator});
+    p.push_back({"Records kept where", conditions_text(in.conditions)});
     p.push_back({"Samples with values below 0", in.keep_quant_errors ? "kept" : "removed"});
     for (const FilterEntry& filter : filter_list()) {
         std::vector<SettingLine> rows;

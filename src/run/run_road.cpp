@@ -71,7 +71,7 @@ RunTables find_run_tables(const InputSettings& input, ProgressObserver& observer
         if (ec || !std::filesystem::exists(status)) throw FileError(path, "no such file or folder");
         if (std::filesystem::is_directory(status)) {
             std::vector<std::string> warnings;
-            auto found = search_input_files(path, input.pattern, &warnings);
+            auto found = search_input_files(path, input.patterns, &warnings);
             for (const std::string& warning : warnings) observer.warning(warning);
             tables.folders.resize(tables.folders.size() + found.size(), path);
             tables.files.insert(tables.files.end(), std::make_move_iterator(found.begin()),
@@ -87,9 +87,16 @@ RunTables find_run_tables(const InputSettings& input, ProgressObserver& observer
     return tables;
 }
 
+std::string no_tables_message(const InputSettings& input) {
+    // A file named directly is a table found: every path is a folder here.
+    return no_files_found_message(input.paths, input.patterns, "--pattern");
+}
+
 ConversionRequest conversion_request(const InputSettings& input, const RunTables& tables,
                                      const std::vector<std::string>& names, const std::string& header_file,
                                      const ProgramLayout* layout) {
+    // Until the conversion applies the record conditions, a run given some stops rather than ignore them.
+    if (!input.conditions.empty()) throw UsageError("--where is not supported yet");
     const std::vector<std::string>& files = tables.files;
     if (names.size() < 2)
         throw UsageError(header_file +
@@ -227,7 +234,7 @@ void write_run_report(const RunSettings& settings,
     RunReport report(settings);
     ReportNotes notes(report, progress);
     const RunTables tables = find_run_tables(settings.input, notes);
-    if (tables.files.empty()) throw std::runtime_error("No files found.");
+    if (tables.files.empty()) throw std::runtime_error(no_tables_message(settings.input));
     if (const auto input = input_overwritten_by(target, tables.files))
         throw std::runtime_error(overwrite_input_message(*input));
     run_tables(settings, tables, notes, &report, {.step = {}, .converted = [&] { notes.converting = false; }});

@@ -43,10 +43,14 @@ struct RunTables {
     std::vector<std::string> folders;
 };
 
-// Each folder searched for the pattern (its warnings to the observer), each
+// Each folder searched for the patterns (its warnings to the observer), each
 // file as named. Throws FileError for a path that does not exist or is no
 // regular file.
 RunTables find_run_tables(const InputSettings& input, ProgressObserver& observer);
+
+// "No files found." and what the folders searched hold instead, for
+// tables that find_run_tables() found none of.
+std::string no_tables_message(const InputSettings& input);
 
 // The request that converts `tables` as `input` says, its columns chosen in
 // `names`, the first header (that of `header_file`). Throws UsageError, naming

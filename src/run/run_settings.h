@@ -19,10 +19,10 @@
 namespace tabulome {
 
 struct InputSettings {
-    // Folders searched for `pattern`, or tables named one by one; their order
-    // is the order of the samples.
+    // Folders searched for files matching any of `patterns`, or tables named
+    // one by one; their order is the order of the samples.
     std::vector<std::string> paths;
-    std::string pattern = "*final_protein.csv";
+    std::vector<std::string> patterns = {"*final_protein.csv"};
     // Columns by header name, or "#N" (0-based) for a position.
     std::string id_column = "protein.name";
     // Further identifier columns: the identifier is all of their fields, the
@@ -39,6 +39,9 @@ struct InputSettings {
     std::string decimal_separator = std::string(kDefaultDecimalSeparator);
     SampleNaming sample_names = SampleNaming::file;  // for tables that each hold one sample
     Combining combine = Combining::last;             // records of a sample naming one identifier again
+    // "COLUMN OP VALUE" texts as given (record_condition.h): a record is kept
+    // only where all hold.
+    std::vector<std::string> conditions;
     bool operator==(const InputSettings&) const = default;
 };
 

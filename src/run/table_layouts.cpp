@@ -7,27 +7,29 @@ namespace tabulome {
 namespace {
 
 // Column names as each program's documentation names them.
+// clang-format off
 constexpr ProgramLayout kLayouts[] = {
-    {"instrument", "this instrument's own protein tables (the defaults)", "*final_protein.csv", "", "protein.name",
-     "protein.fmolOnColumn", "", SampleNaming::file, Combining::last},
+    {"instrument", "this instrument's own protein tables (the defaults)", {"*final_protein.csv"}, "",
+     "protein.name", "protein.fmolOnColumn", "", SampleNaming::file, Combining::last},
     // The group's quantity repeats on each of its precursors: the first gives the cell.
-    {"dia-report", "a DIA report (DIA-NN's report.tsv), one long table with a run column", "*report.tsv", "\t",
+    {"dia-report", "a DIA report (DIA-NN's report.tsv), one long table with a run column", {"*report.tsv"}, "\t",
      "Protein.Group", "PG.MaxLFQ", "Run", SampleNaming::file, Combining::first},
-    {"protein-tsv", "a search engine's protein.tsv (FragPipe), one folder per experiment", "protein.tsv", "\t",
+    {"protein-tsv", "a search engine's protein.tsv (FragPipe), one folder per experiment", {"protein.tsv"}, "\t",
      "Protein ID", "Total Intensity", "", SampleNaming::folder, Combining::last},
     // Several evidences (charges, modifications) of one protein in a run add up.
-    {"evidence", "a search engine's evidence.txt (MaxQuant), long with a raw-file column", "evidence.txt", "\t",
+    {"evidence", "a search engine's evidence.txt (MaxQuant), long with a raw-file column", {"evidence.txt"}, "\t",
      "Leading razor protein", "Intensity", "Raw file", SampleNaming::file, Combining::sum},
-    {"long-report", "a long protein report (Spectronaut), one row per precursor and run", "*.tsv", "\t",
+    {"long-report", "a long protein report (Spectronaut), one row per precursor and run", {"*.tsv"}, "\t",
      "PG.ProteinGroups", "PG.Quantity", "R.FileName", SampleNaming::file, Combining::first},
     // Feature-level rows: a protein's features add up in each run.
-    {"msstats", "MSstats input, long, comma-separated (Run; for TMT, --sample-column Reference)", "*.csv", "",
+    {"msstats", "MSstats input, long, comma-separated (Run; for TMT, --sample-column Reference)", {"*.csv"}, "",
      "ProteinName", "Intensity", "Run", SampleNaming::file, Combining::sum},
-    {"quant-sf", "a transcript quantifier's quant.sf (salmon), one folder per sample", "quant.sf*", "\t", "Name",
-     "NumReads", "", SampleNaming::folder, Combining::last},
-    {"rsem-genes", "RSEM's gene results, a table per sample named after it", "*.genes.results*", "\t", "gene_id",
-     "expected_count", "", SampleNaming::file, Combining::last},
+    {"quant-sf", "a transcript quantifier's quant.sf (salmon), one folder per sample", {"quant.sf*"}, "\t",
+     "Name", "NumReads", "", SampleNaming::folder, Combining::last},
+    {"rsem-genes", "RSEM's gene results, a table per sample named after it", {"*.genes.results*"}, "\t",
+     "gene_id", "expected_count", "", SampleNaming::file, Combining::last},
 };
+// clang-format on
 
 }  // namespace
 
@@ -45,8 +47,12 @@ std::string table_layout_names() {
     return text;
 }
 
+std::vector<std::string> layout_patterns(const ProgramLayout& layout) {
+    return {layout.patterns.begin(), layout.patterns.end()};
+}
+
 void apply_table_layout(const ProgramLayout& layout, InputSettings& input) {
-    input.pattern = layout.pattern;
+    input.patterns = layout_patterns(layout);
     input.separators.use_column_separator = !layout.separator.empty();
     if (!layout.separator.empty()) input.separators.diff_separator = layout.separator;
     input.id_column = layout.id_column;
@@ -57,11 +63,11 @@ void apply_table_layout(const ProgramLayout& layout, InputSettings& input) {
     input.combine = layout.combine;
 }
 
-std::string table_layout_listing() {
+std::string table_layout_listing(std::span<const ProgramLayout> layouts) {
     std::string text;
-    for (const ProgramLayout& layout : kLayouts) {
-        text += std::string(layout.name) + ": " + std::string(layout.description) + "\n";
-        text += "    --pattern '" + std::string(layout.pattern) + "'";
+    for (const ProgramLayout& layout : layouts) {
+        text += std::string(layout.name) + ": " + std::string(layout.description) + "\n   ";
+        for (const std::string_view pattern : layout.patterns) text += " --pattern '" + std::string(pattern) + "'";
         if (!layout.separator.empty())
             text += layout.separator == "\t" ? " --separator '\\t'"
                                              : " --separator '" + std::string(layout.separator) + "'";

@@ -4,21 +4,32 @@
 // combining), so that a user who knows the program need not know the
 // columns. Both front ends fill their settings from this one list.
 
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/file_error.h"
 #include "run/run_settings.h"
 
 namespace tabulome {
 
+// A layout's file-name patterns, in their order: up to four, the places
+// after the last one empty.
+struct LayoutPatterns {
+    std::array<std::string_view, 4> places;
+    constexpr auto begin() const { return places.begin(); }
+    constexpr auto end() const { return std::find(places.begin(), places.end(), std::string_view{}); }
+};
+
 struct ProgramLayout {
     std::string_view name;         // short and stable: the command line's word
     std::string_view description;  // one line, for the list and the window
-    std::string_view pattern;
-    std::string_view separator;  // empty: the comma
+    LayoutPatterns patterns;       // a file matching any of them is a table of the program
+    std::string_view separator;    // empty: the comma
     std::string_view id_column;
     std::string_view value_column;
     std::string_view sample_column;  // empty: a table per sample
@@ -36,8 +47,12 @@ std::string table_layout_names();
 // Sets what the layout sets; everything else in `input` stays.
 void apply_table_layout(const ProgramLayout& layout, InputSettings& input);
 
-// A line per layout with what it sets, as `--layout list` prints them.
-std::string table_layout_listing();
+// The patterns as InputSettings holds them.
+std::vector<std::string> layout_patterns(const ProgramLayout& layout);
+
+// Two lines per layout, its name and description, then the options it sets,
+// as `--layout list` prints them.
+std::string table_layout_listing(std::span<const ProgramLayout> layouts = table_layouts());
 
 // Whether `column`, missing from a table, is one the layout chose and the
 // settings still use (an option given beside the layout may have changed it).

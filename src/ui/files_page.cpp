@@ -70,7 +70,7 @@ FilesPage::FilesPage(QWidget* parent) : Panel(parent), ui_(std::make_unique<Ui::
     column_list_guide_ = ui_->Image_CSV_Spalten1;
     // The controls start at the run's defaults.
     const InputSettings defaults;
-    ui_->PLGS_searchString->setText(from_utf8(defaults.pattern));
+    ui_->PLGS_searchString->setText(from_utf8(file_patterns_text(defaults.patterns)));
     ui_->diff_separator->setText(from_utf8(defaults.separators.diff_separator));
     ui_->Header_comma_replacer->setText(from_utf8(defaults.separators.header_comma_replacer));
     ui_->Decimal_separator->setCurrentText(from_utf8(defaults.decimal_separator));
@@ -171,7 +171,7 @@ InputSettings FilesPage::settings_from_controls(const ColumnChoice& choice, int 
     // when all were converted; otherwise each is named.
     if (converts_whole_folder(files)) {
         input.paths = {listed_folder_};
-        input.pattern = ui_->PLGS_searchString->text().toStdString();
+        input.patterns = listed_patterns_;
     } else {
         input.paths = files;
     }
@@ -224,7 +224,7 @@ void FilesPage::choose_layout(int index) {
     if (!layout_) return;
     // The controls a user would set, each set as the layout says and each
     // still free to change.
-    ui_->PLGS_searchString->setText(from_utf8(layout_->pattern));
+    ui_->PLGS_searchString->setText(from_utf8(file_patterns_text(layout_patterns(*layout_))));
     ui_->sample_names->setCurrentText(from_utf8(sample_naming_text(layout_->sample_names)));
     ui_->combine_repeats->setCurrentText(from_utf8(combining_text(layout_->combine)));
     const bool other_separator = !layout_->separator.empty();
@@ -321,8 +321,11 @@ void FilesPage::search_folder(const std::string& folder) {
 void FilesPage::list_files(const std::string& folder) {
     std::vector<std::string> files;
     std::vector<std::string> warnings;
-    if (!folder.empty()) files = search_input_files(folder, ui_->PLGS_searchString->text().toStdString(), &warnings);
+    // Several patterns stand in the field with " | " between them.
+    std::vector<std::string> patterns = file_patterns_from_text(ui_->PLGS_searchString->text().toStdString());
+    if (!folder.empty()) files = search_input_files(folder, patterns, &warnings);
     listed_folder_ = folder;
+    listed_patterns_ = std::move(patterns);
     // Folders not searched and names that are no table, in one box.
     for (const std::string& warning : warnings) context().observer.warning(warning);
     context().observer.show_warnings();
@@ -337,7 +340,9 @@ void FilesPage::list_files(const std::string& folder) {
     ui_->numOfFiles->setText(QString::number(files.size()) + QStringLiteral(" files found."));
     ui_->numOfFiles->adjustSize();
     if (files.empty()) {
-        context().dialogs.message(window(), QStringLiteral("No files found."));
+        const std::vector<std::string> folders = folder.empty() ? std::vector<std::string>{} : std::vector{folder};
+        context().dialogs.message(window(),
+                                  from_utf8(no_files_found_message(folders, listed_patterns_, "\"search for:\"")));
         // Another pattern or another folder; the folder is asked for last, as the step to take.
         ui_->Image_search_string->setVisible(true);
         ui_->Image_openPLGS->setVisible(true);

@@ -98,12 +98,13 @@ private:
     QLabel* identifier_tag_ = nullptr;    // "identifier" beside the chosen column
     GuideFrame* column_list_guide_ = nullptr;
     StringGrid buffer_;
-    QString last_folder_;                    // the folder searched last, in this run or an earlier one
-    std::string listed_folder_;              // the folder whose tables are listed, as bytes
-    std::string listed_header_file_;         // the table whose header the column list shows
-    const ProgramLayout* layout_ = nullptr;  // chosen under "tables from", if any
-    bool listing_hint_ = false;              // the column list shows the hint of a failed listing
-    std::string told_empty_;                 // the empty table whose header was last taken from another
+    QString last_folder_;                       // the folder searched last, in this run or an earlier one
+    std::string listed_folder_;                 // the folder whose tables are listed, as bytes
+    std::vector<std::string> listed_patterns_;  // the file-name patterns it was searched for
+    std::string listed_header_file_;            // the table whose header the column list shows
+    const ProgramLayout* layout_ = nullptr;     // chosen under "tables from", if any
+    bool listing_hint_ = false;                 // the column list shows the hint of a failed listing
+    std::string told_empty_;                    // the empty table whose header was last taken from another
     bool converting_ = false;
 };
 

@@ -647,6 +647,32 @@ private slots:
         testing::expect_command_writes_the_same(command, file);
     }
 
+    // Several patterns in the search field, " | " between them: a table
+    // matching two is listed once, in the tree's order, and the copied
+    // command gives each pattern its own option.
+    void several_patterns_in_the_search_field_find_the_tables_of_each() {
+        write_file(path(QStringLiteral("multi/s1_final_protein.csv")), QByteArray(kHeader) + "1,P1,1\r\n");
+        write_file(path(QStringLiteral("multi/sub/s2 protein.tsv")), QByteArray(kHeader) + "1,P1,2\r\n");
+        write_file(path(QStringLiteral("multi/s3_final_protein.tsv")), QByteArray(kHeader) + "1,P2,3\r\n");
+        write_file(path(QStringLiteral("multi/notes.txt")), "no table");
+        control<QLineEdit>("PLGS_searchString")
+            ->setText(QStringLiteral(" *final_protein.* |s2 protein.tsv|  *_protein.tsv"));
+        convert(path(QStringLiteral("multi")));
+        QCOMPARE(sample_names(), (QStringList{"s1_final_protein.csv", "s3_final_protein.tsv", "s2 protein.tsv"}));
+
+        const QString file = path(QStringLiteral("out/matrix.csv"));
+        QDir().mkpath(path(QStringLiteral("out")));
+        control<QRadioButton>("save_as_csv")->setChecked(true);
+        dialogs->save_paths.push_back(file);
+        QTest::mouseClick(control<QPushButton>("Export_button"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>("Copy_command"), Qt::LeftButton);
+        const QString command = QGuiApplication::clipboard()->text();
+        QVERIFY2(command.contains(QStringLiteral(
+                     " --pattern '*final_protein.*' --pattern 's2 protein.tsv' --pattern '*_protein.tsv' ")),
+                 qPrintable(command));
+        testing::expect_command_writes_the_same(command, file);
+    }
+
     void the_study_options_reach_the_matrix_the_exports_and_the_command() {
         // One folder per sample, the same file name in each, P1 twice in A1.
         write_file(path(QStringLiteral("per/A1/x_final_protein.csv")),

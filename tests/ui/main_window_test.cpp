@@ -460,14 +460,20 @@ private slots:
         QCOMPARE(window->page_position(), 0);
         QVERIFY(dialogs->messages.isEmpty());
 
-        // Cancelling the chooser keeps the list; a search that finds nothing says so.
+        // Cancelling the chooser keeps the list; a search that finds nothing
+        // says so, and what the folder holds instead.
         dialogs->folders.push_back(QString());
         QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
         QCOMPARE(control<QListWidget>("PLGS_files")->count(), 4);
         control<QLineEdit>("PLGS_searchString")->setText(QStringLiteral("*.xyz"));
         dialogs->folders.push_back(study->path());
         QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
-        QCOMPARE(dialogs->messages, QStringList{"No files found."});
+        QCOMPARE(
+            dialogs->messages,
+            QStringList{QStringLiteral("No files found. The folder \"") + study->path() +
+                        QStringLiteral("\" holds no file named \"*.xyz\"; its tables include: A/a_final_protein.csv, "
+                                       "A/empty_final_protein.csv, A/notes.txt, A/B/b_final_protein.csv, "
+                                       "A/B/c_FINAL_PROTEIN.CSV (\"search for:\" chooses the file names).")});
         QCOMPARE(control<QLabel>("numOfFiles")->text(), QStringLiteral("0 files found."));
         QCOMPARE(shown_guides(), QStringList{"Image_openPLGS"});
         QVERIFY2(control<QListWidget>("PLGS_files")->isEnabled(), "stays enabled, and empty");
