@@ -156,8 +156,11 @@ TEST_F(Cli, FailuresAndUsageErrorsHaveTheirExitStatus) {
          "option --where: \"protein.fmolOnColumn > 1,5\": > compares numbers, and \"1,5\" is no number written "
          "with a period"},
         {{"--where", "protein.name", root}, 2, "option --where: \"protein.name\" has no operator"},
-        // Refused rather than ignored while the conversion does not apply them.
-        {{"--where", "protein.name != ALB", root}, 2, "--where is not supported yet"},
+        {{"--where", "nothing != ALB", root}, 2, "--where: no column \"nothing\" in the header of"},
+        {{"--sample-columns", "LFQ*", root}, 2, "--sample-columns: no column of the header of"},
+        {{"--sample-columns", "*", "--sample-column", "protein.key", root},
+         2,
+         "--sample-column and --sample-columns cannot be used together"},
     };
     for (const auto& c : cases) {
         const CliRun run = run_cli(c.args, scratch);

@@ -299,6 +299,7 @@ TableLayout layout_of(const ConversionRequest& request) {
     layout.more_identifiers = request.more_identifiers;
     layout.sample_patterns = request.sample_patterns;
     layout.whole_path_sample_names = request.whole_path_sample_names;
+    layout.conditions = request.conditions;
     return layout;
 }
 
@@ -307,7 +308,8 @@ TableLayout layout_of(const ConversionRequest& request) {
 // empty identifiers. A table may come in pieces: told once, at its last.
 class ColumnWarnings {
 public:
-    explicit ColumnWarnings(const ConversionRequest& request) {
+    explicit ColumnWarnings(const ConversionRequest& request)
+        : conditions_(request.conditions), left_out_(request.conditions.size(), 0) {
         if (!request.identifier_name) positions_.push_back(request.identifier_position);
         // A wide table reads no value column.
         if (!request.value_name && request.sample_patterns.empty()) positions_.push_back(request.value_position);
@@ -340,6 +342,8 @@ public:
         grouped_ += counts.grouped;
         if (grouped_example_.empty()) grouped_example_ = counts.first_grouped;
         records_ += table.records.size();
+        for (std::size_t k = 0; k < table.left_out.size() && k < left_out_.size(); ++k)
+            left_out_[k] += table.left_out[k];
     }
 
     // At a table's end: its warnings, and a fresh count for the next.
@@ -350,6 +354,10 @@ public:
             observer.warning(values_not_numbers_message(path, not_numbers_, values_, example_));
         if (grouped_ > 0) observer.warning(grouped_values_message(path, grouped_, grouped_example_));
         if (empty_identifiers_ > 0) observer.warning(empty_identifiers_message(path, empty_identifiers_));
+        for (std::size_t k = 0; k < left_out_.size(); ++k)
+            if (left_out_[k] > 0)
+                observer.warning(records_left_out_message(path, left_out_[k], conditions_[k].condition));
+        std::fill(left_out_.begin(), left_out_.end(), 0);
         names_.clear();
         example_.clear();
         grouped_example_.clear();
@@ -357,6 +365,8 @@ public:
     }
 
 private:
+    const std::vector<ColumnCondition>& conditions_;
+    std::vector<std::size_t> left_out_;  // by condition, over the table's pieces
     std::vector<std::size_t> positions_;
     std::optional<std::vector<std::string>> first_header_;
     std::string first_path_, names_told_;

@@ -46,6 +46,10 @@ struct ConversionRequest {
     // Further identifier columns: a record's identifier is its fields in
     // these columns, the first one's first, joined by "/".
     std::vector<ChosenColumn> more_identifiers{};
+    // Records are kept only where every condition holds on its column's
+    // field; a table's records left out are told per condition
+    // (records_left_out_message), each by the first condition it fails.
+    std::vector<ColumnCondition> conditions{};
     // The header is this line of each table (from 1); the lines above it are
     // skipped, and a table with fewer lines has no records.
     std::size_t header_line = 1;

@@ -31,13 +31,16 @@ void count_fields(ParsedTable& table, bool whole) {
     // The values with several marks were counted as they were written.
     counts.grouped = table.counts.grouped;
     counts.first_grouped = std::move(table.counts.first_grouped);
+    const bool wide = !table.wide_samples.empty();
+    if (wide) counts.empty_identifiers = table.counts.empty_identifiers;
     const std::size_t half = whole ? table.records.size() / 2 : table.records.size();
     std::size_t numbers = 0;
     auto known = table.known_numbers.begin();
     for (std::size_t r = 0; r < table.records.size(); ++r) {
         const ParsedTable::Record& record = table.records[r];
+        // A wide table's records share their line's identifier: its reader counted the lines.
         const std::string_view identifier = table.identifier(record);
-        if (identifier.empty() || identifier == " ") ++counts.empty_identifiers;
+        if (!wide && (identifier.empty() || identifier == " ")) ++counts.empty_identifiers;
         while (known != table.known_numbers.end() && known->second <= r) ++known;
         if (known != table.known_numbers.end() && known->first <= r) {
             // Never empty, and read as numbers without looking.

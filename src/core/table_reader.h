@@ -66,6 +66,8 @@ struct ParsedTable {
     // there. An empty cell gives no record.
     std::vector<std::string> wide_samples;
     std::vector<std::uint32_t> sample_of;
+    // Per condition of the layout: the records it left out.
+    std::vector<std::size_t> left_out;
     std::size_t reader = 0;      // which reader's numbers `key` holds
     std::size_t file_index = 0;  // the table's index among the files
     bool last_part = true;       // the table ends here (a long one may come in pieces)
@@ -145,6 +147,9 @@ struct TableLayout {
     // the value column is then not read. Empty: not wide.
     std::vector<std::string> sample_patterns{};
     bool whole_path_sample_names = false;
+    // Records are kept only where every condition holds; those left out are
+    // counted by the first condition they fail.
+    std::vector<ColumnCondition> conditions{};
 };
 
 // A piece of a table held something only reading the whole table handles (a

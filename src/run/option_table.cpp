@@ -284,7 +284,8 @@ constexpr OptionEntry kOptions[] = {
      },
      .write = [](const RunSettings& s, OptionWriting& w) {
          for (const std::string& condition : s.input.conditions) w.add(condition);
-     }},
+     },
+     .from_layout = [](InputSettings& in, const InputSettings& layout) { in.conditions = layout.conditions; }},
 
     {.paragraph = "\nFilters, marked on the converted matrix and applied together; then trimming:\n",
      .long_name = "--threshold", .value_form = "X",

@@ -95,8 +95,6 @@ std::string no_tables_message(const InputSettings& input) {
 ConversionRequest conversion_request(const InputSettings& input, const RunTables& tables,
                                      const std::vector<std::string>& names, const std::string& header_file,
                                      const ProgramLayout* layout) {
-    // Until the conversion applies the record conditions, a run given some stops rather than ignore them.
-    if (!input.conditions.empty()) throw UsageError("--where is not supported yet");
     const std::vector<std::string>& files = tables.files;
     if (names.size() < 2)
         throw UsageError(header_file +
@@ -117,6 +115,16 @@ ConversionRequest conversion_request(const InputSettings& input, const RunTables
     request.identifier_position = resolve("--id", input.id_column);
     for (const std::string& column : input.more_id_columns)
         request.more_identifiers.push_back({resolve("--id", column), column_by_name(column)});
+    for (const std::string& text : input.conditions) {
+        RecordCondition condition;
+        try {
+            condition = parse_record_condition(text);
+        } catch (const std::invalid_argument& error) {
+            throw UsageError(std::string("option --where: ") + error.what());
+        }
+        const ChosenColumn column{resolve("--where", condition.column), column_by_name(condition.column)};
+        request.conditions.push_back({column, std::move(condition)});
+    }
     const bool wide = !input.sample_columns.empty();
     if (wide && input.sample_column)
         throw UsageError(
@@ -135,6 +143,7 @@ ConversionRequest conversion_request(const InputSettings& input, const RunTables
         request.whole_path_sample_names = input.sample_names == SampleNaming::path;
         std::vector<std::size_t> identifiers{request.identifier_position};
         for (const ChosenColumn& column : request.more_identifiers) identifiers.push_back(column.position);
+        for (const ColumnCondition& condition : request.conditions) identifiers.push_back(condition.column.position);
         check_sample_columns(input.sample_columns, names, identifiers, header_file);
     }
     if (input.sample_column) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -85,6 +86,7 @@ private:
     void add_dictionary_records(std::size_t n, std::span<const std::uint32_t> sample_entries,
                                 std::span<const std::uint32_t> identifier_entries, std::span<const double> numbers);
     void add_records(std::size_t n, ColumnBatches batch, std::span<const double> numbers);
+    void add_extended_records(std::size_t n, ColumnBatches batch);
     void keep_line(ColumnBatches batch, std::size_t i);
     void number_unnumbered();
 
@@ -131,6 +133,14 @@ private:
     std::vector<std::size_t> unnumbered_;    // records whose identifier came from no dictionary
     std::vector<std::uint32_t> fresh_;       // a batch's identifier entries met first
     std::vector<std::string_view> cells_;
+    // A table read with further identifier columns, conditions or sample
+    // columns: their columns' places among those read, all read as texts.
+    TableColumns columns_;
+    bool extended_ = false;
+    std::vector<std::size_t> more_slots_, condition_slots_, sample_slots_;
+    std::vector<std::string_view> more_fields_, condition_fields_;
+    std::string joined_, prepared_;
+    std::vector<std::size_t> prepared_ends_;
 };
 
 void ParquetRecords::read(std::size_t first, std::size_t end, std::size_t& copied_from) {
@@ -143,16 +153,17 @@ void ParquetRecords::read(std::size_t first, std::size_t end, std::size_t& copie
     start_lines();
     // A DOUBLE value column comes as numbers, written here straight into the
     // copies, unless the read buffer wants its texts or it is read twice.
-    std::array<bool, 3> as_numbers{};  // by column read
-    if (slot_[2] != kAbsent && !keep_lines_ && std::count(read_.begin(), read_.end(), wanted_[2]) == 1)
+    const std::unique_ptr<bool[]> as_numbers(new bool[read_.size()]());  // by column read
+    if (!extended_ && slot_[2] != kAbsent && !keep_lines_ && std::count(read_.begin(), read_.end(), wanted_[2]) == 1)
         as_numbers[slot_[2]] = true;
     for (std::size_t g = first; g < end; ++g) {
         for (std::vector<Made>& by_entry : made_) by_entry.clear();
         parquet_.read_row_group_batches(
             g, read_, [&](std::size_t n, ColumnBatches batch) { add_batch(n, batch); }, &table_.parquet_buffers,
-            std::span<const bool>(as_numbers.data(), read_.size()));
+            std::span<const bool>(as_numbers.get(), read_.size()));
     }
-    number_unnumbered();
+    if (!table_.wide_samples.empty()) number_wide_records(table_, keys_);
+    else number_unnumbered();
 }
 
 // Clears the slot's table for row groups [first, end), takes the header and
@@ -167,7 +178,11 @@ std::size_t ParquetRecords::start_table(std::size_t first, std::size_t end) {
     table_.cr_only_lines = false;
     table_.header.clear();
     for (const std::string& name : parquet_.column_names()) table_.header.push_back(column_name_of(name));
-    const TableColumns columns = columns_of(layout_, table_.header);
+    TableColumns columns = columns_of(layout_, table_.header);
+    table_.wide_samples.clear();
+    table_.sample_of.clear();
+    table_.left_out.assign(layout_.conditions.size(), 0);
+    for (SampleColumn& sample : columns.samples) table_.wide_samples.push_back(sample.name);
     std::uint64_t rows = 0;
     for (std::size_t g = first; g < end; ++g) rows += parquet_.row_group_rows(g);
     // As in a text table, the header counts as a line, whatever line it is.
@@ -180,6 +195,7 @@ std::size_t ParquetRecords::start_table(std::size_t first, std::size_t end) {
     make_room(table_.records, expected);
     if (with_samples_) make_room(table_.samples, expected);
     choose_columns(columns);
+    columns_ = std::move(columns);
     return expected;
 }
 
@@ -191,6 +207,17 @@ void ParquetRecords::choose_columns(const TableColumns& columns) {
         slot_[k] = read_.size();
         read_.push_back(wanted_[k]);
     }
+    extended_ = columns.any_more();
+    const auto read_too = [&](std::size_t position, std::vector<std::size_t>& slots) {
+        slots.push_back(position < table_.header.size() ? read_.size() : kAbsent);
+        if (position < table_.header.size()) read_.push_back(position);
+    };
+    more_slots_.clear();
+    condition_slots_.clear();
+    sample_slots_.clear();
+    for (const std::size_t p : columns.more_identifiers) read_too(p, more_slots_);
+    for (const std::size_t p : columns.conditions) read_too(p, condition_slots_);
+    for (const SampleColumn& sample : columns.samples) read_too(sample.position, sample_slots_);
 }
 
 void ParquetRecords::start_lines() {
@@ -206,6 +233,10 @@ void ParquetRecords::start_lines() {
 void ParquetRecords::add_batch(std::size_t n, ColumnBatches batch) {
     const std::span<const std::uint32_t> sample_entries = entries(batch, 0), identifier_entries = entries(batch, 1);
     const std::span<const double> numbers = slot_[2] == kAbsent ? std::span<const double>() : batch[slot_[2]].numbers;
+    if (extended_) {
+        add_extended_records(n, batch);
+        return;
+    }
     make_dictionary_fields(n, batch);
     if (with_samples_ && !sample_entries.empty() && !identifier_entries.empty() && !numbers.empty())
         add_dictionary_records(n, sample_entries, identifier_entries, numbers);
@@ -313,6 +344,62 @@ void ParquetRecords::add_records(std::size_t n, ColumnBatches batch, std::span<c
         if (!numbers.empty()) put_number(numbers[i], record);
         else field(text(batch, 2, i), 2, true, record.value_offset, record.value_length);
         table_.records.push_back(record);
+        if (keep_lines_) keep_line(batch, i);
+    }
+}
+
+// Records with further identifier columns, conditions or sample columns, a
+// row at a time from texts, as a text table's line gives them.
+void ParquetRecords::add_extended_records(std::size_t n, ColumnBatches batch) {
+    const auto at = [&](std::size_t slot, std::size_t i) {
+        return slot == kAbsent ? std::string_view() : batch[slot].texts[i];
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!layout_.conditions.empty()) {
+            // Each field prepared as a text table's field is, the prepared
+            // copies laid end to end so that the views stay valid.
+            prepared_.clear();
+            prepared_ends_.clear();
+            for (const std::size_t slot : condition_slots_) {
+                append_as_field(at(slot, i), prepared_);
+                prepared_ends_.push_back(prepared_.size());
+            }
+            condition_fields_.clear();
+            for (std::size_t k = 0, start = 0; k < prepared_ends_.size(); start = prepared_ends_[k++])
+                condition_fields_.push_back(std::string_view(prepared_).substr(start, prepared_ends_[k] - start));
+            if (!meets_conditions(layout_.conditions, condition_fields_, layout_.decimal_separator, table_.left_out))
+                continue;
+        }
+        ParsedTable::Record record{};
+        const std::string_view first = at(slot_[1], i);
+        if (!more_slots_.empty()) {
+            more_fields_.clear();
+            for (const std::size_t slot : more_slots_) more_fields_.push_back(at(slot, i));
+            join_identifier(first, more_fields_, joined_);
+            locate_copied(joined_, nullptr, table_.copied, record.identifier_offset, record.identifier_length);
+        } else {
+            locate_copied(first, nullptr, table_.copied, record.identifier_offset, record.identifier_length);
+        }
+        if (sample_slots_.empty()) {
+            if (with_samples_) {
+                ParsedTable::Field sample{};
+                field(text(batch, 0, i), 0, false, sample.offset, sample.length);
+                table_.samples.push_back(sample);
+            }
+            field(text(batch, 2, i), 2, true, record.value_offset, record.value_length);
+            unnumbered_.push_back(table_.records.size());
+            table_.records.push_back(record);
+        } else {
+            const std::string_view identifier = table_.identifier(record);
+            if (identifier.empty() || identifier == " ") ++table_.counts.empty_identifiers;
+            for (std::uint32_t j = 0; j < sample_slots_.size(); ++j) {
+                const std::string_view cell = at(sample_slots_[j], i);
+                if (cell.empty() || cell == " ") continue;
+                locate_copied(cell, &value_writer_, table_.copied, record.value_offset, record.value_length);
+                table_.records.push_back(record);
+                table_.sample_of.push_back(j);
+            }
+        }
         if (keep_lines_) keep_line(batch, i);
     }
 }

@@ -101,15 +101,30 @@ void parse_table(const std::string& path, const TableLayout& layout, bool keep_l
     const auto take_header = [&](std::string_view line) {
         table.header = list_header_names(line, layout.separators);
         columns = columns_of(layout, table.header);
-        needed = std::max(columns.identifier, columns.value) + 1;
-        if (with_samples) needed = std::max(needed, columns.sample + 1);
+        needed = columns.needed(with_samples);
         // The fields before the last one needed that no record keeps are
         // only passed over.
         passed_over = 0;
         for (std::size_t p = 0; p < std::min<std::size_t>(needed, 64); ++p)
             if (p != columns.identifier && p != columns.value && !(with_samples && p == columns.sample))
                 passed_over |= std::uint64_t{1} << p;
+        const auto keep = [&](std::size_t p) {
+            if (p < 64) passed_over &= ~(std::uint64_t{1} << p);
+        };
+        for (const std::size_t p : columns.more_identifiers) keep(p);
+        for (const std::size_t p : columns.conditions) keep(p);
+        for (const SampleColumn& sample : columns.samples) keep(sample.position);
+        table.wide_samples.clear();
+        for (SampleColumn& sample : columns.samples) table.wide_samples.push_back(std::move(sample.name));
     };
+    table.wide_samples.clear();
+    table.sample_of.clear();
+    table.left_out.assign(layout.conditions.size(), 0);
+    const bool wide = !layout.sample_patterns.empty();
+    // The fields of the further identifiers and conditions of a record, and
+    // the identifier joined from them.
+    std::vector<std::string_view> more_fields, condition_fields;
+    std::string joined;
     table.header.clear();
     if (has_header) take_header({});  // a table without a header line has no records
     else take_header(part.header ? *part.header : header_line_of_pieces(*part.file, first_piece_end, header_index + 1));
@@ -170,17 +185,51 @@ void parse_table(const std::string& path, const TableLayout& layout, bool keep_l
         if (!columns.missing.empty()) throw FileError(path, missing_column_message(columns.missing, table.header));
 
         ParsedTable::Record record{};
+        if (columns.any_more()) {
+            if (!layout.conditions.empty()) {
+                condition_fields.clear();
+                for (const std::size_t p : columns.conditions) condition_fields.push_back(cell_at(cells, p));
+                if (!meets_conditions(layout.conditions, condition_fields, layout.decimal_separator, table.left_out))
+                    return;
+            }
+            if (!columns.more_identifiers.empty()) {
+                more_fields.clear();
+                for (const std::size_t p : columns.more_identifiers) more_fields.push_back(cell_at(cells, p));
+                join_identifier(cell_at(cells, columns.identifier), more_fields, joined);
+                locate(joined, record.identifier_offset, record.identifier_length);
+            } else {
+                locate(cell_at(cells, columns.identifier), record.identifier_offset, record.identifier_length);
+            }
+            if (wide) {
+                // A value in each sample column; an empty cell is none.
+                const std::string_view identifier = table.identifier(record);
+                if (identifier.empty() || identifier == " ") ++table.counts.empty_identifiers;
+                for (std::uint32_t j = 0; j < columns.samples.size(); ++j) {
+                    const std::string_view cell = cell_at(cells, columns.samples[j].position);
+                    if (cell.empty() || cell == " ") continue;
+                    locate_value(cell, record.value_offset, record.value_length);
+                    table.records.push_back(record);
+                    table.sample_of.push_back(j);
+                }
+                return;
+            }
+        } else {
+            locate(cell_at(cells, columns.identifier), record.identifier_offset, record.identifier_length);
+        }
         if (with_samples) {
             ParsedTable::Field sample{};
             locate(cell_at(cells, columns.sample), sample.offset, sample.length);
             table.samples.push_back(sample);
         }
-        locate(cell_at(cells, columns.identifier), record.identifier_offset, record.identifier_length);
         locate_value(cell_at(cells, columns.value), record.value_offset, record.value_length);
         table.records.push_back(record);
     });
     // The identifiers are numbered once the table is split, so that their
     // lookups can fetch memory ahead.
+    if (wide) {
+        number_wide_records(table, keys);
+        return;
+    }
     keys.find_or_add_each(
         table.records.size(), [&](std::size_t i) { return table.identifier(table.records[i]); },
         [&](std::size_t i, std::size_t number) { table.records[i].key = static_cast<std::uint32_t>(number); });
