@@ -432,7 +432,15 @@ std::span<const std::string_view> RecordSplitter::split(std::span<char> line, st
     // A table's own header may place a chosen column beyond the listed ones.
     const std::size_t limit = max_cells == std::numeric_limits<std::size_t>::max() ? column_count_ : max_cells;
     std::span<char> prepared = line;
-    if (options_.use_column_separator) {
+    const std::string_view separator = options_.diff_separator;
+    if (options_.use_column_separator && separator.size() == 1 && separator[0] != ',' &&
+        std::memchr(line.data(), ',', line.size()) == nullptr) {
+        // Most lines of a tab-separated table hold no comma: their separators
+        // turn into commas in place, and their fields stay in the line.
+        for (char* at = line.data(); (at = static_cast<char*>(std::memchr(
+                                           at, separator[0], static_cast<std::size_t>(line.data() + line.size() - at))));)
+            *at++ = ',';
+    } else if (options_.use_column_separator) {
         scratch_.assign(line.data(), line.size());
         replace_all(scratch_, ",", kCommaPlaceholder);
         replace_all(scratch_, options_.diff_separator, ",");

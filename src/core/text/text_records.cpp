@@ -130,11 +130,12 @@ void parse_table(const std::string& path, const TableLayout& layout, bool keep_l
     else take_header(part.header ? *part.header : header_line_of_pieces(*part.file, first_piece_end, header_index + 1));
 
     // Split in place, the fields of a record lie in the file's text and are
-    // pointed at; a line split at another separator is split in a copy, and
-    // offsets must fit 32 bits, so then the two fields are copied out.
+    // pointed at; a line the splitter splits in a copy (one holding a comma,
+    // of a table with another separator) has its fields copied out, and so
+    // has every line of a text beyond the 32-bit offsets.
     char* const base = table.file.data();
     const std::size_t base_size = table.file.size();
-    const bool copy_fields = layout.separators.use_column_separator || base_size >= kOffsetLimit;
+    const bool copy_fields = base_size >= kOffsetLimit;
     copied_from = copy_fields ? 0 : base_size;
     table.copied.assign(" ");  // the cell of an empty field, at offset copied_from
     const auto inside = [&](std::string_view field) {
