@@ -153,6 +153,7 @@ void FilesPage::connect_controls() {
     // The marks follow the patterns as they are typed, and the identifiers chosen.
     connect(ui_->sample_columns_pattern, &QLineEdit::textChanged, this, &FilesPage::take_column_selection);
     connect(ui_->second_id_column, &QComboBox::currentIndexChanged, this, &FilesPage::take_column_selection);
+    connect(ui_->sample_names, &QComboBox::currentIndexChanged, this, &FilesPage::mark_sample_columns);
     connect(ui_->identifier_first, &QRadioButton::clicked, this, &FilesPage::take_item_order);
     connect(ui_->value_first, &QRadioButton::clicked, this, &FilesPage::take_item_order);
     connect(ui_->startConv, &QPushButton::clicked, this, &FilesPage::start_conversion);
@@ -307,17 +308,16 @@ void FilesPage::mark_sample_columns() {
     }
 }
 
-std::optional<std::vector<std::string>> FilesPage::record_conditions() {
-    std::vector<std::string> conditions = file_patterns_from_text(ui_->record_conditions->text().toStdString());
-    for (const std::string& condition : conditions) {
+bool FilesPage::record_conditions_read() {
+    for (const std::string& condition : file_patterns_from_text(ui_->record_conditions->text().toStdString())) {
         try {
             parse_record_condition(condition);
         } catch (const std::invalid_argument& error) {
             context().dialogs.message(window(), QStringLiteral("\"keep records where\": ") + from_utf8(error.what()));
-            return std::nullopt;
+            return false;
         }
     }
-    return conditions;
+    return true;
 }
 
 bool FilesPage::eventFilter(QObject* watched, QEvent* event) {
@@ -691,7 +691,7 @@ ColumnChoice FilesPage::column_choice() const {
 
 void FilesPage::start_conversion() {
     if (!ui_->startConv->isEnabled()) return;
-    if (!record_conditions()) return;
+    if (!record_conditions_read()) return;
     const ColumnChoice choice = column_choice();
     const int samples = samples_from() == SamplesFrom::sample_column ? ui_->samples_column->currentIndex() - 1 : -1;
     if (samples >= 0 && static_cast<std::size_t>(samples) == choice.value_position) {

@@ -5,7 +5,6 @@
 // conversion. Its layout is files_page.ui.
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,11 +88,11 @@ private:
     std::vector<SampleColumn> matching_sample_columns() const;
     // Adds the column's exact name as a pattern, or removes it.
     void toggle_sample_column(const QListWidgetItem* item);
-    // Marks the columns that match the patterns.
+    // Marks the columns that match the patterns, each with its sample's name.
     void mark_sample_columns();
-    // The conditions of "keep records where", each read to check it; the
-    // first malformed one is told and none is taken.
-    std::optional<std::vector<std::string>> record_conditions();
+    // Whether each condition of "keep records where" reads; the first
+    // malformed one is told.
+    bool record_conditions_read();
     // Whether the identifier (and value) are chosen as the mode needs.
     bool columns_chosen() const;
     // Whether the conversion takes every table (of `files`) the folder search listed.
