@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <algorithm>
 #include <filesystem>
 
 #include "core/cell_number.h"
@@ -16,6 +18,7 @@
 #include "core/file_error.h"
 #include "core/input_file_search.h"
 #include "core/quantification_errors.h"
+#include "core/record_condition.h"
 #include "core/text/text_decoding.h"
 #include "filters/working_model.h"
 #include "run/column_choice.h"
@@ -37,6 +40,9 @@ constexpr const char* kLastFolderKey = "search/last_folder";
 // A listed file's path as the file system's bytes; its text is only the
 // decoded form shown, which need not lead back to the file.
 constexpr int kPathRole = Qt::UserRole;
+// The background of the columns that "sample columns" takes: light enough
+// that a name stays readable, apart from the selection's colour.
+constexpr QRgb kSampleColumnColour = qRgb(205, 238, 205);
 
 std::vector<int> selected_rows(const QListWidget* list) {
     std::vector<int> rows;
@@ -78,17 +84,41 @@ FilesPage::FilesPage(QWidget* parent) : Panel(parent), ui_(std::make_unique<Ui::
     ui_->delete_quant_error->setChecked(!defaults.keep_quant_errors);
     ui_->sample_names->setCurrentText(from_utf8(sample_naming_text(defaults.sample_names)));
     ui_->combine_repeats->setCurrentText(from_utf8(combining_text(defaults.combine)));
+    ui_->samples_from->setCurrentIndex(static_cast<int>(SamplesFrom::one_table_each));
+    ui_->second_id_column->addItem(QStringLiteral("none"));
+    // A Ctrl+Click there picks a sample column rather than selecting it.
+    column_list_->viewport()->installEventFilter(this);
 }
 
 FilesPage::~FilesPage() = default;
 
 QStringList FilesPage::tab_order() const {
-    return {
-        "tables_from", "sample_names",          "combine_repeats",       "use_diff_sep",       "diff_separator",
-        "sep_tab",     "replace_header_commas", "Header_comma_replacer", "Decimal_separator",  "Header_line",
-        "openPLGS",    "PLGS_searchString",     "use_standard_folder",   "autoselfile",        "PLGS_files",
-        "CSV_Spalten", "identifier_first",      "value_first",           "delete_quant_error", "no_quant_error_mess",
-        "startConv"};
+    return {"tables_from",
+            "sample_names",
+            "combine_repeats",
+            "use_diff_sep",
+            "diff_separator",
+            "sep_tab",
+            "replace_header_commas",
+            "Header_comma_replacer",
+            "Decimal_separator",
+            "Header_line",
+            "samples_from",
+            "samples_column",
+            "sample_columns_pattern",
+            "second_id_column",
+            "record_conditions",
+            "openPLGS",
+            "PLGS_searchString",
+            "use_standard_folder",
+            "autoselfile",
+            "PLGS_files",
+            "CSV_Spalten",
+            "identifier_first",
+            "value_first",
+            "delete_quant_error",
+            "no_quant_error_mess",
+            "startConv"};
 }
 
 void FilesPage::connect_controls() {
@@ -118,6 +148,12 @@ void FilesPage::connect_controls() {
     connect(ui_->sep_tab, &QPushButton::clicked, this, &FilesPage::use_tab_separator);
     connect(ui_->autoselfile, &QCheckBox::clicked, this, &FilesPage::select_files_automatically);
     connect(column_list_, &QListWidget::itemSelectionChanged, this, &FilesPage::take_column_selection);
+    connect(ui_->samples_from, &QComboBox::currentIndexChanged, this, &FilesPage::choose_samples_from);
+    connect(ui_->samples_column, &QComboBox::currentIndexChanged, this, &FilesPage::take_samples_column);
+    // The marks follow the patterns as they are typed, and the identifiers chosen.
+    connect(ui_->sample_columns_pattern, &QLineEdit::textChanged, this, &FilesPage::take_column_selection);
+    connect(ui_->second_id_column, &QComboBox::currentIndexChanged, this, &FilesPage::take_column_selection);
+    connect(ui_->sample_names, &QComboBox::currentIndexChanged, this, &FilesPage::mark_sample_columns);
     connect(ui_->identifier_first, &QRadioButton::clicked, this, &FilesPage::take_item_order);
     connect(ui_->value_first, &QRadioButton::clicked, this, &FilesPage::take_item_order);
     connect(ui_->startConv, &QPushButton::clicked, this, &FilesPage::start_conversion);
@@ -182,7 +218,11 @@ InputSettings FilesPage::settings_from_controls(const ColumnChoice& choice, int 
         return run::column_by_name(name) ? name : "#" + std::to_string(position);
     };
     input.id_column = column(choice.identifier_position);
-    input.value_column = column(choice.value_position);
+    const int second_id = ui_->second_id_column->currentIndex() - 1;  // -1: none
+    if (second_id >= 0) input.more_id_columns = {column(static_cast<std::size_t>(second_id))};
+    // Wide tables' values are in their sample columns: no value column is named.
+    if (wide_tables()) input.sample_columns = sample_column_patterns();
+    else input.value_column = column(choice.value_position);
     if (samples >= 0) input.sample_column = column(static_cast<std::size_t>(samples));
     input.header_line = header_line();
     input.separators = separator_options();
@@ -190,7 +230,107 @@ InputSettings FilesPage::settings_from_controls(const ColumnChoice& choice, int 
     input.decimal_separator = decimal_separator();
     input.sample_names = sample_naming();
     input.combine = combining_from_text(ui_->combine_repeats->currentText().toStdString()).value_or(Combining::last);
+    input.conditions = file_patterns_from_text(ui_->record_conditions->text().toStdString());
     return input;
+}
+
+FilesPage::SamplesFrom FilesPage::samples_from() const {
+    return static_cast<SamplesFrom>(std::clamp(ui_->samples_from->currentIndex(), 0, 2));
+}
+
+void FilesPage::choose_samples_from() {
+    const SamplesFrom from = samples_from();
+    ui_->samples_column->setEnabled(from == SamplesFrom::sample_column && ui_->samples_column->count() > 1);
+    if (from != SamplesFrom::sample_column) {
+        const QSignalBlocker blocker(ui_->samples_column);
+        ui_->samples_column->setCurrentIndex(0);
+    }
+    ui_->sample_columns_pattern->setEnabled(from == SamplesFrom::sample_columns);
+    if (!listing_hint_ && column_list_->count() > 0) {
+        // Wide tables need the identifier only: a click chooses it, and the
+        // value chosen before goes.
+        const QSignalBlocker blocker(column_list_);
+        if (wide_tables()) {
+            const std::vector<int> selected = selected_rows(column_list_);
+            const int identifier = selected.empty() ? -1 : identifier_item();
+            column_list_->setSelectionMode(QAbstractItemView::SingleSelection);
+            column_list_->clearSelection();
+            if (identifier >= 0) column_list_->item(identifier)->setSelected(true);
+        } else {
+            column_list_->setSelectionMode(QAbstractItemView::MultiSelection);
+        }
+        ui_->item_order->setEnabled(!wide_tables());
+    }
+    take_column_selection();
+}
+
+void FilesPage::take_samples_column() {
+    if (ui_->samples_column->currentIndex() > 0 && samples_from() != SamplesFrom::sample_column)
+        ui_->samples_from->setCurrentIndex(static_cast<int>(SamplesFrom::sample_column));  // runs choose_samples_from
+    update_start_button();
+}
+
+std::vector<std::string> FilesPage::sample_column_patterns() const {
+    return file_patterns_from_text(ui_->sample_columns_pattern->text().toStdString());
+}
+
+std::vector<SampleColumn> FilesPage::matching_sample_columns() const {
+    if (!wide_tables() || listing_hint_) return {};
+    std::vector<std::string> names;
+    for (int i = 0; i < column_list_->count(); ++i) names.push_back(column_list_->item(i)->text().toStdString());
+    std::vector<std::size_t> identifiers;
+    for (int row : selected_rows(column_list_)) identifiers.push_back(static_cast<std::size_t>(row));
+    if (ui_->second_id_column->currentIndex() > 0)
+        identifiers.push_back(static_cast<std::size_t>(ui_->second_id_column->currentIndex() - 1));
+    return find_sample_columns(names, sample_column_patterns(), identifiers, sample_naming() == SampleNaming::path);
+}
+
+void FilesPage::toggle_sample_column(const QListWidgetItem* item) {
+    // The exact name: a name holding "*" or "?" matches more than itself,
+    // which the marks show.
+    std::vector<std::string> patterns = sample_column_patterns();
+    const std::string name = item->text().toStdString();
+    const auto found = std::find(patterns.begin(), patterns.end(), name);
+    if (found != patterns.end()) patterns.erase(found);
+    else patterns.push_back(name);
+    ui_->sample_columns_pattern->setText(from_utf8(file_patterns_text(patterns)));  // marks them anew
+}
+
+void FilesPage::mark_sample_columns() {
+    for (int i = 0; i < column_list_->count(); ++i) {
+        column_list_->item(i)->setData(Qt::BackgroundRole, QVariant());
+        column_list_->item(i)->setData(Qt::ToolTipRole, QVariant());
+    }
+    for (const SampleColumn& column : matching_sample_columns()) {
+        QListWidgetItem* item = column_list_->item(static_cast<int>(column.position));
+        item->setBackground(QColor(kSampleColumnColour));
+        item->setToolTip(QStringLiteral("sample ") + from_utf8(column.name));
+    }
+}
+
+bool FilesPage::record_conditions_read() {
+    for (const std::string& condition : file_patterns_from_text(ui_->record_conditions->text().toStdString())) {
+        try {
+            parse_record_condition(condition);
+        } catch (const std::invalid_argument& error) {
+            context().dialogs.message(window(), QStringLiteral("\"keep records where\": ") + from_utf8(error.what()));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool FilesPage::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (watched != column_list_->viewport() || !wide_tables() || listing_hint_ ||
+        (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick))
+        return Panel::eventFilter(watched, event);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (!(mouse->modifiers() & Qt::ControlModifier)) return Panel::eventFilter(watched, event);
+    // The press picks the column; its release and a double click change nothing more.
+    if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton && column_list_->isEnabled())
+        if (const QListWidgetItem* item = column_list_->itemAt(mouse->position().toPoint())) toggle_sample_column(item);
+    return true;
 }
 
 bool FilesPage::converts_whole_folder(const std::vector<std::string>& files) const {
@@ -223,15 +363,26 @@ void FilesPage::choose_layout(int index) {
         index > 0 && static_cast<std::size_t>(index) <= table_layouts().size() ? &table_layouts()[index - 1] : nullptr;
     if (!layout_) return;
     // The controls a user would set, each set as the layout says and each
-    // still free to change.
-    ui_->PLGS_searchString->setText(from_utf8(file_patterns_text(layout_patterns(*layout_))));
-    ui_->sample_names->setCurrentText(from_utf8(sample_naming_text(layout_->sample_names)));
-    ui_->combine_repeats->setCurrentText(from_utf8(combining_text(layout_->combine)));
-    const bool other_separator = !layout_->separator.empty();
+    // still free to change: the layout applied to the defaults holds them all.
+    layout_input_ = InputSettings{};
+    apply_table_layout(*layout_, layout_input_);
+    const InputSettings& input = layout_input_;
+    ui_->PLGS_searchString->setText(from_utf8(file_patterns_text(input.patterns)));
+    ui_->sample_names->setCurrentText(from_utf8(sample_naming_text(input.sample_names)));
+    ui_->combine_repeats->setCurrentText(from_utf8(combining_text(input.combine)));
+    ui_->record_conditions->setText(from_utf8(file_patterns_text(input.conditions)));
+    {
+        const QSignalBlocker blocker(ui_->sample_columns_pattern);
+        ui_->sample_columns_pattern->setText(from_utf8(file_patterns_text(input.sample_columns)));
+    }
+    ui_->samples_from->setCurrentIndex(static_cast<int>(!input.sample_columns.empty() ? SamplesFrom::sample_columns
+                                                        : input.sample_column         ? SamplesFrom::sample_column
+                                                                                      : SamplesFrom::one_table_each));
+    const bool other_separator = input.separators.use_column_separator;
     ui_->use_diff_sep->setChecked(other_separator);
     if (other_separator) {
         const QSignalBlocker blocker(ui_->diff_separator);
-        ui_->diff_separator->setText(from_utf8(layout_->separator));
+        ui_->diff_separator->setText(from_utf8(input.separators.diff_separator));
     }
     // Lists the header again with the separator, and selects the columns.
     enable_column_separator();
@@ -239,10 +390,18 @@ void FilesPage::choose_layout(int index) {
 
 void FilesPage::select_layout_columns(const std::vector<std::string>& names) {
     if (!layout_ || names.size() < 2) return;
+    const InputSettings& input = layout_input_;
     const auto find = [&](std::string_view column) { return find_column(names, column_name_of(column)); };
-    const std::optional<std::size_t> identifier = find(layout_->id_column);
-    const std::optional<std::size_t> value = find(layout_->value_column);
-    if (identifier && value && *identifier != *value) {
+    const std::optional<std::size_t> identifier = find(input.id_column);
+    const std::optional<std::size_t> value = find(input.value_column);
+    if (identifier && wide_tables()) {
+        {
+            const QSignalBlocker blocker(column_list_);
+            column_list_->clearSelection();
+            column_list_->item(static_cast<int>(*identifier))->setSelected(true);
+        }
+        take_column_selection();
+    } else if (identifier && value && *identifier != *value) {
         (*identifier < *value ? ui_->identifier_first : ui_->value_first)->setChecked(true);
         {
             const QSignalBlocker blocker(column_list_);
@@ -252,9 +411,11 @@ void FilesPage::select_layout_columns(const std::vector<std::string>& names) {
         }
         take_column_selection();
     }
-    const std::optional<std::size_t> samples =
-        layout_->sample_column.empty() ? std::nullopt : find(layout_->sample_column);
+    const std::optional<std::size_t> samples = input.sample_column ? find(*input.sample_column) : std::nullopt;
     ui_->samples_column->setCurrentIndex(samples ? static_cast<int>(*samples) + 1 : 0);
+    const std::optional<std::size_t> second_id =
+        input.more_id_columns.empty() ? std::nullopt : find(input.more_id_columns.front());
+    ui_->second_id_column->setCurrentIndex(second_id ? static_cast<int>(*second_id) + 1 : 0);
 }
 
 void FilesPage::list_lines(const std::vector<std::string>& lines) {
@@ -416,30 +577,36 @@ void FilesPage::list_selected_header() {
     } else {
         listing_hint_ = false;
         columns->setEnabled(true);
-        ui_->item_order->setEnabled(true);
         column_list_guide_->setVisible(true);
         ui_->Image_search_string->setVisible(false);
         ui_->Image_openPLGS->setVisible(false);
         palette.setColor(QPalette::Text, QWidget::palette().color(QPalette::Text));
-        columns->setSelectionMode(QAbstractItemView::MultiSelection);
+        columns->setSelectionMode(wide_tables() ? QAbstractItemView::SingleSelection
+                                                : QAbstractItemView::MultiSelection);
+        ui_->item_order->setEnabled(!wide_tables());
     }
     columns->setPalette(palette);
     list_sample_columns(names.size() < 2 ? std::vector<std::string>{} : names);
     select_layout_columns(names);
+    mark_sample_columns();
     update_start_button();
 }
 
 void FilesPage::list_sample_columns(const std::vector<std::string>& names) {
-    // The first entry, empty, stands for a table per sample; a column chosen
+    // The first entry (empty; "none") stands for no column; a column chosen
     // before stays chosen while the new header has it.
-    QComboBox* samples = ui_->samples_column;
-    const QString chosen = samples->currentIndex() > 0 ? samples->currentText() : QString();
-    samples->clear();
-    samples->addItem(QString());
-    for (const std::string& name : names) samples->addItem(from_utf8(name));
-    const int again = chosen.isEmpty() ? -1 : samples->findText(chosen, Qt::MatchExactly);
-    samples->setCurrentIndex(again > 0 ? again : 0);
-    samples->setEnabled(!names.empty());
+    for (QComboBox* choice : {ui_->samples_column, ui_->second_id_column}) {
+        const QSignalBlocker blocker(choice);
+        const QString first = choice->itemText(0);
+        const QString chosen = choice->currentIndex() > 0 ? choice->currentText() : QString();
+        choice->clear();
+        choice->addItem(first);
+        for (const std::string& name : names) choice->addItem(from_utf8(name));
+        const int again = chosen.isEmpty() ? -1 : choice->findText(chosen, Qt::MatchExactly);
+        choice->setCurrentIndex(again > 0 ? again : 0);
+    }
+    ui_->samples_column->setEnabled(!names.empty() && samples_from() == SamplesFrom::sample_column);
+    ui_->second_id_column->setEnabled(!names.empty());
 }
 
 void FilesPage::refresh_column_list() {
@@ -461,7 +628,7 @@ void FilesPage::refresh_column_list() {
 int FilesPage::identifier_item() const {
     const std::vector<int> selected = selected_rows(column_list_);
     if (selected.empty()) return 0;
-    return ui_->value_first->isChecked() ? selected.back() : selected.front();
+    return ui_->value_first->isChecked() && !wide_tables() ? selected.back() : selected.front();
 }
 
 void FilesPage::place_identifier_label(int item) {
@@ -474,8 +641,14 @@ void FilesPage::take_column_selection() {
         const QSignalBlocker blocker(column_list_);
         column_list_->clearSelection();
     }
+    mark_sample_columns();
+    // Without a listing there is no choice to guide, only the button to keep right.
+    if (listing_hint_ || column_list_->count() == 0) {
+        update_start_button();
+        return;
+    }
     int item = 0;
-    const bool chosen = selected_rows(column_list_).size() == 2;
+    const bool chosen = columns_chosen();
     if (chosen) item = identifier_item();
     identifier_tag_->setVisible(chosen);
     column_list_guide_->setVisible(!chosen);
@@ -485,6 +658,12 @@ void FilesPage::take_column_selection() {
     place_identifier_label(item);
 }
 
+bool FilesPage::columns_chosen() const {
+    // Wide tables: the identifier and at least one sample column.
+    const std::size_t selected = selected_rows(column_list_).size();
+    return wide_tables() ? selected == 1 && !matching_sample_columns().empty() : selected == 2;
+}
+
 void FilesPage::take_item_order() {
     const bool any = !selected_rows(column_list_).empty();
     identifier_tag_->setVisible(any);
@@ -492,23 +671,29 @@ void FilesPage::take_item_order() {
 }
 
 void FilesPage::update_start_button() {
-    // A conversion needs files and exactly two columns of a good listing.
+    // A conversion needs files and the columns of a good listing: identifier
+    // and value, or for wide tables the identifier and a sample column; and
+    // "a sample column" needs the column.
+    const bool samples_named = samples_from() != SamplesFrom::sample_column || ui_->samples_column->currentIndex() > 0;
     ui_->startConv->setEnabled(!converting_ && !listing_hint_ && !selected_rows(ui_->PLGS_files).empty() &&
-                               selected_rows(column_list_).size() == 2);
+                               columns_chosen() && samples_named);
 }
 
-// The identifier and value positions from the two selected column names.
+// The identifier and value positions from the two selected column names;
+// wide tables have only the identifier, which stands for both.
 ColumnChoice FilesPage::column_choice() const {
     std::vector<std::size_t> columns;
     for (int i = 0; i < column_list_->count(); ++i)
         if (column_list_->item(i)->isSelected()) columns.push_back(static_cast<std::size_t>(i));
+    if (wide_tables()) return {columns.at(0), columns.at(0)};
     return choose_columns(columns.at(0), columns.at(1), ui_->value_first->isChecked());
 }
 
 void FilesPage::start_conversion() {
     if (!ui_->startConv->isEnabled()) return;
+    if (!record_conditions_read()) return;
     const ColumnChoice choice = column_choice();
-    const int samples = ui_->samples_column->currentIndex() - 1;  // -1: a table per sample
+    const int samples = samples_from() == SamplesFrom::sample_column ? ui_->samples_column->currentIndex() - 1 : -1;
     if (samples >= 0 && static_cast<std::size_t>(samples) == choice.value_position) {
         // Its decimal separator is rewritten in place: it cannot name samples too.
         context().dialogs.message(window(), from_utf8(kValueColumnNamesSamplesMessage));

@@ -1,6 +1,7 @@
 #pragma once
 // The upper page: the Expert Options, the search for input tables, the file
-// list, the header's columns and the choice of identifier and value, and the
+// list, the header's columns and the choice of identifier and value (or, for
+// wide tables, of the identifier and the sample columns), and the
 // conversion. Its layout is files_page.ui.
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "core/conversion.h"
+#include "core/sample_columns.h"
 #include "core/string_grid.h"
 #include "core/text/record_splitting.h"
 #include "run/run_settings.h"
@@ -16,6 +18,7 @@
 
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 
 namespace Ui {
 class FilesPage;
@@ -49,7 +52,13 @@ signals:
     // "open PLGS folder" was clicked: the filter boxes go off first.
     void search_started();
 
+protected:
+    // Ctrl+Click in the column list while "sample columns" is chosen.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // "samples from": its items' order.
+    enum class SamplesFrom { one_table_each = 0, sample_column = 1, sample_columns = 2 };
     QStringList tab_order() const override;
     void connect_controls() override;
     // Controls a conversion reads once, as it starts (settings_from_controls);
@@ -64,9 +73,28 @@ private:
     // The chosen layout's columns, selected in the header just listed.
     void select_layout_columns(const std::vector<std::string>& names);
     // The conversion about to start, as the batch tool would run it: the
-    // controls read once, with the chosen columns and the samples' column
-    // (-1: a table per sample).
+    // controls read once, with the chosen columns (the value's unused for
+    // wide tables) and the samples' column (-1: none).
     InputSettings settings_from_controls(const ColumnChoice& choice, int samples) const;
+    SamplesFrom samples_from() const;
+    bool wide_tables() const { return samples_from() == SamplesFrom::sample_columns; }
+    // "samples from" enables the controls of its choice.
+    void choose_samples_from();
+    // A column chosen under "samples in column" means a sample column.
+    void take_samples_column();
+    // The patterns of "sample columns", and the listed columns that match
+    // them (the identifier columns left out).
+    std::vector<std::string> sample_column_patterns() const;
+    std::vector<SampleColumn> matching_sample_columns() const;
+    // Adds the column's exact name as a pattern, or removes it.
+    void toggle_sample_column(const QListWidgetItem* item);
+    // Marks the columns that match the patterns, each with its sample's name.
+    void mark_sample_columns();
+    // Whether each condition of "keep records where" reads; the first
+    // malformed one is told.
+    bool record_conditions_read();
+    // Whether the identifier (and value) are chosen as the mode needs.
+    bool columns_chosen() const;
     // Whether the conversion takes every table (of `files`) the folder search listed.
     bool converts_whole_folder(const std::vector<std::string>& files) const;
     SampleNaming sample_naming() const;
@@ -81,7 +109,8 @@ private:
     void list_files(const std::string& folder);
     void list_selected_header();
     void refresh_column_list();
-    // The choice of the samples' column follows the header listed.
+    // The choices of the samples' column and of the second identifier
+    // column follow the header listed.
     void list_sample_columns(const std::vector<std::string>& names);
     ColumnChoice column_choice() const;
     void select_files_automatically();
@@ -103,6 +132,7 @@ private:
     std::vector<std::string> listed_patterns_;  // the file-name patterns it was searched for
     std::string listed_header_file_;            // the table whose header the column list shows
     const ProgramLayout* layout_ = nullptr;     // chosen under "tables from", if any
+    InputSettings layout_input_;                // what the layout sets, applied to the defaults
     bool listing_hint_ = false;                 // the column list shows the hint of a failed listing
     std::string told_empty_;                    // the empty table whose header was last taken from another
     bool converting_ = false;

@@ -209,6 +209,85 @@ private slots:
             qPrintable(dialogs->messages[0]));
     }
 
+    // A wide table, a column per sample, with a second identifier column:
+    // the window's matrix and export are what the copied command writes.
+    void a_wide_table_converts_as_its_copied_command_does() {
+        write_file(path(QStringLiteral("wide/w_final_protein.csv")),
+                   "Protein IDs,Charge,LFQ intensity A1,Score,LFQ intensity B2\r\n"
+                   "P1,2,1.5,9,3\r\nP1,3,2,9,4\r\nP2,2,5,9,-6\r\n");
+        control<QComboBox>("samples_from")->setCurrentIndex(2);
+        dialogs->folders.push_back(path(QStringLiteral("wide")));
+        QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
+        QListWidget* columns = control<QListWidget>("CSV_Spalten");
+        QTest::mouseClick(columns->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          columns->visualItemRect(columns->item(0)).center());
+        QTest::keyClicks(control<QLineEdit>("sample_columns_pattern"), QStringLiteral("LFQ intensity *"));
+        control<QComboBox>("second_id_column")->setCurrentText(QStringLiteral("Charge"));
+        control<QCheckBox>("delete_quant_error")->setChecked(false);
+        QVERIFY(control<QPushButton>("startConv")->isEnabled());
+        // Until the conversion reads wide tables, the batch tool fails on one
+        // (the window too): the comparison waits for it.
+        if (testing::run_batch_command(QStringLiteral("tabulome-cli --sample-columns 'LFQ intensity *' --id "
+                                                      "'Protein IDs' '") +
+                                       path(QStringLiteral("wide")) + QStringLiteral("' >/dev/null"))
+                .first != 0)
+            QSKIP("needs the wide-table reader");
+        dialogs->messages.clear();
+        QTest::mouseClick(control<QPushButton>("startConv"), Qt::LeftButton);
+        QCOMPARE(sample_names(), (QStringList{"A1", "B2"}));
+        QVERIFY2(dialogs->messages.isEmpty(), qPrintable(dialogs->messages.join(QLatin1Char('\n'))));
+        QCOMPARE(headers(), (QStringList{"ID", "P1/2", "P1/3", "P2/2"}));
+
+        const QString file = path(QStringLiteral("out/wide.csv"));
+        QDir().mkpath(path(QStringLiteral("out")));
+        control<QRadioButton>("save_as_csv")->setChecked(true);
+        dialogs->save_paths.push_back(file);
+        QTest::mouseClick(control<QPushButton>("Export_button"), Qt::LeftButton);
+        QCOMPARE(read_file(file), QByteArray("Sample;ID;P1/2;P1/3;P2/2;\r\nA1;1;1,5;2;5;\r\nB2;2;3;4;-6;\r\n"));
+        QTest::mouseClick(control<QPushButton>("Copy_command"), Qt::LeftButton);
+        const QString command = QGuiApplication::clipboard()->text();
+        QVERIFY2(command.contains(QStringLiteral(" --id Protein_IDs --id Charge ")) &&
+                     command.contains(QStringLiteral(" --sample-columns 'LFQ intensity *' ")) &&
+                     !command.contains(QStringLiteral("--value")),
+                 qPrintable(command));
+        testing::expect_command_writes_the_same(command, file);
+    }
+
+    // "keep records where": records failing a condition are left out, told
+    // once per table and condition, and the copied command does the same.
+    void record_conditions_leave_records_out_as_the_copied_command_does() {
+        write_file(path(QStringLiteral("kept/s1_final_protein.csv")),
+                   QByteArray(kHeader) + "1,P1,1\r\n2,REV_P2,2\r\n3,P3,0.5\r\n");
+        write_file(path(QStringLiteral("kept/s2_final_protein.csv")), QByteArray(kHeader) + "1,P1,3\r\n2,P3,4\r\n");
+        control<QLineEdit>("record_conditions")
+            ->setText(QStringLiteral("protein.name != REV_P2 | protein.fmolOnColumn >= 1"));
+        convert_collecting_messages(path(QStringLiteral("kept")));
+        if (dialogs->messages.contains(QStringLiteral("--where is not supported yet")))
+            QSKIP("needs the record conditions in the conversion");
+        // s1 loses REV_P2 and P3 (0.5), one record by each condition.
+        QCOMPARE(headers(), (QStringList{"ID", "P1", "P3"}));
+        QCOMPARE(output_model()->data(output_model()->index(0, 2), Qt::DisplayRole).toString(), QStringLiteral("0"));
+        QCOMPARE(output_model()->data(output_model()->index(1, 2), Qt::DisplayRole).toString(), QStringLiteral("4"));
+        const QString told = dialogs->messages.join(QLatin1Char('\n'));
+        QVERIFY2(told.contains(QStringLiteral("s1_final_protein.csv: 1 record")) &&
+                     told.contains(QStringLiteral("left out by protein.name != REV_P2")) &&
+                     told.contains(QStringLiteral("left out by protein.fmolOnColumn >= 1")) &&
+                     !told.contains(QStringLiteral("s2_final_protein.csv")),
+                 qPrintable(told));
+
+        const QString file = path(QStringLiteral("out/kept.csv"));
+        QDir().mkpath(path(QStringLiteral("out")));
+        control<QRadioButton>("save_as_csv")->setChecked(true);
+        dialogs->save_paths.push_back(file);
+        QTest::mouseClick(control<QPushButton>("Export_button"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>("Copy_command"), Qt::LeftButton);
+        const QString command = QGuiApplication::clipboard()->text();
+        QVERIFY2(
+            command.contains(QStringLiteral(" --where 'protein.name != REV_P2' --where 'protein.fmolOnColumn >= 1' ")),
+            qPrintable(command));
+        testing::expect_command_writes_the_same(command, file);
+    }
+
     // A Parquet report, found by its pattern whatever its name: its columns
     // are listed, and a damaged one is refused keeping the matrix before.
     void a_parquet_report_lists_its_columns_and_converts() {

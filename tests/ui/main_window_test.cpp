@@ -31,7 +31,9 @@
 #include <map>
 #include <optional>
 
+#include "core/input_file_search.h"
 #include "fake_dialogs.h"
+#include "run/table_layouts.h"
 #include "ui/grid_model.h"
 #include "ui/guide_frame.h"
 #include "ui/main_window.h"
@@ -77,6 +79,25 @@ private:
                 shown << frame->objectName();
         shown.sort();
         return shown;
+    }
+
+    // A wide table, a column per sample, alone in its folder, searched and its
+    // columns listed: Protein_IDs, Charge, LFQ_intensity_A1, Reverse, LFQ_intensity_B2.
+    void write_wide_table() {
+        write_file(study_path("wide/w_final_protein.csv"),
+                   "Protein IDs,Charge,LFQ intensity A1,Reverse,LFQ intensity B2\r\nP1,2,1.5,,3\r\n");
+        dialogs->folders.push_back(study_path("wide"));
+        QTest::mouseClick(control<QPushButton>("openPLGS"), Qt::LeftButton);
+        QCOMPARE(item_texts(control<QListWidget>("CSV_Spalten")),
+                 (QStringList{"Protein_IDs", "Charge", "LFQ_intensity_A1", "Reverse", "LFQ_intensity_B2"}));
+    }
+
+    // The rows of the column list marked as sample columns.
+    static std::vector<int> marked_rows(const QListWidget* list) {
+        std::vector<int> rows;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->data(Qt::BackgroundRole).isValid()) rows.push_back(i);
+        return rows;
     }
 
     // Searches the study folder and chooses protein.name and protein.fmolOnColumn.
@@ -169,6 +190,11 @@ private slots:
                                       "Header_comma_replacer",
                                       "Decimal_separator",
                                       "Header_line",
+                                      "samples_from",
+                                      "samples_column",
+                                      "sample_columns_pattern",
+                                      "second_id_column",
+                                      "record_conditions",
                                       "openPLGS",
                                       "PLGS_searchString",
                                       "use_standard_folder",
@@ -752,6 +778,152 @@ private slots:
                      dialogs->messages.front().endsWith(QString::fromUtf8(" \u2014 the layout dia-report expects it")),
                  qPrintable(dialogs->messages.front()));
         QCOMPARE(output_model()->rowCount(), 2);  // the previous matrix stays
+    }
+
+    // "samples from" enables the controls of its choice, and Start follows
+    // what each needs: identifier and value, the sample column too, or the
+    // identifier and a matching sample column.
+    void samples_from_enables_the_controls_of_its_choice() {
+        write_wide_table();
+        QComboBox* from = control<QComboBox>("samples_from");
+        QComboBox* samples = control<QComboBox>("samples_column");
+        QLineEdit* pattern = control<QLineEdit>("sample_columns_pattern");
+        QListWidget* columns = control<QListWidget>("CSV_Spalten");
+        QPushButton* start = control<QPushButton>("startConv");
+        QStringList modes;
+        for (int i = 0; i < from->count(); ++i) modes << from->itemText(i);
+        QCOMPARE(modes, (QStringList{"one table per sample", "a sample column", "sample columns"}));
+        QCOMPARE(from->currentIndex(), 0);
+        QVERIFY(!samples->isEnabled() && !pattern->isEnabled());
+
+        const struct {
+            int mode;
+            bool column_enabled, pattern_enabled;
+            int selected;  // of two clicks, the ones that stay selected
+        } cases[] = {{0, false, false, 2}, {1, true, false, 2}, {2, false, true, 1}};
+        for (const auto& c : cases) {
+            columns->clearSelection();
+            from->setCurrentIndex(c.mode);
+            QCOMPARE(samples->isEnabled(), c.column_enabled);
+            QCOMPARE(pattern->isEnabled(), c.pattern_enabled);
+            QCOMPARE(control<QGroupBox>("item_order")->isEnabled(), c.mode != 2);
+            click_item(columns, 0);
+            click_item(columns, 2);
+            QCOMPARE(selected_count(columns), c.selected);
+        }
+        // Wide tables: the last click is the identifier; Start waits for a sample column.
+        QCOMPARE(columns->selectedItems().front()->text(), QStringLiteral("LFQ_intensity_A1"));
+        click_item(columns, 0);
+        QVERIFY(!start->isEnabled());
+        QCOMPARE(shown_guides(), QStringList{"Image_CSV_Spalten1"});
+        QTest::keyClicks(pattern, QStringLiteral("LFQ intensity *"));
+        QVERIFY(start->isEnabled());
+        QCOMPARE(shown_guides(), QStringList{"Image_Start_converting"});
+
+        // Back to a value column: the identifier stays, the value is clicked.
+        from->setCurrentIndex(1);
+        QCOMPARE(selected_count(columns), 1);
+        click_item(columns, 2);
+        QVERIFY2(!start->isEnabled(), "a sample column is not chosen yet");
+        samples->setCurrentIndex(samples->findText(QStringLiteral("Charge")));
+        QVERIFY(start->isEnabled());
+        // Choosing a column sets the mode; "one table per sample" empties it.
+        from->setCurrentIndex(0);
+        QCOMPARE(samples->currentIndex(), 0);
+        QVERIFY(start->isEnabled());
+        samples->setCurrentIndex(1);
+        QCOMPARE(from->currentIndex(), 1);
+    }
+
+    // With "sample columns", Ctrl+Click adds or removes a column's exact
+    // name as a pattern; the matching columns are marked, the identifiers not.
+    void ctrl_click_picks_sample_columns_and_the_list_marks_the_matches() {
+        write_wide_table();
+        control<QComboBox>("samples_from")->setCurrentIndex(2);
+        QListWidget* columns = control<QListWidget>("CSV_Spalten");
+        QLineEdit* pattern = control<QLineEdit>("sample_columns_pattern");
+        click_item(columns, 0);
+        click_item(columns, 2, Qt::ControlModifier);
+        QCOMPARE(pattern->text(), QStringLiteral("LFQ_intensity_A1"));
+        QCOMPARE(marked_rows(columns), (std::vector<int>{2}));
+        QCOMPARE(columns->item(2)->background().color(), QColor(205, 238, 205));
+        QCOMPARE(columns->item(2)->toolTip(), QStringLiteral("sample LFQ_intensity_A1"));  // no star: the whole name
+        QCOMPARE(selected_count(columns), 1);  // the identifier alone stays selected
+        QVERIFY(columns->item(0)->isSelected());
+        click_item(columns, 4, Qt::ControlModifier);
+        QCOMPARE(pattern->text(), QStringLiteral("LFQ_intensity_A1 | LFQ_intensity_B2"));
+        QCOMPARE(marked_rows(columns), (std::vector<int>{2, 4}));
+        click_item(columns, 2, Qt::ControlModifier);
+        QCOMPARE(pattern->text(), QStringLiteral("LFQ_intensity_B2"));
+        QCOMPARE(marked_rows(columns), (std::vector<int>{4}));
+        QVERIFY(columns->item(2)->toolTip().isEmpty());
+
+        // Typed patterns mark as they change; the identifier and the second
+        // identifier column are never samples.
+        pattern->setText(QStringLiteral("LFQ intensity * | *e*"));
+        QCOMPARE(marked_rows(columns), (std::vector<int>{1, 2, 3, 4}));  // Charge, Reverse by "*e*"
+        QCOMPARE(columns->item(4)->toolTip(), QStringLiteral("sample B2"));
+        control<QComboBox>("second_id_column")->setCurrentText(QStringLiteral("Charge"));
+        QCOMPARE(marked_rows(columns), (std::vector<int>{2, 3, 4}));
+        click_item(columns, 3);                                       // Reverse as the identifier
+        QCOMPARE(marked_rows(columns), (std::vector<int>{0, 2, 4}));  // Protein_IDs has an "e"
+        // Without "sample columns" nothing is marked, and Ctrl+Click selects again.
+        control<QComboBox>("samples_from")->setCurrentIndex(0);
+        QVERIFY(marked_rows(columns).empty());
+        click_item(columns, 4, Qt::ControlModifier);
+        QCOMPARE(selected_count(columns), 2);
+        QCOMPARE(pattern->text(), QStringLiteral("LFQ intensity * | *e*"));
+    }
+
+    // A layout sets "samples from", the sample columns and the conditions as
+    // it has them, and empties what it does not name.
+    void a_layout_fills_the_wide_table_controls() {
+        QComboBox* from = control<QComboBox>("tables_from");
+        for (const tabulome::ProgramLayout& layout : tabulome::table_layouts()) {
+            control<QComboBox>("samples_from")->setCurrentIndex(1);
+            control<QLineEdit>("sample_columns_pattern")->setText(QStringLiteral("junk *"));
+            control<QLineEdit>("record_conditions")->setText(QStringLiteral("junk = 1"));
+            const int index = from->findText(QString::fromUtf8(layout.name.data(), layout.name.size()));
+            from->setCurrentIndex(index);
+            emit from->activated(index);
+            tabulome::InputSettings expected;
+            tabulome::apply_table_layout(layout, expected);
+            const int mode = !expected.sample_columns.empty() ? 2 : expected.sample_column ? 1 : 0;
+            QCOMPARE(control<QComboBox>("samples_from")->currentIndex(), mode);
+            QCOMPARE(control<QLineEdit>("sample_columns_pattern")->text().toStdString(),
+                     tabulome::file_patterns_text(expected.sample_columns));
+            QCOMPARE(control<QLineEdit>("record_conditions")->text().toStdString(),
+                     tabulome::file_patterns_text(expected.conditions));
+            QCOMPARE(control<QLineEdit>("sample_columns_pattern")->isEnabled(), mode == 2);
+        }
+    }
+
+    // Each condition is read as Start is clicked: a malformed one is told,
+    // named, and nothing is converted.
+    void a_malformed_condition_is_refused_with_a_message() {
+        const struct {
+            const char* conditions;
+            const char* told;
+        } cases[] = {
+            {"protein.name != x | protein.name",
+             "\"keep records where\": \"protein.name\" has no operator; write COLUMN OP VALUE, OP one of =, !=, <, "
+             "<=, >, >="},
+            {"protein.fmolOnColumn > 1,5", "\"protein.fmolOnColumn > 1,5\""},
+            {"= 2", "\"= 2\""},
+        };
+        search_and_choose_columns();
+        for (const auto& c : cases) {
+            control<QLineEdit>("record_conditions")->setText(QString::fromUtf8(c.conditions));
+            dialogs->messages.clear();
+            QTest::mouseClick(control<QPushButton>("startConv"), Qt::LeftButton);
+            QCOMPARE(dialogs->messages.size(), 1);
+            QVERIFY2(dialogs->messages.front().startsWith(QStringLiteral("\"keep records where\": ")) &&
+                         dialogs->messages.front().contains(QString::fromUtf8(c.told)),
+                     qPrintable(dialogs->messages.front()));
+            QCOMPARE(window->page_position(), 0);
+            QCOMPARE(output_model()->rowCount(), 0);
+            QVERIFY(control<QPushButton>("startConv")->isEnabled());
+        }
     }
 
     void the_fields_read_numbers_as_the_user_writes_them() {
