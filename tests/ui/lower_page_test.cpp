@@ -225,13 +225,6 @@ private slots:
         control<QComboBox>("second_id_column")->setCurrentText(QStringLiteral("Charge"));
         control<QCheckBox>("delete_quant_error")->setChecked(false);
         QVERIFY(control<QPushButton>("startConv")->isEnabled());
-        // Until the conversion reads wide tables, the batch tool fails on one
-        // (the window too): the comparison waits for it.
-        if (testing::run_batch_command(QStringLiteral("tabulome-cli --sample-columns 'LFQ intensity *' --id "
-                                                      "'Protein IDs' '") +
-                                       path(QStringLiteral("wide")) + QStringLiteral("' >/dev/null"))
-                .first != 0)
-            QSKIP("needs the wide-table reader");
         dialogs->messages.clear();
         QTest::mouseClick(control<QPushButton>("startConv"), Qt::LeftButton);
         QCOMPARE(sample_names(), (QStringList{"A1", "B2"}));
@@ -262,8 +255,6 @@ private slots:
         control<QLineEdit>("record_conditions")
             ->setText(QStringLiteral("protein.name != REV_P2 | protein.fmolOnColumn >= 1"));
         convert_collecting_messages(path(QStringLiteral("kept")));
-        if (dialogs->messages.contains(QStringLiteral("--where is not supported yet")))
-            QSKIP("needs the record conditions in the conversion");
         // s1 loses REV_P2 and P3 (0.5), one record by each condition.
         QCOMPARE(headers(), (QStringList{"ID", "P1", "P3"}));
         QCOMPARE(output_model()->data(output_model()->index(0, 2), Qt::DisplayRole).toString(), QStringLiteral("0"));
