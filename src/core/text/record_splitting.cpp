@@ -437,9 +437,9 @@ std::span<const std::string_view> RecordSplitter::split(std::span<char> line, st
         std::memchr(line.data(), ',', line.size()) == nullptr) {
         // Most lines of a tab-separated table hold no comma: their separators
         // turn into commas in place, and their fields stay in the line.
-        for (char* at = line.data(); (at = static_cast<char*>(std::memchr(
-                                           at, separator[0], static_cast<std::size_t>(line.data() + line.size() - at))));)
-            *at++ = ',';
+        const char from = separator[0];
+        for (char& c : line)
+            if (c == from) c = ',';
     } else if (options_.use_column_separator) {
         scratch_.assign(line.data(), line.size());
         replace_all(scratch_, ",", kCommaPlaceholder);
