@@ -18,6 +18,7 @@ three columns are read, a later record of a sample and identifier replaces
 an earlier one (drop_duplicates), and the frame is pivoted by COL.
 
 Usage: pandas_pivot.py ROOT OUTPUT [--pattern GLOB] [--id COL] [--value COL] [--filters]
+       [--sample-column COL [--separator S] [--strings]]
                        [--sample-column COL] [--separator SEP]
 """
 
@@ -87,6 +88,31 @@ def long_tables(args):
     return 0
 
 
+def long_tables_as_strings(args):
+    """The long tables as a careful pandas user converts them: every column
+    read as a string (no float parsing), pivoted, the samples and
+    identifiers in the order first met, written with tabulome-cli's bytes."""
+    columns = [args.sample_column, args.id, args.value]
+    frames = [pd.read_csv(path, sep=args.separator, usecols=columns, dtype=str, keep_default_na=False)
+              for path in find_tables(args.root, args.pattern)]
+    long = pd.concat(frames, ignore_index=True)
+    identifiers = pd.unique(long[args.id])
+    long = long.drop_duplicates(subset=[args.sample_column, args.id], keep="last")
+    # A value below zero: a minus and a digit other than 0 after it.
+    failed = long.loc[long[args.value].str.match(r"-[0.,]*[1-9]"), args.sample_column].unique()
+    long = long[~long[args.sample_column].isin(failed)]
+    samples = pd.unique(long[args.sample_column])
+    long[args.value] = long[args.value].str.replace(".", ",", regex=False)
+    matrix = long.pivot(index=args.sample_column, columns=args.id, values=args.value)
+    matrix = matrix.reindex(index=samples, columns=identifiers).fillna("0")
+    matrix.index.name = "Sample"
+    # The running numbers before, an empty column after (each line ends in ';').
+    numbers = pd.Series(range(1, len(matrix) + 1), index=matrix.index, name="ID")
+    ends = pd.Series("", index=matrix.index, name="")
+    pd.concat([numbers, matrix, ends], axis=1).to_csv(args.output, sep=";", lineterminator="\r\n")
+    return 0
+
+
 def main(argv):
     ap = argparse.ArgumentParser()
     ap.add_argument("root")
@@ -97,10 +123,12 @@ def main(argv):
     ap.add_argument("--filters", action="store_true")
     ap.add_argument("--sample-column", help="long tables: the column naming each record's sample")
     ap.add_argument("--separator", default=",", help="of the long tables' columns")
+    ap.add_argument("--strings", action="store_true",
+                    help="long tables: read as strings and written with tabulome-cli's bytes")
     args = ap.parse_args(argv)
 
     if args.sample_column:
-        return long_tables(args)
+        return long_tables_as_strings(args) if args.strings else long_tables(args)
 
     frames = []
     for path in find_tables(args.root, args.pattern):
