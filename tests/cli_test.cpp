@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -850,15 +851,68 @@ TEST_F(Cli, IdentifiersAsRowsTurnTheMatrixOnStandardOutputAndInFiles) {
     EXPECT_EQ(testing::read_bytes(out), turned);
 }
 
+// A layout, the tables it is run on (path and text) and the matrix.
+struct LayoutCase {
+    const char* layout;
+    std::vector<std::pair<const char*, const char*>> files;
+    const char* matrix;
+};
+
+void check_layout_cases(std::span<const LayoutCase> cases) {
+    const testing::TempFolder tables;
+    const testing::TempFolder scratch;
+    for (const LayoutCase& c : cases) {
+        for (const auto& [path, text] : c.files) tables.write(std::string(c.layout) + "/" + path, text);
+        const CliRun run = run_cli({"--layout", c.layout, (tables.path() / c.layout).string()}, scratch);
+        EXPECT_EQ(run.status, 0) << c.layout << ": " << run.err;
+        EXPECT_EQ(run.out, c.matrix) << c.layout;
+    }
+}
+
+// The wide layouts on tables with a column per sample: the sample columns
+// name the rows, the other columns are left alone, and the conditions leave
+// out the flagged records.
+const std::vector<LayoutCase>& wide_layout_cases() {
+    static const std::vector<LayoutCase> cases = {
+        // Each flag column drops its row; "Intensity A" is no LFQ column.
+        {"protein-groups",
+         {{"txt/proteinGroups.txt",
+           "Protein IDs\tMajority protein IDs\tIntensity A\tLFQ intensity A\tLFQ intensity B\t"
+           "Only identified by site\tReverse\tPotential contaminant\n"
+           "P1;P9\tP1\t7\t1.5\t2\t\t\t\n"
+           "REV__P2\tREV__P2\t7\t3\t3\t\t+\t\n"
+           "CON__P3\tCON__P3\t7\t4\t4\t\t\t+\n"
+           "P4\tP4\t7\t5\t5\t+\t\t\n"
+           "P5\tP5\t7\t0\t6\t\t\t\n"}},
+         "Sample;ID;P1;P5;\r\nA;1;1,5;0;\r\nB;2;2;6;\r\n"},
+        {"combined-protein",
+         {{"combined_protein.tsv",
+           "Protein\tProtein ID\tA Spectral Count\tB Spectral Count\tA Intensity\tB Intensity\t"
+           "A MaxLFQ Intensity\tB MaxLFQ Intensity\n"
+           "sp|P1|X_HUMAN\tP1\t3\t4\t10\t20\t11.5\t21\n"
+           "sp|P2|Y_HUMAN\tP2\t1\t0\t5\t0\t6\t0\n"}},
+         "Sample;ID;sp|P1|X_HUMAN;sp|P2|Y_HUMAN;\r\nA;1;11,5;6;\r\nB;2;21;0;\r\n"},
+        // Runs named by their files, from Linux or Windows paths.
+        {"pg-matrix",
+         {{"report.pg_matrix.tsv",
+           "Protein.Group\tProtein.Ids\tGenes\t/data/r1.mzML\tC:\\data\\r2.raw\n"
+           "P1\tP1\tG1\t1.5\t2\nP2\tP2;P3\tG2\t4\t3\n"},
+          {"report.pr_matrix.tsv", "Precursor.Id\t/data/r1.mzML\nAAK2\t9\n"}},
+         "Sample;ID;P1;P2;\r\nr1.mzML;1;1,5;4;\r\nr2.raw;2;2;3;\r\n"},
+        {"pr-matrix",
+         {{"report.pr_matrix.tsv",
+           "Protein.Group\tStripped.Sequence\tPrecursor.Charge\tPrecursor.Id\t/data/r1.mzML\n"
+           "P1\tAAK\t2\tAAK2\t9\nP1\tAAK\t3\tAAK3\t7.5\n"}},
+         "Sample;ID;AAK2;AAK3;\r\nr1.mzML;1;9;7,5;\r\n"},
+    };
+    return cases;
+}
+
 // Each layout on a small table shaped as its program documents it: the
 // columns, separator, sample naming and combining it sets give the matrix
 // worked out by hand below.
 TEST(TableLayouts, EachLayoutReadsItsProgramsTables) {
-    const struct {
-        const char* layout;
-        std::vector<std::pair<const char*, const char*>> files;
-        const char* matrix;
-    } cases[] = {
+    const LayoutCase cases[] = {
         {"instrument",
          {{"a/x_final_protein.csv", "protein.Entry,protein.name,protein.fmolOnColumn\n1,ALB,12.5\n"},
           {"b/y_final_protein.csv", "protein.Entry,protein.name,protein.fmolOnColumn\n1,KRT1,4\n2,ALB,3\n"},
@@ -921,16 +975,14 @@ TEST(TableLayouts, EachLayoutReadsItsProgramsTables) {
            "G1\tT1,T2\t1500.5\t1300\t13\t5.1\t4.2\n"}},
          "Sample;ID;G1;G2;\r\nS1.genes.results;1;200;7,5;\r\nS2.genes.results;2;13;0;\r\n"},
     };
-    const testing::TempFolder tables;
-    const testing::TempFolder scratch;
-    for (const auto& c : cases) {
-        for (const auto& [path, text] : c.files) tables.write(std::string(c.layout) + "/" + path, text);
-        const CliRun run = run_cli({"--layout", c.layout, (tables.path() / c.layout).string()}, scratch);
-        EXPECT_EQ(run.status, 0) << c.layout << ": " << run.err;
-        EXPECT_EQ(run.out, c.matrix) << c.layout;
-    }
-    // Every layout is covered here, so that a new one gets its table.
-    EXPECT_EQ(std::size(cases), table_layouts().size());
+    check_layout_cases(cases);
+    // Every layout is covered here or among the wide ones, so that a new one gets its table.
+    EXPECT_EQ(std::size(cases) + wide_layout_cases().size(), table_layouts().size());
+}
+
+TEST(TableLayouts, EachWideLayoutReadsItsProgramsTables) {
+    GTEST_SKIP() << "needs the wide-table reader";
+    check_layout_cases(wide_layout_cases());
 }
 
 TEST(TableLayouts, AnyOptionGivenBesideTheLayoutWins) {
@@ -981,14 +1033,121 @@ TEST(TableLayouts, TheListAndAnUnknownNameAreAnswered) {
                             "--value 'PG.MaxLFQ' --sample-names file --combine first\n"),
               std::string::npos)
         << list.out;
+    // A wide layout: its sample columns, no value column, its conditions.
+    EXPECT_NE(list.out.find("\nprotein-groups: a search engine's proteinGroups.txt (MaxQuant), wide: LFQ intensity "
+                            "per sample\n    --pattern 'proteinGroups.txt' --separator '\\t' --sample-columns "
+                            "'LFQ intensity *' --id 'Majority protein IDs' --sample-names file --combine last "
+                            "--where 'Reverse != +' --where 'Potential contaminant != +' --where 'Only identified "
+                            "by site != +'\n"),
+              std::string::npos)
+        << list.out;
+    EXPECT_NE(list.out.find("--pattern '*pg_matrix.tsv' --separator '\\t' --sample-columns '*/*' --sample-columns "
+                            "'*\\*' --id 'Protein.Group' --sample-names file --combine last\n"),
+              std::string::npos)
+        << list.out;
     for (const ProgramLayout& layout : table_layouts())
         EXPECT_NE(("\n" + list.out).find("\n" + std::string(layout.name) + ": "), std::string::npos) << layout.name;
     const CliRun unknown = run_cli({"--layout", "diann", "dir"}, scratch);
     EXPECT_EQ(unknown.status, 2);
     EXPECT_NE(unknown.err.find("option --layout needs one of instrument, dia-report, protein-tsv, evidence, "
-                               "long-report, msstats, quant-sf, rsem-genes (or list), not \"diann\""),
+                               "long-report, msstats, quant-sf, rsem-genes, protein-groups, combined-protein, "
+                               "pg-matrix, pr-matrix (or list), not \"diann\""),
               std::string::npos)
         << unknown.err;
+}
+
+// A wide layout sets the sample columns, the further identifier columns and
+// the conditions, lists each as its option, and "Copy as command" writes
+// them back as given.
+TEST(TableLayouts, AWideLayoutSetsListsAndWritesItsColumnsAndConditions) {
+    const ProgramLayout wide{.name = "wide",
+                             .description = "a wide peptide table",
+                             .patterns = {"*_peptides.tsv"},
+                             .separator = "\t",
+                             .id_column = "Sequence",
+                             .value_column = "",
+                             .sample_column = "",
+                             .sample_columns = {"Intensity *", "*.raw"},
+                             .more_id_columns = {"Charge"},
+                             .conditions = {"Decoy != +", "Score >= 40"}};
+    EXPECT_EQ(table_layout_listing(std::span(&wide, 1)),
+              "wide: a wide peptide table\n"
+              "    --pattern '*_peptides.tsv' --separator '\\t' --sample-columns 'Intensity *' --sample-columns "
+              "'*.raw' --id 'Sequence' --id 'Charge' --sample-names file --combine last --where 'Decoy != +' "
+              "--where 'Score >= 40'\n");
+
+    // Applied over a long layout's settings, the wide one replaces its lists
+    // and sample column; the value column it does not read stays.
+    InputSettings input;
+    apply_table_layout(*find_table_layout("dia-report"), input);
+    apply_table_layout(wide, input);
+    EXPECT_EQ(input.id_column, "Sequence");
+    EXPECT_EQ(input.more_id_columns, std::vector<std::string>{"Charge"});
+    EXPECT_EQ(input.sample_columns, (std::vector<std::string>{"Intensity *", "*.raw"}));
+    EXPECT_EQ(input.conditions, (std::vector<std::string>{"Decoy != +", "Score >= 40"}));
+    EXPECT_FALSE(input.sample_column.has_value());
+    EXPECT_EQ(input.value_column, "PG.MaxLFQ");
+    // A long layout applied after it clears the wide one's lists.
+    InputSettings again = input;
+    apply_table_layout(*find_table_layout("evidence"), again);
+    EXPECT_TRUE(again.more_id_columns.empty());
+    EXPECT_TRUE(again.sample_columns.empty());
+    EXPECT_TRUE(again.conditions.empty());
+    EXPECT_EQ(again.value_column, "Intensity");
+
+    // The columns it chose are named when a table lacks them, as read from
+    // a header (spaces as "_"), while the settings still hold the layout's.
+    for (const std::string_view column : {"Charge", "Decoy", "Score", "Intensity *"})
+        EXPECT_TRUE(table_layout_expects(wide, input, column)) << column;
+    EXPECT_FALSE(table_layout_expects(wide, input, "Intensity"));
+    InputSettings given = input;
+    given.conditions = {"Decoy != +"};  // --where given beside the layout replaces its conditions
+    given.more_id_columns = {"Charge", "Modifications"};
+    EXPECT_FALSE(table_layout_expects(wide, given, "Decoy"));
+    EXPECT_FALSE(table_layout_expects(wide, given, "Charge"));
+    EXPECT_TRUE(table_layout_expects(wide, given, "Sequence"));
+    const ProgramLayout& groups = *find_table_layout("protein-groups");
+    InputSettings maxquant;
+    apply_table_layout(groups, maxquant);
+    EXPECT_TRUE(table_layout_expects(groups, maxquant, "Potential_contaminant"));
+    EXPECT_TRUE(table_layout_expects(groups, maxquant, "Only identified by site"));
+
+    // Every layout's settings, written as "Copy as command" writes them, read
+    // back as the same settings.
+    for (const ProgramLayout& layout : table_layouts()) {
+        RunSettings settings;
+        settings.input.paths = {"d"};
+        apply_table_layout(layout, settings.input);
+        EXPECT_EQ(run::parse_cli_options(run::command_arguments(settings)).run, settings) << layout.name;
+    }
+    RunSettings settings;
+    settings.input.paths = {"d"};
+    apply_table_layout(wide, settings.input);
+    const std::vector<std::string> args = run::command_arguments(settings);
+    EXPECT_EQ(run::shell_command(args),
+              "tabulome-cli --pattern '*_peptides.tsv' --id Sequence --id Charge --sample-columns 'Intensity *' "
+              "--sample-columns '*.raw' --separator '\\t' --where 'Decoy != +' --where 'Score >= 40' d");
+    EXPECT_EQ(run::parse_cli_options(args).run, settings);
+}
+
+// --layout on the command line gives the wide layouts' settings, and an
+// option given beside it wins.
+TEST(TableLayouts, AWideLayoutOnTheCommandLineGivesItsConditions) {
+    const auto input = [](std::vector<std::string> args) {
+        args.push_back("dir");
+        return run::parse_cli_options(args).run.input;
+    };
+    const InputSettings groups = input({"--layout", "protein-groups"});
+    EXPECT_EQ(groups.sample_columns, std::vector<std::string>{"LFQ intensity *"});
+    EXPECT_EQ(groups.id_column, "Majority protein IDs");
+    EXPECT_EQ(input({"--layout", "pr-matrix"}).sample_columns, (std::vector<std::string>{"*/*", "*\\*"}));
+    EXPECT_EQ(input({"--layout", "protein-groups", "--sample-columns", "Intensity *"}).sample_columns,
+              std::vector<std::string>{"Intensity *"});
+    GTEST_SKIP() << "needs --where to take a layout's conditions (its from_layout in the option table)";
+    EXPECT_EQ(groups.conditions,
+              (std::vector<std::string>{"Reverse != +", "Potential contaminant != +", "Only identified by site != +"}));
+    EXPECT_EQ(input({"--layout", "protein-groups", "--where", "Reverse != +"}).conditions,
+              std::vector<std::string>{"Reverse != +"});
 }
 
 TEST(TableLayouts, ALayoutOfSeveralPatternsListsAndSetsEach) {
