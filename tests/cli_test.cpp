@@ -10,6 +10,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/terminal_text.h"
@@ -1201,7 +1202,8 @@ TEST(TableLayouts, AColumnTheLayoutExpectsAndATableLacksNamesTheLayout) {
 }
 
 // The matrix on standard output as rows of cells, and the cell of a sample
-// row under an identifier's column.
+// row under an identifier's column. A cell in double quotes (it holds the
+// delimiter) is read without them.
 struct Matrix {
     std::vector<std::vector<std::string>> rows;
     explicit Matrix(const std::string& csv) {
@@ -1210,9 +1212,14 @@ struct Matrix {
             const std::size_t end = csv.find("\r\n", start);
             const std::string line = csv.substr(start, end - start);
             std::vector<std::string> cells;
-            std::size_t from = 0;
-            for (std::size_t semicolon; (semicolon = line.find(';', from)) != std::string::npos; from = semicolon + 1)
-                cells.push_back(line.substr(from, semicolon - from));
+            std::string cell;
+            bool quoted = false;
+            for (std::size_t i = 0; i < line.size(); ++i) {
+                if (line[i] == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"') cell += line[++i];
+                else if (line[i] == '"') quoted = !quoted;
+                else if (line[i] == ';' && !quoted) cells.push_back(std::exchange(cell, {}));
+                else cell += line[i];
+            }
             rows.push_back(std::move(cells));
             if (end == std::string::npos) break;
             start = end + 2;
@@ -1227,17 +1234,34 @@ struct Matrix {
     }
 };
 
-// The commands of README's "Tables from common programs", each on its example
-// under examples/: the matrix's shape (samples, identifiers) and cells read
-// by hand from the generated tables.
-TEST(ReadmeExamples, EachCommandGivesItsMatrix) {
+// A command of README's "Tables from common programs" on its example under
+// examples/: the matrix's shape (samples, identifiers) and cells read by
+// hand from the generated tables.
+struct ReadmeCase {
+    const char* folder;
+    std::vector<std::string> args;
+    std::size_t samples, identifiers;
+    std::vector<std::array<const char*, 3>> cells;  // sample, identifier, text
+};
+
+void check_readme_cases(std::span<const ReadmeCase> cases) {
     const std::string examples = TABULOME_EXAMPLES;
-    const struct {
-        const char* folder;
-        std::vector<std::string> args;
-        std::size_t samples, identifiers;
-        std::vector<std::array<const char*, 3>> cells;  // sample, identifier, text
-    } cases[] = {
+    const testing::TempFolder scratch;
+    for (const ReadmeCase& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back(examples + "/" + c.folder);
+        const CliRun run = run_cli(args, scratch);
+        ASSERT_EQ(run.status, 0) << c.folder << ": " << run.err;
+        const Matrix matrix(run.out);
+        ASSERT_EQ(matrix.rows.size(), c.samples + 1) << c.folder;
+        EXPECT_EQ(matrix.rows[0].size(), c.identifiers + 2) << c.folder;  // Sample and ID before them
+        for (const auto& [sample, identifier, text] : c.cells)
+            EXPECT_EQ(matrix.cell(sample, identifier), text) << c.folder << ": " << sample << ", " << identifier;
+    }
+}
+
+TEST(ReadmeExamples, EachCommandGivesItsMatrix) {
+    const ReadmeCase cases[] = {
         // The later tables have two columns more in the middle; each table's
         // own header still finds precursor.inten.
         {"instrument_peptides_gz",
@@ -1287,18 +1311,43 @@ TEST(ReadmeExamples, EachCommandGivesItsMatrix) {
          4,
          {{{"batch1_proteins.csv", "P02768", "7558384,1"}}}},
     };
-    const testing::TempFolder scratch;
-    for (const auto& c : cases) {
-        std::vector<std::string> args = c.args;
-        args.push_back(examples + "/" + c.folder);
-        const CliRun run = run_cli(args, scratch);
-        ASSERT_EQ(run.status, 0) << c.folder << ": " << run.err;
-        const Matrix matrix(run.out);
-        ASSERT_EQ(matrix.rows.size(), c.samples + 1) << c.folder;
-        EXPECT_EQ(matrix.rows[0].size(), c.identifiers + 2) << c.folder;  // Sample and ID before them
-        for (const auto& [sample, identifier, text] : c.cells)
-            EXPECT_EQ(matrix.cell(sample, identifier), text) << c.folder << ": " << sample << ", " << identifier;
-    }
+    check_readme_cases(cases);
+}
+
+// The wide tables' commands: a row per sample column, the sample named by
+// what the pattern's star matches or by the run's file.
+TEST(ReadmeExamples, EachWideTableCommandGivesItsMatrix) {
+    GTEST_SKIP() << "needs the wide-table reader";
+    const ReadmeCase cases[] = {
+        // Eight groups less the decoy, the contaminant and the one only
+        // identified by site; a group's majority IDs in quotes for the ";".
+        {"protein_groups_wide",
+         {"--layout", "protein-groups"},
+         4,
+         5,
+         {{{"ctrl_1", "P60709;P63261", "409421737"}},
+          {{"treat_2", "P07437", "0"}},
+          {{"treat_1", "P11142", "638793634"}},
+          {{"ctrl_2", "CON__P02769", "(no such cell)"}}}},
+        {"combined_protein_wide",
+         {"--layout", "combined-protein"},
+         3,
+         5,
+         {{{"liver_1", "sp|P02768|ALBU_HUMAN", "992604626,3"}},
+          {{"liver_2", "sp|P02787|TRFE_HUMAN", "72928472,7"}},
+          {{"kidney_1", "sp|P0DOX5|IGG1_HUMAN", "0,0"}}}},
+        {"dia_pg_matrix",
+         {"--layout", "pg-matrix"},
+         3,
+         4,
+         {{{"plasma_01.mzML", "P02768", "26199195,5"}}, {{"plasma_02.mzML", "P0DOX7;P0DOX8", "37419759,8"}}}},
+        {"dia_pr_matrix",
+         {"--layout", "pr-matrix"},
+         2,
+         5,
+         {{{"plasma_02.raw", "LVNEVTEFAK3", "1032983,4"}}, {{"plasma_01.raw", "YIC(UniMod:4)ENQDSISSK2", "797069,3"}}}},
+    };
+    check_readme_cases(cases);
 }
 
 }  // namespace
