@@ -34,7 +34,8 @@ constexpr ProgramLayout kLayouts[] = {
     // Wide tables: a row per protein or precursor, a column per sample.
     // MaxQuant flags the groups its users leave out with "+" (the column
     // empty otherwise): decoys, contaminants and groups found only by a
-    // modification site. The majority IDs name a group as most tools show it.
+    // modification site. The majority protein IDs name a group by its main
+    // proteins ("Protein IDs" lists every member).
     {"protein-groups", "a search engine's proteinGroups.txt (MaxQuant), wide: LFQ intensity per sample",
      {"proteinGroups.txt"}, "\t", "Majority protein IDs", "", "", SampleNaming::file, Combining::last,
      {"LFQ intensity *"}, {}, {"Reverse != +", "Potential contaminant != +", "Only identified by site != +"}},
@@ -43,9 +44,11 @@ constexpr ProgramLayout kLayouts[] = {
     {"combined-protein", "a search engine's combined_protein.tsv (FragPipe), wide: MaxLFQ intensity per sample",
      {"combined_protein.tsv"}, "\t", "Protein", "", "", SampleNaming::file, Combining::last,
      {"* MaxLFQ Intensity"}},
-    // DIA-NN heads each run's column with the run's file as it was given,
-    // which its interface gives with the folder: a name holding a folder
-    // separator is a run (named by its file), the annotation columns hold none.
+    // DIA-NN's documentation says a column per run and no more; the plainest
+    // reading of its matrices is a column headed by the run's file as DIA-NN
+    // was given it, with its folder as its interface gives it: a name holding
+    // a folder separator is a run (named by its file), the annotation columns
+    // hold none.
     {"pg-matrix", "a DIA protein group matrix (DIA-NN's report.pg_matrix.tsv), wide: a column per run",
      {"*pg_matrix.tsv"}, "\t", "Protein.Group", "", "", SampleNaming::file, Combining::last, {"*/*", "*\\*"}},
     {"pr-matrix", "a DIA precursor matrix (DIA-NN's report.pr_matrix.tsv), wide: a column per run",
@@ -126,7 +129,8 @@ bool table_layout_expects(const ProgramLayout& layout, const InputSettings& inpu
                std::ranges::any_of(by_layout, [&](std::string_view text) { return names(column_of(text)); });
     };
     const auto itself = [](std::string_view text) { return text; };
-    // The layouts' conditions all read (the layouts' test checks it).
+    // The layouts' conditions all read: each layout's round trip through the
+    // command line in the tests reads them as --where does.
     const auto condition_column = [](std::string_view text) { return parse_record_condition(text).column; };
     return chosen(layout.id_column, input.id_column) || chosen(layout.value_column, input.value_column) ||
            (input.sample_column && chosen(layout.sample_column, *input.sample_column)) ||
