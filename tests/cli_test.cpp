@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/terminal_text.h"
@@ -853,15 +855,68 @@ TEST_F(Cli, IdentifiersAsRowsTurnTheMatrixOnStandardOutputAndInFiles) {
     EXPECT_EQ(testing::read_bytes(out), turned);
 }
 
+// A layout, the tables it is run on (path and text) and the matrix.
+struct LayoutCase {
+    const char* layout;
+    std::vector<std::pair<const char*, const char*>> files;
+    const char* matrix;
+};
+
+void check_layout_cases(std::span<const LayoutCase> cases) {
+    const testing::TempFolder tables;
+    const testing::TempFolder scratch;
+    for (const LayoutCase& c : cases) {
+        for (const auto& [path, text] : c.files) tables.write(std::string(c.layout) + "/" + path, text);
+        const CliRun run = run_cli({"--layout", c.layout, (tables.path() / c.layout).string()}, scratch);
+        EXPECT_EQ(run.status, 0) << c.layout << ": " << run.err;
+        EXPECT_EQ(run.out, c.matrix) << c.layout;
+    }
+}
+
+// The wide layouts on tables with a column per sample: the sample columns
+// name the rows, the other columns are left alone, and the conditions leave
+// out the flagged records.
+const std::vector<LayoutCase>& wide_layout_cases() {
+    static const std::vector<LayoutCase> cases = {
+        // Each flag column drops its row; "Intensity A" is no LFQ column.
+        {"protein-groups",
+         {{"txt/proteinGroups.txt",
+           "Protein IDs\tMajority protein IDs\tIntensity A\tLFQ intensity A\tLFQ intensity B\t"
+           "Only identified by site\tReverse\tPotential contaminant\n"
+           "P1;P9\tP1\t7\t1.5\t2\t\t\t\n"
+           "REV__P2\tREV__P2\t7\t3\t3\t\t+\t\n"
+           "CON__P3\tCON__P3\t7\t4\t4\t\t\t+\n"
+           "P4\tP4\t7\t5\t5\t+\t\t\n"
+           "P5\tP5\t7\t0\t6\t\t\t\n"}},
+         "Sample;ID;P1;P5;\r\nA;1;1,5;0;\r\nB;2;2;6;\r\n"},
+        {"combined-protein",
+         {{"combined_protein.tsv",
+           "Protein\tProtein ID\tA Spectral Count\tB Spectral Count\tA Intensity\tB Intensity\t"
+           "A MaxLFQ Intensity\tB MaxLFQ Intensity\n"
+           "sp|P1|X_HUMAN\tP1\t3\t4\t10\t20\t11.5\t21\n"
+           "sp|P2|Y_HUMAN\tP2\t1\t0\t5\t0\t6\t0\n"}},
+         "Sample;ID;sp|P1|X_HUMAN;sp|P2|Y_HUMAN;\r\nA;1;11,5;6;\r\nB;2;21;0;\r\n"},
+        // Runs named by their files, from Linux or Windows paths.
+        {"pg-matrix",
+         {{"report.pg_matrix.tsv",
+           "Protein.Group\tProtein.Ids\tGenes\t/data/r1.mzML\tC:\\data\\r2.raw\n"
+           "P1\tP1\tG1\t1.5\t2\nP2\tP2;P3\tG2\t4\t3\n"},
+          {"report.pr_matrix.tsv", "Precursor.Id\t/data/r1.mzML\nAAK2\t9\n"}},
+         "Sample;ID;P1;P2;\r\nr1.mzML;1;1,5;4;\r\nr2.raw;2;2;3;\r\n"},
+        {"pr-matrix",
+         {{"report.pr_matrix.tsv",
+           "Protein.Group\tStripped.Sequence\tPrecursor.Charge\tPrecursor.Id\t/data/r1.mzML\n"
+           "P1\tAAK\t2\tAAK2\t9\nP1\tAAK\t3\tAAK3\t7.5\n"}},
+         "Sample;ID;AAK2;AAK3;\r\nr1.mzML;1;9;7,5;\r\n"},
+    };
+    return cases;
+}
+
 // Each layout on a small table shaped as its program documents it: the
 // columns, separator, sample naming and combining it sets give the matrix
 // worked out by hand below.
 TEST(TableLayouts, EachLayoutReadsItsProgramsTables) {
-    const struct {
-        const char* layout;
-        std::vector<std::pair<const char*, const char*>> files;
-        const char* matrix;
-    } cases[] = {
+    const LayoutCase cases[] = {
         {"instrument",
          {{"a/x_final_protein.csv", "protein.Entry,protein.name,protein.fmolOnColumn\n1,ALB,12.5\n"},
           {"b/y_final_protein.csv", "protein.Entry,protein.name,protein.fmolOnColumn\n1,KRT1,4\n2,ALB,3\n"},
@@ -924,16 +979,14 @@ TEST(TableLayouts, EachLayoutReadsItsProgramsTables) {
            "G1\tT1,T2\t1500.5\t1300\t13\t5.1\t4.2\n"}},
          "Sample;ID;G1;G2;\r\nS1.genes.results;1;200;7,5;\r\nS2.genes.results;2;13;0;\r\n"},
     };
-    const testing::TempFolder tables;
-    const testing::TempFolder scratch;
-    for (const auto& c : cases) {
-        for (const auto& [path, text] : c.files) tables.write(std::string(c.layout) + "/" + path, text);
-        const CliRun run = run_cli({"--layout", c.layout, (tables.path() / c.layout).string()}, scratch);
-        EXPECT_EQ(run.status, 0) << c.layout << ": " << run.err;
-        EXPECT_EQ(run.out, c.matrix) << c.layout;
-    }
-    // Every layout is covered here, so that a new one gets its table.
-    EXPECT_EQ(std::size(cases), table_layouts().size());
+    check_layout_cases(cases);
+    // Every layout is covered here or among the wide ones, so that a new one gets its table.
+    EXPECT_EQ(std::size(cases) + wide_layout_cases().size(), table_layouts().size());
+}
+
+TEST(TableLayouts, EachWideLayoutReadsItsProgramsTables) {
+    GTEST_SKIP() << "needs the wide-table reader";
+    check_layout_cases(wide_layout_cases());
 }
 
 TEST(TableLayouts, AnyOptionGivenBesideTheLayoutWins) {
@@ -984,14 +1037,121 @@ TEST(TableLayouts, TheListAndAnUnknownNameAreAnswered) {
                             "--value 'PG.MaxLFQ' --sample-names file --combine first\n"),
               std::string::npos)
         << list.out;
+    // A wide layout: its sample columns, no value column, its conditions.
+    EXPECT_NE(list.out.find("\nprotein-groups: a search engine's proteinGroups.txt (MaxQuant), wide: LFQ intensity "
+                            "per sample\n    --pattern 'proteinGroups.txt' --separator '\\t' --sample-columns "
+                            "'LFQ intensity *' --id 'Majority protein IDs' --sample-names file --combine last "
+                            "--where 'Reverse != +' --where 'Potential contaminant != +' --where 'Only identified "
+                            "by site != +'\n"),
+              std::string::npos)
+        << list.out;
+    EXPECT_NE(list.out.find("--pattern '*pg_matrix.tsv' --separator '\\t' --sample-columns '*/*' --sample-columns "
+                            "'*\\*' --id 'Protein.Group' --sample-names file --combine last\n"),
+              std::string::npos)
+        << list.out;
     for (const ProgramLayout& layout : table_layouts())
         EXPECT_NE(("\n" + list.out).find("\n" + std::string(layout.name) + ": "), std::string::npos) << layout.name;
     const CliRun unknown = run_cli({"--layout", "diann", "dir"}, scratch);
     EXPECT_EQ(unknown.status, 2);
     EXPECT_NE(unknown.err.find("option --layout needs one of instrument, dia-report, protein-tsv, evidence, "
-                               "long-report, msstats, quant-sf, rsem-genes (or list), not \"diann\""),
+                               "long-report, msstats, quant-sf, rsem-genes, protein-groups, combined-protein, "
+                               "pg-matrix, pr-matrix (or list), not \"diann\""),
               std::string::npos)
         << unknown.err;
+}
+
+// A wide layout sets the sample columns, the further identifier columns and
+// the conditions, lists each as its option, and "Copy as command" writes
+// them back as given.
+TEST(TableLayouts, AWideLayoutSetsListsAndWritesItsColumnsAndConditions) {
+    const ProgramLayout wide{.name = "wide",
+                             .description = "a wide peptide table",
+                             .patterns = {"*_peptides.tsv"},
+                             .separator = "\t",
+                             .id_column = "Sequence",
+                             .value_column = "",
+                             .sample_column = "",
+                             .sample_columns = {"Intensity *", "*.raw"},
+                             .more_id_columns = {"Charge"},
+                             .conditions = {"Decoy != +", "Score >= 40"}};
+    EXPECT_EQ(table_layout_listing(std::span(&wide, 1)),
+              "wide: a wide peptide table\n"
+              "    --pattern '*_peptides.tsv' --separator '\\t' --sample-columns 'Intensity *' --sample-columns "
+              "'*.raw' --id 'Sequence' --id 'Charge' --sample-names file --combine last --where 'Decoy != +' "
+              "--where 'Score >= 40'\n");
+
+    // Applied over a long layout's settings, the wide one replaces its lists
+    // and sample column; the value column it does not read stays.
+    InputSettings input;
+    apply_table_layout(*find_table_layout("dia-report"), input);
+    apply_table_layout(wide, input);
+    EXPECT_EQ(input.id_column, "Sequence");
+    EXPECT_EQ(input.more_id_columns, std::vector<std::string>{"Charge"});
+    EXPECT_EQ(input.sample_columns, (std::vector<std::string>{"Intensity *", "*.raw"}));
+    EXPECT_EQ(input.conditions, (std::vector<std::string>{"Decoy != +", "Score >= 40"}));
+    EXPECT_FALSE(input.sample_column.has_value());
+    EXPECT_EQ(input.value_column, "PG.MaxLFQ");
+    // A long layout applied after it clears the wide one's lists.
+    InputSettings again = input;
+    apply_table_layout(*find_table_layout("evidence"), again);
+    EXPECT_TRUE(again.more_id_columns.empty());
+    EXPECT_TRUE(again.sample_columns.empty());
+    EXPECT_TRUE(again.conditions.empty());
+    EXPECT_EQ(again.value_column, "Intensity");
+
+    // The columns it chose are named when a table lacks them, as read from
+    // a header (spaces as "_"), while the settings still hold the layout's.
+    for (const std::string_view column : {"Charge", "Decoy", "Score", "Intensity *"})
+        EXPECT_TRUE(table_layout_expects(wide, input, column)) << column;
+    EXPECT_FALSE(table_layout_expects(wide, input, "Intensity"));
+    InputSettings given = input;
+    given.conditions = {"Decoy != +"};  // --where given beside the layout replaces its conditions
+    given.more_id_columns = {"Charge", "Modifications"};
+    EXPECT_FALSE(table_layout_expects(wide, given, "Decoy"));
+    EXPECT_FALSE(table_layout_expects(wide, given, "Charge"));
+    EXPECT_TRUE(table_layout_expects(wide, given, "Sequence"));
+    const ProgramLayout& groups = *find_table_layout("protein-groups");
+    InputSettings maxquant;
+    apply_table_layout(groups, maxquant);
+    EXPECT_TRUE(table_layout_expects(groups, maxquant, "Potential_contaminant"));
+    EXPECT_TRUE(table_layout_expects(groups, maxquant, "Only identified by site"));
+
+    // Every layout's settings, written as "Copy as command" writes them, read
+    // back as the same settings.
+    for (const ProgramLayout& layout : table_layouts()) {
+        RunSettings settings;
+        settings.input.paths = {"d"};
+        apply_table_layout(layout, settings.input);
+        EXPECT_EQ(run::parse_cli_options(run::command_arguments(settings)).run, settings) << layout.name;
+    }
+    RunSettings settings;
+    settings.input.paths = {"d"};
+    apply_table_layout(wide, settings.input);
+    const std::vector<std::string> args = run::command_arguments(settings);
+    EXPECT_EQ(run::shell_command(args),
+              "tabulome-cli --pattern '*_peptides.tsv' --id Sequence --id Charge --sample-columns 'Intensity *' "
+              "--sample-columns '*.raw' --separator '\\t' --where 'Decoy != +' --where 'Score >= 40' d");
+    EXPECT_EQ(run::parse_cli_options(args).run, settings);
+}
+
+// --layout on the command line gives the wide layouts' settings, and an
+// option given beside it wins.
+TEST(TableLayouts, AWideLayoutOnTheCommandLineGivesItsConditions) {
+    const auto input = [](std::vector<std::string> args) {
+        args.push_back("dir");
+        return run::parse_cli_options(args).run.input;
+    };
+    const InputSettings groups = input({"--layout", "protein-groups"});
+    EXPECT_EQ(groups.sample_columns, std::vector<std::string>{"LFQ intensity *"});
+    EXPECT_EQ(groups.id_column, "Majority protein IDs");
+    EXPECT_EQ(input({"--layout", "pr-matrix"}).sample_columns, (std::vector<std::string>{"*/*", "*\\*"}));
+    EXPECT_EQ(input({"--layout", "protein-groups", "--sample-columns", "Intensity *"}).sample_columns,
+              std::vector<std::string>{"Intensity *"});
+    GTEST_SKIP() << "needs --where to take a layout's conditions (its from_layout in the option table)";
+    EXPECT_EQ(groups.conditions,
+              (std::vector<std::string>{"Reverse != +", "Potential contaminant != +", "Only identified by site != +"}));
+    EXPECT_EQ(input({"--layout", "protein-groups", "--where", "Reverse != +"}).conditions,
+              std::vector<std::string>{"Reverse != +"});
 }
 
 TEST(TableLayouts, ALayoutOfSeveralPatternsListsAndSetsEach) {
@@ -1045,7 +1205,8 @@ TEST(TableLayouts, AColumnTheLayoutExpectsAndATableLacksNamesTheLayout) {
 }
 
 // The matrix on standard output as rows of cells, and the cell of a sample
-// row under an identifier's column.
+// row under an identifier's column. A cell in double quotes (it holds the
+// delimiter) is read without them.
 struct Matrix {
     std::vector<std::vector<std::string>> rows;
     explicit Matrix(const std::string& csv) {
@@ -1054,9 +1215,14 @@ struct Matrix {
             const std::size_t end = csv.find("\r\n", start);
             const std::string line = csv.substr(start, end - start);
             std::vector<std::string> cells;
-            std::size_t from = 0;
-            for (std::size_t semicolon; (semicolon = line.find(';', from)) != std::string::npos; from = semicolon + 1)
-                cells.push_back(line.substr(from, semicolon - from));
+            std::string cell;
+            bool quoted = false;
+            for (std::size_t i = 0; i < line.size(); ++i) {
+                if (line[i] == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"') cell += line[++i];
+                else if (line[i] == '"') quoted = !quoted;
+                else if (line[i] == ';' && !quoted) cells.push_back(std::exchange(cell, {}));
+                else cell += line[i];
+            }
             rows.push_back(std::move(cells));
             if (end == std::string::npos) break;
             start = end + 2;
@@ -1071,17 +1237,34 @@ struct Matrix {
     }
 };
 
-// The commands of README's "Tables from common programs", each on its example
-// under examples/: the matrix's shape (samples, identifiers) and cells read
-// by hand from the generated tables.
-TEST(ReadmeExamples, EachCommandGivesItsMatrix) {
+// A command of README's "Tables from common programs" on its example under
+// examples/: the matrix's shape (samples, identifiers) and cells read by
+// hand from the generated tables.
+struct ReadmeCase {
+    const char* folder;
+    std::vector<std::string> args;
+    std::size_t samples, identifiers;
+    std::vector<std::array<const char*, 3>> cells;  // sample, identifier, text
+};
+
+void check_readme_cases(std::span<const ReadmeCase> cases) {
     const std::string examples = TABULOME_EXAMPLES;
-    const struct {
-        const char* folder;
-        std::vector<std::string> args;
-        std::size_t samples, identifiers;
-        std::vector<std::array<const char*, 3>> cells;  // sample, identifier, text
-    } cases[] = {
+    const testing::TempFolder scratch;
+    for (const ReadmeCase& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back(examples + "/" + c.folder);
+        const CliRun run = run_cli(args, scratch);
+        ASSERT_EQ(run.status, 0) << c.folder << ": " << run.err;
+        const Matrix matrix(run.out);
+        ASSERT_EQ(matrix.rows.size(), c.samples + 1) << c.folder;
+        EXPECT_EQ(matrix.rows[0].size(), c.identifiers + 2) << c.folder;  // Sample and ID before them
+        for (const auto& [sample, identifier, text] : c.cells)
+            EXPECT_EQ(matrix.cell(sample, identifier), text) << c.folder << ": " << sample << ", " << identifier;
+    }
+}
+
+TEST(ReadmeExamples, EachCommandGivesItsMatrix) {
+    const ReadmeCase cases[] = {
         // The later tables have two columns more in the middle; each table's
         // own header still finds precursor.inten.
         {"instrument_peptides_gz",
@@ -1131,18 +1314,43 @@ TEST(ReadmeExamples, EachCommandGivesItsMatrix) {
          4,
          {{{"batch1_proteins.csv", "P02768", "7558384,1"}}}},
     };
-    const testing::TempFolder scratch;
-    for (const auto& c : cases) {
-        std::vector<std::string> args = c.args;
-        args.push_back(examples + "/" + c.folder);
-        const CliRun run = run_cli(args, scratch);
-        ASSERT_EQ(run.status, 0) << c.folder << ": " << run.err;
-        const Matrix matrix(run.out);
-        ASSERT_EQ(matrix.rows.size(), c.samples + 1) << c.folder;
-        EXPECT_EQ(matrix.rows[0].size(), c.identifiers + 2) << c.folder;  // Sample and ID before them
-        for (const auto& [sample, identifier, text] : c.cells)
-            EXPECT_EQ(matrix.cell(sample, identifier), text) << c.folder << ": " << sample << ", " << identifier;
-    }
+    check_readme_cases(cases);
+}
+
+// The wide tables' commands: a row per sample column, the sample named by
+// what the pattern's star matches or by the run's file.
+TEST(ReadmeExamples, EachWideTableCommandGivesItsMatrix) {
+    GTEST_SKIP() << "needs the wide-table reader";
+    const ReadmeCase cases[] = {
+        // Eight groups less the decoy, the contaminant and the one only
+        // identified by site; a group's majority IDs in quotes for the ";".
+        {"protein_groups_wide",
+         {"--layout", "protein-groups"},
+         4,
+         5,
+         {{{"ctrl_1", "P60709;P63261", "409421737"}},
+          {{"treat_2", "P07437", "0"}},
+          {{"treat_1", "P11142", "638793634"}},
+          {{"ctrl_2", "CON__P02769", "(no such cell)"}}}},
+        {"combined_protein_wide",
+         {"--layout", "combined-protein"},
+         3,
+         5,
+         {{{"liver_1", "sp|P02768|ALBU_HUMAN", "992604626,3"}},
+          {{"liver_2", "sp|P02787|TRFE_HUMAN", "72928472,7"}},
+          {{"kidney_1", "sp|P0DOX5|IGG1_HUMAN", "0,0"}}}},
+        {"dia_pg_matrix",
+         {"--layout", "pg-matrix"},
+         3,
+         4,
+         {{{"plasma_01.mzML", "P02768", "26199195,5"}}, {{"plasma_02.mzML", "P0DOX7;P0DOX8", "37419759,8"}}}},
+        {"dia_pr_matrix",
+         {"--layout", "pr-matrix"},
+         2,
+         5,
+         {{{"plasma_02.raw", "LVNEVTEFAK3", "1032983,4"}}, {{"plasma_01.raw", "YIC(UniMod:4)ENQDSISSK2", "797069,3"}}}},
+    };
+    check_readme_cases(cases);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "run/table_layouts.h"
 
+#include <algorithm>
+
+#include "core/record_condition.h"
 #include "core/text/record_splitting.h"
 
 namespace tabulome {
@@ -28,6 +31,28 @@ constexpr ProgramLayout kLayouts[] = {
      "Name", "NumReads", "", SampleNaming::folder, Combining::last},
     {"rsem-genes", "RSEM's gene results, a table per sample named after it", {"*.genes.results*"}, "\t",
      "gene_id", "expected_count", "", SampleNaming::file, Combining::last},
+    // Wide tables: a row per protein or precursor, a column per sample.
+    // MaxQuant flags the groups its users leave out with "+" (the column
+    // empty otherwise): decoys, contaminants and groups found only by a
+    // modification site. The majority protein IDs name a group by its main
+    // proteins ("Protein IDs" lists every member).
+    {"protein-groups", "a search engine's proteinGroups.txt (MaxQuant), wide: LFQ intensity per sample",
+     {"proteinGroups.txt"}, "\t", "Majority protein IDs", "", "", SampleNaming::file, Combining::last,
+     {"LFQ intensity *"}, {}, {"Reverse != +", "Potential contaminant != +", "Only identified by site != +"}},
+    // The columns "<sample> Intensity" and "<sample> Unique Intensity" stand
+    // beside the MaxLFQ ones; "Protein" is the sequence header, as the FASTA names it.
+    {"combined-protein", "a search engine's combined_protein.tsv (FragPipe), wide: MaxLFQ intensity per sample",
+     {"combined_protein.tsv"}, "\t", "Protein", "", "", SampleNaming::file, Combining::last,
+     {"* MaxLFQ Intensity"}},
+    // DIA-NN's documentation says a column per run and no more; the plainest
+    // reading of its matrices is a column headed by the run's file as DIA-NN
+    // was given it, with its folder as its interface gives it: a name holding
+    // a folder separator is a run (named by its file), the annotation columns
+    // hold none.
+    {"pg-matrix", "a DIA protein group matrix (DIA-NN's report.pg_matrix.tsv), wide: a column per run",
+     {"*pg_matrix.tsv"}, "\t", "Protein.Group", "", "", SampleNaming::file, Combining::last, {"*/*", "*\\*"}},
+    {"pr-matrix", "a DIA precursor matrix (DIA-NN's report.pr_matrix.tsv), wide: a column per run",
+     {"*pr_matrix.tsv"}, "\t", "Precursor.Id", "", "", SampleNaming::file, Combining::last, {"*/*", "*\\*"}},
 };
 // clang-format on
 
@@ -56,11 +81,16 @@ void apply_table_layout(const ProgramLayout& layout, InputSettings& input) {
     input.separators.use_column_separator = !layout.separator.empty();
     if (!layout.separator.empty()) input.separators.diff_separator = layout.separator;
     input.id_column = layout.id_column;
-    input.value_column = layout.value_column;
+    input.more_id_columns = layout_texts(layout.more_id_columns);
+    // A wide layout reads no value column: the one set stays for an option
+    // that turns the sample columns off again.
+    if (!layout.value_column.empty()) input.value_column = layout.value_column;
     if (layout.sample_column.empty()) input.sample_column.reset();
     else input.sample_column = std::string(layout.sample_column);
+    input.sample_columns = layout_texts(layout.sample_columns);
     input.sample_names = layout.sample_names;
     input.combine = layout.combine;
+    input.conditions = layout_texts(layout.conditions);
 }
 
 std::string table_layout_listing(std::span<const ProgramLayout> layouts) {
@@ -72,21 +102,41 @@ std::string table_layout_listing(std::span<const ProgramLayout> layouts) {
             text += layout.separator == "\t" ? " --separator '\\t'"
                                              : " --separator '" + std::string(layout.separator) + "'";
         if (!layout.sample_column.empty()) text += " --sample-column '" + std::string(layout.sample_column) + "'";
-        text += " --id '" + std::string(layout.id_column) + "' --value '" + std::string(layout.value_column) + "'";
+        for (const std::string_view pattern : layout.sample_columns)
+            text += " --sample-columns '" + std::string(pattern) + "'";
+        text += " --id '" + std::string(layout.id_column) + "'";
+        for (const std::string_view column : layout.more_id_columns) text += " --id '" + std::string(column) + "'";
+        if (!layout.value_column.empty()) text += " --value '" + std::string(layout.value_column) + "'";
         text += " --sample-names " + std::string(sample_naming_text(layout.sample_names));
-        text += " --combine " + std::string(combining_text(layout.combine)) + "\n";
+        text += " --combine " + std::string(combining_text(layout.combine));
+        for (const std::string_view condition : layout.conditions) text += " --where '" + std::string(condition) + "'";
+        text += "\n";
     }
     return text;
 }
 
 bool table_layout_expects(const ProgramLayout& layout, const InputSettings& input, std::string_view column) {
     // A later table's message names the column as headers' names are read.
-    const auto chosen = [&](std::string_view by_layout, const std::string& in_use) {
-        return !by_layout.empty() && by_layout == in_use &&
-               (by_layout == column || column_name_of(by_layout) == column);
+    const auto names = [&](std::string_view by_layout) {
+        return by_layout == column || column_name_of(by_layout) == column;
     };
+    const auto chosen = [&](std::string_view by_layout, const std::string& in_use) {
+        return !by_layout.empty() && by_layout == in_use && names(by_layout);
+    };
+    // A list the layout set counts while it stands whole: its option, given, replaces it.
+    const auto listed = [&](const auto& by_layout, const std::vector<std::string>& in_use, auto column_of) {
+        return layout_texts(by_layout) == in_use &&
+               std::ranges::any_of(by_layout, [&](std::string_view text) { return names(column_of(text)); });
+    };
+    const auto itself = [](std::string_view text) { return text; };
+    // The layouts' conditions all read: each layout's round trip through the
+    // command line in the tests reads them as --where does.
+    const auto condition_column = [](std::string_view text) { return parse_record_condition(text).column; };
     return chosen(layout.id_column, input.id_column) || chosen(layout.value_column, input.value_column) ||
-           (input.sample_column && chosen(layout.sample_column, *input.sample_column));
+           (input.sample_column && chosen(layout.sample_column, *input.sample_column)) ||
+           listed(layout.more_id_columns, input.more_id_columns, itself) ||
+           listed(layout.sample_columns, input.sample_columns, itself) ||
+           listed(layout.conditions, input.conditions, condition_column);
 }
 
 std::string table_layout_note(const ProgramLayout& layout) {
