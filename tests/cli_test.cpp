@@ -984,10 +984,7 @@ TEST(TableLayouts, EachLayoutReadsItsProgramsTables) {
     EXPECT_EQ(std::size(cases) + wide_layout_cases().size(), table_layouts().size());
 }
 
-TEST(TableLayouts, EachWideLayoutReadsItsProgramsTables) {
-    GTEST_SKIP() << "needs the wide-table reader";
-    check_layout_cases(wide_layout_cases());
-}
+TEST(TableLayouts, EachWideLayoutReadsItsProgramsTables) { check_layout_cases(wide_layout_cases()); }
 
 TEST(TableLayouts, AnyOptionGivenBesideTheLayoutWins) {
     const auto input = [](std::vector<std::string> args) {
@@ -1147,7 +1144,6 @@ TEST(TableLayouts, AWideLayoutOnTheCommandLineGivesItsConditions) {
     EXPECT_EQ(input({"--layout", "pr-matrix"}).sample_columns, (std::vector<std::string>{"*/*", "*\\*"}));
     EXPECT_EQ(input({"--layout", "protein-groups", "--sample-columns", "Intensity *"}).sample_columns,
               std::vector<std::string>{"Intensity *"});
-    GTEST_SKIP() << "needs --where to take a layout's conditions (its from_layout in the option table)";
     EXPECT_EQ(groups.conditions,
               (std::vector<std::string>{"Reverse != +", "Potential contaminant != +", "Only identified by site != +"}));
     EXPECT_EQ(input({"--layout", "protein-groups", "--where", "Reverse != +"}).conditions,
@@ -1320,7 +1316,6 @@ TEST(ReadmeExamples, EachCommandGivesItsMatrix) {
 // The wide tables' commands: a row per sample column, the sample named by
 // what the pattern's star matches or by the run's file.
 TEST(ReadmeExamples, EachWideTableCommandGivesItsMatrix) {
-    GTEST_SKIP() << "needs the wide-table reader";
     const ReadmeCase cases[] = {
         // Eight groups less the decoy, the contaminant and the one only
         // identified by site; a group's majority IDs in quotes for the ";".

@@ -434,7 +434,7 @@ std::span<const std::string_view> RecordSplitter::split(std::span<char> line, st
     std::span<char> prepared = line;
     const std::string_view separator = options_.diff_separator;
     if (options_.use_column_separator && separator.size() == 1 && separator[0] != ',' &&
-        std::memchr(line.data(), ',', line.size()) == nullptr) {
+        std::find(line.begin(), line.end(), ',') == line.end()) {
         // Most lines of a tab-separated table hold no comma: their separators
         // turn into commas in place, and their fields stay in the line.
         const char from = separator[0];
