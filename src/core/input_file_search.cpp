@@ -7,31 +7,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <set>
 #include <utility>
 
+#include "core/glob_match.h"
 #include "core/identifier_rule.h"
 #include "core/text/text_decoding.h"
 
 namespace tabulome {
 
 namespace {
-
-// Length in bytes of the UTF-8 character starting at i (a stray byte counts
-// as one character).
-std::size_t char_length(std::string_view s, std::size_t i) {
-    std::size_t n = 1;
-    while (i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
-    return n;
-}
-
-bool same_char(std::string_view a, std::size_t i, std::size_t la, std::string_view b, std::size_t j, std::size_t lb) {
-    if (la != lb) return false;
-    if (la == 1) return fold_ascii(a[i]) == fold_ascii(b[j]);
-    return std::memcmp(a.data() + i, b.data() + j, la) == 0;
-}
 
 bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
 
@@ -171,30 +157,7 @@ std::string quoted_list(const std::vector<std::string>& items, std::string_view 
 }  // namespace
 
 bool matches_file_pattern(std::string_view name, std::string_view pattern) {
-    std::size_t p = 0, s = 0;
-    std::size_t star = std::string_view::npos, mark = 0;
-    while (s < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            mark = s;
-            continue;
-        }
-        if (p < pattern.size()) {
-            const std::size_t lp = char_length(pattern, p), ls = char_length(name, s);
-            if ((lp == 1 && pattern[p] == '?') || same_char(pattern, p, lp, name, s, ls)) {
-                p += lp;
-                s += ls;
-                continue;
-            }
-        }
-        if (star == std::string_view::npos) return false;
-        // Let the last star take one more character and try again.
-        p = star + 1;
-        mark += char_length(name, mark);
-        s = mark;
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
+    return glob_matches(name, pattern, fold_ascii);
 }
 
 bool natural_less(std::string_view a, std::string_view b) {
