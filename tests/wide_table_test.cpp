@@ -14,6 +14,7 @@
 #include "parquet_writer.h"
 #include "run/command_line.h"
 #include "run/run_road.h"
+#include "run/table_layouts.h"
 #include "test_support.h"
 
 namespace tabulome {
@@ -81,13 +82,13 @@ struct Converted {
 
 // The tables converted as a run of `input` converts them, the tables read in
 // pieces of `piece_bytes` (0: whole).
-Converted convert(const testing::TempFolder& folder, InputSettings input, std::uint64_t piece_bytes = 0) {
+Converted convert(const testing::TempFolder& folder, InputSettings input, std::uint64_t piece_bytes = 0,
+                  const ProgramLayout* layout = nullptr) {
     input.paths = {folder.path().string()};
     Recorder recorder;
     const run::RunTables tables = run::find_run_tables(input, recorder);
     const FirstHeader header = read_first_header(tables.files, input.separators, input.header_line);
-    ConversionRequest request =
-        run::conversion_request(input, tables, header.names, tables.files[header.file], nullptr);
+    ConversionRequest request = run::conversion_request(input, tables, header.names, tables.files[header.file], layout);
     request.piece_bytes = piece_bytes;
     const OutputMatrix matrix = convert_files(request, recorder);
     Converted out;
@@ -285,6 +286,23 @@ TEST(WideTables, AHeaderWithoutSampleColumnsOrAMalformedConditionIsRefusedByName
                                                  " matches \"LFQ*\" or \"* Area\"; its columns are: #0 \"id\", "
                                                  "#1 \"Intensity_A\"");
     }
+    // A layout's own patterns that find nothing: the message names the layout.
+    const ProgramLayout* groups = find_table_layout("protein-groups");
+    ASSERT_NE(groups, nullptr);
+    testing::TempFolder other;
+    other.write("proteinGroups.txt",
+                "Majority protein IDs\tIntensity A\tReverse\tPotential contaminant\t"
+                "Only identified by site\nP1\t1\t\t\t\n");
+    InputSettings from_layout;
+    apply_table_layout(*groups, from_layout);
+    try {
+        convert(other, from_layout, 0, groups);
+        ADD_FAILURE() << "no error";
+    } catch (const run::UsageError& error) {
+        EXPECT_TRUE(std::string_view(error.what()).ends_with(" — the layout protein-groups expects it"))
+            << error.what();
+    }
+
     input.sample_columns = {"Intensity_*"};
     input.conditions = {"id ~ P1"};
     EXPECT_THROW(convert(folder, input), run::UsageError);

@@ -144,7 +144,14 @@ ConversionRequest conversion_request(const InputSettings& input, const RunTables
         std::vector<std::size_t> identifiers{request.identifier_position};
         for (const ChosenColumn& column : request.more_identifiers) identifiers.push_back(column.position);
         for (const ColumnCondition& condition : request.conditions) identifiers.push_back(condition.column.position);
-        check_sample_columns(input.sample_columns, names, identifiers, header_file);
+        try {
+            check_sample_columns(input.sample_columns, names, identifiers, header_file);
+        } catch (const UsageError& error) {
+            // The program's table is not the one the layout knows: say so.
+            if (layout && table_layout_expects(*layout, input, input.sample_columns.front()))
+                throw UsageError(error.what() + table_layout_note(*layout));
+            throw;
+        }
     }
     if (input.sample_column) {
         // The identifier column may name the samples too; the value column
