@@ -138,15 +138,23 @@ inline bool meets_conditions(const std::vector<ColumnCondition>& conditions, std
 }
 
 // Puts a table's values into the matrix's form (put_in_matrix_form) and
-// counts those with several decimal marks for the table's warning.
+// counts those with several decimal marks for the table's warning; with
+// `count_values`, also every value given and those that are no numbers (a
+// value written as a number reads as one, and no other value does).
 struct ValueWriter {
     std::string_view decimal_separator;
     ParsedTable::FieldCounts& counts;
+    bool count_values = false;
     // Returns the value's new length.
     std::size_t operator()(char* text, std::size_t length) const {
         TableValue kind;
         const std::size_t written = put_in_matrix_form(text, length, decimal_separator, kind);
         if (kind == TableValue::grouped && counts.grouped++ == 0) counts.first_grouped.assign(text, written);
+        // The empty field's cell " " is no value given.
+        if (count_values && !(written == 1 && text[0] == ' ')) {
+            ++counts.values;
+            if (kind != TableValue::number && counts.not_numbers++ == 0) counts.first_not_number.assign(text, written);
+        }
         return written;
     }
 };

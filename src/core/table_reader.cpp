@@ -33,6 +33,20 @@ void count_fields(ParsedTable& table, bool whole) {
     counts.first_grouped = std::move(table.counts.first_grouped);
     const bool wide = !table.wide_samples.empty();
     if (wide) counts.empty_identifiers = table.counts.empty_identifiers;
+    if (table.counts.values_counted) {
+        // Counted through, which tells what stopping at half would: more
+        // than half of them no numbers only when no stop came.
+        counts.values = table.counts.values;
+        counts.not_numbers = table.counts.not_numbers;
+        counts.first_not_number = std::move(table.counts.first_not_number);
+        if (!wide)
+            for (const ParsedTable::Record& record : table.records) {
+                const std::string_view identifier = table.identifier(record);
+                if (identifier.empty() || identifier == " ") ++counts.empty_identifiers;
+            }
+        table.counts = std::move(counts);
+        return;
+    }
     const std::size_t half = whole ? table.records.size() / 2 : table.records.size();
     std::size_t numbers = 0;
     auto known = table.known_numbers.begin();

@@ -90,6 +90,9 @@ struct ParsedTable {
     struct FieldCounts {
         std::size_t empty_identifiers = 0, values = 0, not_numbers = 0, grouped = 0;
         std::string first_not_number, first_grouped;
+        // The values were counted as they were written (a text table), each
+        // one: the counts need no second look at them.
+        bool values_counted = false;
     };
     FieldCounts counts;
     // Runs [begin, end) of records whose values are known to read as numbers

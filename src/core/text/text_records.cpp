@@ -73,7 +73,8 @@ void parse_table(const std::string& path, const TableLayout& layout, bool keep_l
     table.samples.clear();
     table.known_numbers.clear();
     table.counts = {};
-    const ValueWriter value_writer{layout.decimal_separator, table.counts};
+    const ValueWriter value_writer{layout.decimal_separator, table.counts, true};
+    table.counts.values_counted = true;
     const bool with_samples = layout.sample_position != kNoSampleColumn;
     table.line_count = 0;
     const bool piece = part.file || part.unpacked;
