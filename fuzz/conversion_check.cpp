@@ -2,8 +2,8 @@
 // identifier (letters a to z matched regardless of case, headed by the form
 // first met), one row per file after the header row, and in each cell the
 // value of the file's last record for that identifier, "0" where it has none.
-// Read as tables that hold many samples, the tables give the same in pieces of
-// a few bytes as whole.
+// Read as tables that hold many samples, or as wide tables, the tables give
+// the same in pieces of a few bytes as whole.
 
 #include <algorithm>
 #include <cmath>
@@ -182,11 +182,12 @@ Outcome convert_reporting(const ConversionRequest& request) {
 
 std::string compare_outcomes(const Outcome& pieces, const Outcome& whole);
 
-// Tables that hold many samples (the identifier column naming them) read in
-// pieces of a few bytes give what the same tables read whole give; so do
-// the same tables packed by gzip and zstd, unpacked piece by piece.
+// Tables that hold many samples (as `request` reads them) read in pieces of
+// a few bytes give what the same tables read whole give; so do the same
+// tables packed by gzip and zstd, unpacked piece by piece.
 std::string compare_pieces(ConversionRequest request, const std::vector<std::string_view>& tables) {
-    request.sample_position = request.identifier_position;
+    for (std::size_t i = 0; i < tables.size(); ++i)
+        write_scratch_file(std::filesystem::path(request.files[i]).filename().string(), tables[i]);
     request.piece_bytes = 0;
     const Outcome whole = convert_reporting(request);
     request.piece_bytes = 8;
@@ -285,7 +286,22 @@ std::string check_conversion(std::string_view input) {
             return "the conversion said " + printable(log.messages) + ", expected " + printable(expected.messages);
         if (log.warnings != expected.warnings)
             return "the conversion warned " + printable(log.warnings) + ", expected " + printable(expected.warnings);
-        return compare_pieces(request, tables);
+        ConversionRequest long_tables = request;
+        long_tables.sample_position = request.identifier_position;
+        if (std::string failure = compare_pieces(long_tables, tables); !failure.empty()) return failure;
+        // Wide tables: every other column a sample, and with a third column
+        // that column a second identifier. Their columns are found by the
+        // header's names, which a table that is not UTF-8 throughout has
+        // decoded otherwise whole (as Windows-1252) than in the pieces read
+        // before its first such byte: those tables are left out here.
+        if (std::any_of(contents.begin(), contents.end(),
+                        [](std::string_view t) { return model_first_invalid_utf8(t) != std::string_view::npos; }))
+            return {};
+        ConversionRequest wide = request;
+        wide.sample_patterns = {"*"};
+        if (request.column_count == 3) wide.more_identifiers = {{2, std::nullopt}};
+        if (std::string failure = compare_pieces(wide, tables); !failure.empty()) return "wide: " + failure;
+        return {};
     } catch (const std::exception& e) {
         return std::string("unexpected exception: ") + e.what();
     }

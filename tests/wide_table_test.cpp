@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/conversion.h"
+#include "core/file_error.h"
 #include "core/sample_columns.h"
 #include "core/text/record_splitting.h"
 #include "parquet_writer.h"
@@ -286,6 +287,26 @@ TEST(WideTables, AHeaderWithoutSampleColumnsOrAMalformedConditionIsRefusedByName
                                                  " matches \"LFQ*\" or \"* Area\"; its columns are: #0 \"id\", "
                                                  "#1 \"Intensity_A\"");
     }
+    // A later table whose header has no sample column stops the conversion
+    // at its first record, even when that header is empty.
+    for (const std::string header : {"id,Other\n", "\n"}) {
+        testing::TempFolder two;
+        two.write("a.csv", "id,Intensity_A\nP1,1\n");
+        const std::string b = two.write("b.csv", header + "P2,2\n");
+        InputSettings wide;
+        wide.patterns = {"*.csv"};
+        wide.id_column = "#0";
+        wide.sample_columns = {"Intensity_*"};
+        try {
+            convert(two, wide);
+            ADD_FAILURE() << "no error for " << header;
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.path(), b);
+            EXPECT_NE(std::string(error.what()).find("no column matching \"Intensity_*\""), std::string::npos)
+                << error.what();
+        }
+    }
+
     // A layout's own patterns that find nothing: the message names the layout.
     const ProgramLayout* groups = find_table_layout("protein-groups");
     ASSERT_NE(groups, nullptr);

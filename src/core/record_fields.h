@@ -77,7 +77,7 @@ inline TableColumns columns_of(const TableLayout& layout, const std::vector<std:
         columns.conditions.push_back(condition.column.position);
         find(condition.column.name, columns.conditions.back());
     }
-    if (!layout.sample_patterns.empty() && !names.empty()) {
+    if (!layout.sample_patterns.empty()) {
         // The chosen columns are never samples, so that "*" takes every other one.
         std::vector<std::size_t> chosen{columns.identifier};
         chosen.insert(chosen.end(), columns.more_identifiers.begin(), columns.more_identifiers.end());
