@@ -19,6 +19,7 @@
 
 #include "core/conversion.h"
 #include "core/file_error.h"
+#include "core/record_condition.h"
 #include "core/text/text_file.h"
 #include "fuzz_checks.h"
 #include "fuzz_support.h"
@@ -300,6 +301,11 @@ std::string check_conversion(std::string_view input) {
         ConversionRequest wide = request;
         wide.sample_patterns = {"*"};
         if (request.column_count == 3) wide.more_identifiers = {{2, std::nullopt}};
+        // Records left out by conditions on the identifier are told alike too.
+        const ChosenColumn identifier{request.identifier_position, std::nullopt};
+        wide.conditions = {{identifier, parse_record_condition("id != n")}};
+        if (request.separators.use_column_separator)
+            wide.conditions.push_back({identifier, parse_record_condition("id < 5")});
         if (std::string failure = compare_pieces(wide, tables); !failure.empty()) return "wide: " + failure;
         return {};
     } catch (const std::exception& e) {
