@@ -107,14 +107,10 @@ inline void join_identifier(std::string_view first, std::span<const std::string_
 }
 
 // A wide table's line gives a record per sample column, all pointing at one
-// identifier text: it is numbered once per run of such records.
-inline void number_wide_records(ParsedTable& table, IdentifierIndex& keys) {
-    std::vector<std::size_t> firsts;
+// identifier text: it is numbered once per line, `firsts` holding each
+// line's first record in order.
+inline void number_wide_records(ParsedTable& table, IdentifierIndex& keys, const std::vector<std::size_t>& firsts) {
     const auto& records = table.records;
-    for (std::size_t i = 0; i < records.size(); ++i)
-        if (i == 0 || records[i].identifier_offset != records[i - 1].identifier_offset ||
-            records[i].identifier_length != records[i - 1].identifier_length)
-            firsts.push_back(i);
     keys.find_or_add_each(
         firsts.size(), [&](std::size_t f) { return table.identifier(records[firsts[f]]); },
         [&](std::size_t f, std::size_t number) {

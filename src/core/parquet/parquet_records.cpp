@@ -141,6 +141,7 @@ private:
     std::vector<std::string_view> more_fields_, condition_fields_;
     std::string joined_, prepared_;
     std::vector<std::size_t> prepared_ends_;
+    std::vector<std::size_t> line_firsts_;  // of a wide table: each row's first record
 };
 
 void ParquetRecords::read(std::size_t first, std::size_t end, std::size_t& copied_from) {
@@ -162,7 +163,7 @@ void ParquetRecords::read(std::size_t first, std::size_t end, std::size_t& copie
             g, read_, [&](std::size_t n, ColumnBatches batch) { add_batch(n, batch); }, &table_.parquet_buffers,
             std::span<const bool>(as_numbers.get(), read_.size()));
     }
-    if (!table_.wide_samples.empty()) number_wide_records(table_, keys_);
+    if (!table_.wide_samples.empty()) number_wide_records(table_, keys_, line_firsts_);
     else number_unnumbered();
 }
 
@@ -182,6 +183,7 @@ std::size_t ParquetRecords::start_table(std::size_t first, std::size_t end) {
     table_.wide_samples.clear();
     table_.sample_of.clear();
     table_.left_out.assign(layout_.conditions.size(), 0);
+    line_firsts_.clear();
     for (SampleColumn& sample : columns.samples) table_.wide_samples.push_back(sample.name);
     std::uint64_t rows = 0;
     for (std::size_t g = first; g < end; ++g) rows += parquet_.row_group_rows(g);
@@ -392,9 +394,12 @@ void ParquetRecords::add_extended_records(std::size_t n, ColumnBatches batch) {
         } else {
             const std::string_view identifier = table_.identifier(record);
             if (identifier.empty() || identifier == " ") ++table_.counts.empty_identifiers;
+            bool first = true;
             for (std::uint32_t j = 0; j < sample_slots_.size(); ++j) {
                 const std::string_view cell = at(sample_slots_[j], i);
                 if (cell.empty() || cell == " ") continue;
+                if (first) line_firsts_.push_back(table_.records.size());
+                first = false;
                 locate_copied(cell, &value_writer_, table_.copied, record.value_offset, record.value_length);
                 table_.records.push_back(record);
                 table_.sample_of.push_back(j);

@@ -126,6 +126,7 @@ void parse_table(const std::string& path, const TableLayout& layout, bool keep_l
     // the identifier joined from them.
     std::vector<std::string_view> more_fields, condition_fields;
     std::string joined;
+    std::vector<std::size_t> line_firsts;  // of a wide table: each line's first record
     table.header.clear();
     if (has_header) take_header({});  // a table without a header line has no records
     else take_header(part.header ? *part.header : header_line_of_pieces(*part.file, first_piece_end, header_index + 1));
@@ -206,9 +207,12 @@ void parse_table(const std::string& path, const TableLayout& layout, bool keep_l
                 // A value in each sample column; an empty cell is none.
                 const std::string_view identifier = table.identifier(record);
                 if (identifier.empty() || identifier == " ") ++table.counts.empty_identifiers;
+                bool first = true;
                 for (std::uint32_t j = 0; j < columns.samples.size(); ++j) {
                     const std::string_view cell = cell_at(cells, columns.samples[j].position);
                     if (cell.empty() || cell == " ") continue;
+                    if (first) line_firsts.push_back(table.records.size());
+                    first = false;
                     locate_value(cell, record.value_offset, record.value_length);
                     table.records.push_back(record);
                     table.sample_of.push_back(j);
@@ -229,7 +233,7 @@ void parse_table(const std::string& path, const TableLayout& layout, bool keep_l
     // The identifiers are numbered once the table is split, so that their
     // lookups can fetch memory ahead.
     if (wide) {
-        number_wide_records(table, keys);
+        number_wide_records(table, keys, line_firsts);
         return;
     }
     keys.find_or_add_each(
