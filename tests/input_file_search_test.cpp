@@ -117,9 +117,9 @@ TEST(FilePatterns, SplitAtBarsTrimmedAndJoinedAgain) {
         {" | ", {}},
         {"", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(file_patterns_from_text(c.text), c.patterns) << c.text;
-    EXPECT_EQ(file_patterns_text({"*final_protein.csv", "run 1.csv"}), "*final_protein.csv | run 1.csv");
-    EXPECT_EQ(file_patterns_text({}), "");
+    for (const auto& c : cases) EXPECT_EQ(bar_list_from_text(c.text), c.patterns) << c.text;
+    EXPECT_EQ(bar_list_text({"*final_protein.csv", "run 1.csv"}), "*final_protein.csv | run 1.csv");
+    EXPECT_EQ(bar_list_text({}), "");
 }
 
 TEST(FilePatterns, TableNamesAreKnownByTheirEnding) {

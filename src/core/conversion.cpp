@@ -671,38 +671,39 @@ OutputMatrix convert_sample_column(const ConversionRequest& request, ProgressObs
                     const std::uint32_t column = columns.column(table, record, index);
                     rows.place(wide_rows[table.sample_of[i]] - 1, column, table.value(record), t, index.size());
                 }
-            }
-            // Records that share a field (a Parquet dictionary entry) share its sample.
-            ParsedTable::Field last_field{kEndOfRow, 0};
-            for (std::size_t i = 0; i < (wide ? 0 : table.records.size()); ++i) {
-                const ParsedTable::Field field = table.samples[i];
-                const bool same_field = field.offset == last_field.offset && field.length == last_field.length;
-                const std::string_view sample = table.sample(i);
-                // An empty field is " " after the record rule; an absent one is empty.
-                if (!same_field && (sample.empty() || sample == " ")) {
-                    ++skipped;
-                    continue;
-                }
-                if (!same_field && (last_row == 0 || sample != last_sample)) {
-                    auto entry = row_of_sample.find(sample);
-                    if (entry == row_of_sample.end()) {
-                        if (samples.size() + 1 >= kEndOfRow) throw std::length_error("more than 4 billion samples");
-                        entry =
-                            row_of_sample.emplace(std::string(sample), static_cast<std::uint32_t>(samples.size() + 1))
-                                .first;
-                        samples.emplace_back(sample);
-                        sample_bytes += 2 * sample.size() + 64;
-                        rows.add_row();
+            } else {
+                // Records that share a field (a Parquet dictionary entry) share its sample.
+                ParsedTable::Field last_field{kEndOfRow, 0};
+                for (std::size_t i = 0; i < table.records.size(); ++i) {
+                    const ParsedTable::Field field = table.samples[i];
+                    const bool same_field = field.offset == last_field.offset && field.length == last_field.length;
+                    const std::string_view sample = table.sample(i);
+                    // An empty field is " " after the record rule; an absent one is empty.
+                    if (!same_field && (sample.empty() || sample == " ")) {
+                        ++skipped;
+                        continue;
                     }
-                    last_sample.assign(sample);
-                    last_row = entry->second;
+                    if (!same_field && (last_row == 0 || sample != last_sample)) {
+                        auto entry = row_of_sample.find(sample);
+                        if (entry == row_of_sample.end()) {
+                            if (samples.size() + 1 >= kEndOfRow) throw std::length_error("more than 4 billion samples");
+                            entry = row_of_sample
+                                        .emplace(std::string(sample), static_cast<std::uint32_t>(samples.size() + 1))
+                                        .first;
+                            samples.emplace_back(sample);
+                            sample_bytes += 2 * sample.size() + 64;
+                            rows.add_row();
+                        }
+                        last_sample.assign(sample);
+                        last_row = entry->second;
+                    }
+                    last_field = field;
+                    // A part may hold a million records: the window paints meanwhile.
+                    if (i % 4096 == 0) observer.keep_alive();
+                    const ParsedTable::Record& record = table.records[i];
+                    const std::uint32_t column = columns.column(table, record, index);
+                    rows.place(last_row - 1, column, table.value(record), t, index.size());
                 }
-                last_field = field;
-                // A part may hold a million records: the window paints meanwhile.
-                if (i % 4096 == 0) observer.keep_alive();
-                const ParsedTable::Record& record = table.records[i];
-                const std::uint32_t column = columns.column(table, record, index);
-                rows.place(last_row - 1, column, table.value(record), t, index.size());
             }
             // The matrix as it stands, with what its building keeps beside it.
             check_matrix_fits(samples.size(), index.size(),

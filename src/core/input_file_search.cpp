@@ -186,13 +186,13 @@ std::vector<std::string> search_input_files(const std::string& folder, const std
     return found;
 }
 
-std::string file_patterns_text(const std::vector<std::string>& patterns) {
+std::string bar_list_text(const std::vector<std::string>& patterns) {
     std::string text;
     for (const std::string& pattern : patterns) text += (text.empty() ? "" : " | ") + pattern;
     return text;
 }
 
-std::vector<std::string> file_patterns_from_text(std::string_view text) {
+std::vector<std::string> bar_list_from_text(std::string_view text) {
     std::vector<std::string> patterns;
     for (;;) {
         const std::size_t bar = text.find('|');

@@ -29,13 +29,15 @@ bool natural_less(std::string_view a, std::string_view b);
 std::vector<std::string> search_input_files(const std::string& folder, const std::vector<std::string>& patterns,
                                             std::vector<std::string>* warnings = nullptr);
 
-// The patterns as one text, " | " between them: a "|" is in no file name a
-// Windows machine can hold, so it cannot be part of a pattern that matters.
-std::string file_patterns_text(const std::vector<std::string>& patterns);
+// A list as one text, " | " between its parts, as the window's fields and the
+// report show file-name patterns, sample-column patterns and conditions: a
+// "|" is in no file name a Windows machine can hold, so it cannot be part of
+// a pattern that matters.
+std::string bar_list_text(const std::vector<std::string>& parts);
 
-// The patterns of such a text: split at each "|", the spaces around each
-// part dropped (those within it stay), empty parts left out.
-std::vector<std::string> file_patterns_from_text(std::string_view text);
+// The parts of such a text: split at each "|", the spaces around each part
+// dropped (those within it stay), empty parts left out.
+std::vector<std::string> bar_list_from_text(std::string_view text);
 
 // Whether a file name ends as the tables of common programs do: .csv, .tsv,
 // .tab, .txt, .parquet, .sf (salmon) or .results (RSEM), each also followed

@@ -50,7 +50,8 @@ struct TableColumns {
     bool any_more() const { return !more_identifiers.empty() || !conditions.empty() || !samples.empty(); }
     // One past the last column a record needs.
     std::size_t needed(bool with_samples) const {
-        std::size_t end = std::max(identifier, samples.empty() ? value : identifier) + 1;
+        // A wide table reads no value column.
+        std::size_t end = (samples.empty() ? std::max(identifier, value) : identifier) + 1;
         if (with_samples) end = std::max(end, sample + 1);
         for (const std::size_t p : more_identifiers) end = std::max(end, p + 1);
         for (const std::size_t p : conditions) end = std::max(end, p + 1);

@@ -92,7 +92,7 @@ void RunReport::prepare(const OutputMatrix& matrix, std::string_view decimal_sep
     }
 
     auto& p = summary.parameters;
-    p.push_back({"File-name pattern (folders)", file_patterns_text(in.patterns)});
+    p.push_back({"File-name pattern (folders)", bar_list_text(in.patterns)});
     std::string identifier = in.id_column;
     for (const std::string& column : in.more_id_columns) identifier += " / " + column;
     p.push_back({"Identifier column", identifier});
@@ -100,9 +100,7 @@ void RunReport::prepare(const OutputMatrix& matrix, std::string_view decimal_sep
     if (in.sample_columns.empty()) {
         p.push_back({"Sample column", in.sample_column.value_or("none: a table per sample")});
     } else {
-        std::string patterns;
-        for (const std::string& pattern : in.sample_columns) patterns += (patterns.empty() ? "" : " | ") + pattern;
-        p.push_back({"Sample columns (wide tables)", patterns});
+        p.push_back({"Sample columns (wide tables)", bar_list_text(in.sample_columns)});
     }
     p.push_back({"Decimal separator for reading the tables", in.decimal_separator});
     p.push_back({"Records kept where", conditions_text(in.conditions)});

@@ -76,7 +76,7 @@ FilesPage::FilesPage(QWidget* parent) : Panel(parent), ui_(std::make_unique<Ui::
     column_list_guide_ = ui_->Image_CSV_Spalten1;
     // The controls start at the run's defaults.
     const InputSettings defaults;
-    ui_->PLGS_searchString->setText(from_utf8(file_patterns_text(defaults.patterns)));
+    ui_->PLGS_searchString->setText(from_utf8(bar_list_text(defaults.patterns)));
     ui_->diff_separator->setText(from_utf8(defaults.separators.diff_separator));
     ui_->Header_comma_replacer->setText(from_utf8(defaults.separators.header_comma_replacer));
     ui_->Decimal_separator->setCurrentText(from_utf8(defaults.decimal_separator));
@@ -230,7 +230,7 @@ InputSettings FilesPage::settings_from_controls(const ColumnChoice& choice, int 
     input.decimal_separator = decimal_separator();
     input.sample_names = sample_naming();
     input.combine = combining_from_text(ui_->combine_repeats->currentText().toStdString()).value_or(Combining::last);
-    input.conditions = file_patterns_from_text(ui_->record_conditions->text().toStdString());
+    input.conditions = bar_list_from_text(ui_->record_conditions->text().toStdString());
     return input;
 }
 
@@ -271,7 +271,7 @@ void FilesPage::take_samples_column() {
 }
 
 std::vector<std::string> FilesPage::sample_column_patterns() const {
-    return file_patterns_from_text(ui_->sample_columns_pattern->text().toStdString());
+    return bar_list_from_text(ui_->sample_columns_pattern->text().toStdString());
 }
 
 std::vector<SampleColumn> FilesPage::matching_sample_columns() const {
@@ -293,7 +293,7 @@ void FilesPage::toggle_sample_column(const QListWidgetItem* item) {
     const auto found = std::find(patterns.begin(), patterns.end(), name);
     if (found != patterns.end()) patterns.erase(found);
     else patterns.push_back(name);
-    ui_->sample_columns_pattern->setText(from_utf8(file_patterns_text(patterns)));  // marks them anew
+    ui_->sample_columns_pattern->setText(from_utf8(bar_list_text(patterns)));  // marks them anew
 }
 
 void FilesPage::mark_sample_columns() {
@@ -309,7 +309,7 @@ void FilesPage::mark_sample_columns() {
 }
 
 bool FilesPage::record_conditions_read() {
-    for (const std::string& condition : file_patterns_from_text(ui_->record_conditions->text().toStdString())) {
+    for (const std::string& condition : bar_list_from_text(ui_->record_conditions->text().toStdString())) {
         try {
             parse_record_condition(condition);
         } catch (const std::invalid_argument& error) {
@@ -367,13 +367,13 @@ void FilesPage::choose_layout(int index) {
     layout_input_ = InputSettings{};
     apply_table_layout(*layout_, layout_input_);
     const InputSettings& input = layout_input_;
-    ui_->PLGS_searchString->setText(from_utf8(file_patterns_text(input.patterns)));
+    ui_->PLGS_searchString->setText(from_utf8(bar_list_text(input.patterns)));
     ui_->sample_names->setCurrentText(from_utf8(sample_naming_text(input.sample_names)));
     ui_->combine_repeats->setCurrentText(from_utf8(combining_text(input.combine)));
-    ui_->record_conditions->setText(from_utf8(file_patterns_text(input.conditions)));
+    ui_->record_conditions->setText(from_utf8(bar_list_text(input.conditions)));
     {
         const QSignalBlocker blocker(ui_->sample_columns_pattern);
-        ui_->sample_columns_pattern->setText(from_utf8(file_patterns_text(input.sample_columns)));
+        ui_->sample_columns_pattern->setText(from_utf8(bar_list_text(input.sample_columns)));
     }
     ui_->samples_from->setCurrentIndex(static_cast<int>(!input.sample_columns.empty() ? SamplesFrom::sample_columns
                                                         : input.sample_column         ? SamplesFrom::sample_column
@@ -483,7 +483,7 @@ void FilesPage::list_files(const std::string& folder) {
     std::vector<std::string> files;
     std::vector<std::string> warnings;
     // Several patterns stand in the field with " | " between them.
-    std::vector<std::string> patterns = file_patterns_from_text(ui_->PLGS_searchString->text().toStdString());
+    std::vector<std::string> patterns = bar_list_from_text(ui_->PLGS_searchString->text().toStdString());
     if (!folder.empty()) files = search_input_files(folder, patterns, &warnings);
     listed_folder_ = folder;
     listed_patterns_ = std::move(patterns);

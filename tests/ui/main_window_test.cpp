@@ -891,9 +891,9 @@ private slots:
             const int mode = !expected.sample_columns.empty() ? 2 : expected.sample_column ? 1 : 0;
             QCOMPARE(control<QComboBox>("samples_from")->currentIndex(), mode);
             QCOMPARE(control<QLineEdit>("sample_columns_pattern")->text().toStdString(),
-                     tabulome::file_patterns_text(expected.sample_columns));
+                     tabulome::bar_list_text(expected.sample_columns));
             QCOMPARE(control<QLineEdit>("record_conditions")->text().toStdString(),
-                     tabulome::file_patterns_text(expected.conditions));
+                     tabulome::bar_list_text(expected.conditions));
             QCOMPARE(control<QLineEdit>("sample_columns_pattern")->isEnabled(), mode == 2);
         }
     }

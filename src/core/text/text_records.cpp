@@ -118,7 +118,6 @@ void parse_table(const std::string& path, const TableLayout& layout, bool keep_l
         table.wide_samples.clear();
         for (SampleColumn& sample : columns.samples) table.wide_samples.push_back(std::move(sample.name));
     };
-    table.wide_samples.clear();
     table.sample_of.clear();
     table.left_out.assign(layout.conditions.size(), 0);
     const bool wide = !layout.sample_patterns.empty();
