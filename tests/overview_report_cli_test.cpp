@@ -150,6 +150,21 @@ TEST_F(ReportCli, TheParametersNameEveryPatternAndTheRecordsKept) {
     EXPECT_NE(page.find("<td>Records kept where</td><td>every record (no condition)</td>"), std::string::npos);
 }
 
+// A wide reading names its identifier columns, its sample patterns and its
+// conditions, and no value column.
+TEST_F(ReportCli, TheParametersOfAWideReadingNameItsColumnsAndConditions) {
+    const CommandRun run =
+        run_cli({"-q", "--id", "protein.name", "--id", "protein.Entry", "--sample-columns", "protein.fmol*", "--where",
+                 "protein.name != P9", "-o", (scratch.path() / "m.csv").string(), "--report", report, root});
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::string page = testing::read_bytes(report);
+    for (const std::string row : {"<td>Identifier column</td><td>protein.name / protein.Entry</td>",
+                                  "<td>Value column</td><td>none: the sample columns hold the values</td>",
+                                  "<td>Sample columns (wide tables)</td><td>protein.fmol*</td>",
+                                  "<td>Records kept where</td><td>protein.name != P9</td>"})
+        EXPECT_NE(page.find(row), std::string::npos) << row;
+}
+
 TEST_F(ReportCli, ABadReportFileIsRefusedOrFailsLeavingNoPage) {
     const std::string table = root + "/s_1r1_final_protein.csv";
     const std::string output = (scratch.path() / "m.csv").string();

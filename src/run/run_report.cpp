@@ -96,7 +96,8 @@ void RunReport::prepare(const OutputMatrix& matrix, std::string_view decimal_sep
     std::string identifier = in.id_column;
     for (const std::string& column : in.more_id_columns) identifier += " / " + column;
     p.push_back({"Identifier column", identifier});
-    p.push_back({"Value column", in.sample_columns.empty() ? in.value_column : "none: the sample columns'"});
+    p.push_back(
+        {"Value column", in.sample_columns.empty() ? in.value_column : "none: the sample columns hold the values"});
     if (in.sample_columns.empty()) {
         p.push_back({"Sample column", in.sample_column.value_or("none: a table per sample")});
     } else {
